@@ -1,0 +1,213 @@
+#include "boardlink/TextRules.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/Program.h"
+
+namespace corvane {
+
+namespace {
+
+int hexDigit(QChar c) {
+  if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) return c.unicode() - '0';
+  if (c >= QLatin1Char('a') && c <= QLatin1Char('f')) return c.unicode() - 'a' + 10;
+  if (c >= QLatin1Char('A') && c <= QLatin1Char('F')) return c.unicode() - 'A' + 10;
+  return -1;
+}
+
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+
+// Parses the number a text starts with. `consumedAll` tells whether nothing but
+// blanks follows it.
+double parseLeading(const QString& raw, bool* found, bool* consumedAll) {
+  QString s;
+  s.reserve(raw.size());
+  for (QChar c : raw)
+    if (!isBlank(c)) s.append(c);
+  *found = false;
+  *consumedAll = false;
+  int i = 0;
+  const int n = static_cast<int>(s.size());
+  if (n >= 2 && s[0] == QLatin1Char('&') && (s[1] == QLatin1Char('H') || s[1] == QLatin1Char('h'))) {
+    i = 2;
+    std::int64_t v = 0;
+    int digits = 0;
+    while (i < n && hexDigit(s[i]) >= 0 && digits < 8) {
+      v = v * 16 + hexDigit(s[i]);
+      ++i;
+      ++digits;
+    }
+    *found = digits > 0;
+    *consumedAll = *found && i == n;
+    if (digits <= 4 && v >= 0x8000) v -= 0x10000;
+    else if (digits > 4 && v >= 0x80000000LL) v -= 0x100000000LL;
+    return static_cast<double>(v);
+  }
+  if (n >= 2 && s[0] == QLatin1Char('&') && (s[1] == QLatin1Char('O') || s[1] == QLatin1Char('o'))) {
+    i = 2;
+    std::int64_t v = 0;
+    int digits = 0;
+    while (i < n && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('7') && digits < 11) {
+      v = v * 8 + (s[i].unicode() - '0');
+      ++i;
+      ++digits;
+    }
+    *found = digits > 0;
+    *consumedAll = *found && i == n;
+    return static_cast<double>(v);
+  }
+  std::string text;
+  if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) text.push_back(static_cast<char>(s[i++].unicode()));
+  int mantissaDigits = 0;
+  while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
+    text.push_back(static_cast<char>(s[i++].unicode()));
+    ++mantissaDigits;
+  }
+  if (i < n && s[i] == QLatin1Char('.')) {
+    text.push_back('.');
+    ++i;
+    while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
+      text.push_back(static_cast<char>(s[i++].unicode()));
+      ++mantissaDigits;
+    }
+  }
+  if (mantissaDigits == 0) return 0.0;
+  *found = true;
+  if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E') || s[i] == QLatin1Char('d') || s[i] == QLatin1Char('D'))) {
+    int j = i + 1;
+    std::string exponent = "e";
+    if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-'))) exponent.push_back(static_cast<char>(s[j++].unicode()));
+    int expDigits = 0;
+    while (j < n && s[j].isDigit() && s[j].unicode() < 128) {
+      exponent.push_back(static_cast<char>(s[j++].unicode()));
+      ++expDigits;
+    }
+    if (expDigits > 0) {
+      text += exponent;
+      i = j;
+    }
+  }
+  *consumedAll = i == n;
+  return std::strtod(text.c_str(), nullptr);
+}
+
+QString numberText(double value) {
+  if (value == 0) return QStringLiteral("0");
+  if (std::isnan(value)) return QStringLiteral("NaN");
+  if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+  if (std::floor(value) == value && std::fabs(value) < 1e15) return QString::number(static_cast<qint64>(value));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15G", value);
+  QString s = QString::fromLatin1(buf);
+  // Drop trailing zeros of the fraction ("0.500000000000000" never appears with %G,
+  // but an exponent form keeps its mantissa tidy the same way).
+  return s;
+}
+
+}  // namespace
+
+std::int16_t HexVal(const QString& text) {
+  std::uint32_t v = 0;
+  for (QChar c : text) {
+    const int d = hexDigit(c);
+    if (d < 0) break;
+    v = (v << 4) | static_cast<std::uint32_t>(d);
+  }
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
+}
+
+int SplitFields(QString& text, QStringList& fields, int lowerBound, const QString& delimiter) {
+  for (QString& f : fields) f.clear();
+  text.append(delimiter);
+  if (text.size() <= 1 || fields.isEmpty() || delimiter.isEmpty()) return 0;
+  const int upperBound = lowerBound + static_cast<int>(fields.size()) - 1;
+  const int length = static_cast<int>(text.size());
+  int pos = 0;  // 0-based position of the current character
+  int element = lowerBound;
+  int lastFilled = 0;
+  while (true) {
+    int found = static_cast<int>(text.indexOf(delimiter, pos, Qt::CaseSensitive));
+    if (found < 0) found = length;
+    fields[element - lowerBound] = text.mid(pos, found - pos);
+    lastFilled = element;
+    pos = found + 1;
+    ++element;
+    // 1-based position pos + 1 has reached the text's length
+    if (pos + 1 >= length || element > upperBound) break;
+  }
+  return lastFilled;
+}
+
+void InitColours(Colours& colours) {
+  colours.ClrOk = 10;
+  colours.ClrFail = 12;
+  colours.ClrAlt = 2;
+}
+
+QString HexText(std::int32_t value) {
+  if (value < 0 && value >= -32768) return QString::number(static_cast<std::uint16_t>(value), 16).toUpper();
+  return QString::number(static_cast<std::uint32_t>(value), 16).toUpper();
+}
+
+QString Hex2(std::int32_t value) {
+  return QStringLiteral("%1").arg(static_cast<unsigned>(value) & 0xFFu, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString Hex4(std::int32_t value) {
+  return QStringLiteral("%1").arg(static_cast<unsigned>(value) & 0xFFFFu, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString SignedText(double value) {
+  const QString s = numberText(value);
+  return value < 0 ? s : QLatin1Char(' ') + s;
+}
+
+QString PlainText(double value) { return numberText(value); }
+
+double LeadingNumber(const QString& text) {
+  bool found = false, all = false;
+  return parseLeading(text, &found, &all);
+}
+
+bool IsNumeric(const QString& text) {
+  bool found = false, all = false;
+  parseLeading(text, &found, &all);
+  return found && all;
+}
+
+std::int32_t RoundHalfEven(double value) {
+  const double r = std::nearbyint(value);  // default rounding mode: to nearest, ties to even
+  if (r >= 2147483647.0) return 2147483647;
+  if (r <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<std::int32_t>(r);
+}
+
+namespace {
+// Display patterns round halves away from zero.
+double roundAway(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  return std::round(value * scale) / scale;
+}
+}  // namespace
+
+QString FormatWhole(double value) {
+  const double r = roundAway(value, 0);
+  if (r == 0) return QString();
+  return QString::number(static_cast<qint64>(r));
+}
+
+QString FormatTwoDecimals(double value) {
+  const double r = roundAway(value, 2);
+  QString s = QString::number(std::fabs(r), 'f', 2);
+  if (s.startsWith(QLatin1String("0."))) s.remove(0, 1);
+  return r < 0 ? QLatin1Char('-') + s : s;
+}
+
+QString FormatFiveDigits(double value) {
+  const double r = roundAway(value, 0);
+  const QString digits = QStringLiteral("%1").arg(static_cast<qint64>(std::fabs(r)), 5, 10, QLatin1Char('0'));
+  return r < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+}  // namespace corvane

@@ -1,0 +1,50 @@
+#pragma once
+// "GPIO Control": holder of the port shadow's write-and-read-back operation and of
+// its read-back display. Nothing ever shows it, so it is a non-visual form whose
+// controls are named values (txtPCHex_0..3, txtPCHexData_0..3, shpGpioWr_2..5,
+// ChKLedData_0..1).
+#include <QHash>
+#include <QString>
+
+#include "core/ControlSurface.h"
+
+namespace corvane {
+
+struct Program;
+
+class frmGPIO : public ControlSurface {
+ public:
+  explicit frmGPIO(Program& program);
+
+  void Form_Load();
+  void cmdGPIO_Write_Click();
+  void ChKLedData_Click(int k);
+  // Sets a LED box the way a user's click would: the box changes, then its handler runs.
+  void setLedBox(int k, bool checked);
+
+  // ControlSurface
+  bool hasControl(const QString& name) const override;
+  QString text(const QString& name) const override;
+  void setText(const QString& name, const QString& text) override;
+  int lampColour(const QString& name) const override;
+  void setLampColour(const QString& name, int paletteIndex) override;
+  QColor backColour(const QString& name) const override;
+  void setBackColour(const QString& name, const QColor& colour) override;
+  QColor foreColour(const QString& name) const override;
+  void setForeColour(const QString& name, const QColor& colour) override;
+  bool isVisible(const QString& name) const override;
+  void setVisible(const QString& name, bool visible) override;
+  bool isChecked(const QString& name) const override;
+  void setChecked(const QString& name, bool checked) override;
+
+ private:
+  Program& p_;
+  QHash<QString, QString> texts_;
+  QHash<QString, int> lamps_;
+  QHash<QString, bool> checks_;
+};
+
+// Loads the GPIO form (not shown) if it is not loaded yet.
+frmGPIO& EnsureGpioForm(Program& p);
+
+}  // namespace corvane

@@ -1,0 +1,177 @@
+#pragma once
+// The program's shared state: plain data under the established names, one struct per
+// owner. One Program object holds them all; the application creates it once and
+// every test creates a fresh one. Fields written by the USB notification thread are
+// atomic (whole-word writes, read without a lock by the UI thread).
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/UsbLibrary.h"
+
+namespace corvane {
+
+class ControlSurface;
+class Clock;
+class DialogService;
+class EventPump;
+class UiDispatcher;
+class frmGPIO;
+
+// Outside world of the program: set up by main() or by a test fixture. Not owned.
+struct Services {
+  UsbLibrary* usb = nullptr;
+  EventPump* pump = nullptr;
+  Clock* clock = nullptr;
+  DialogService* dialogs = nullptr;
+  UiDispatcher* ui = nullptr;
+  std::uint16_t vendorId = 0;
+};
+
+struct Colours {
+  int ClrOff = 0;   // black
+  int ClrOk = 0;    // light green after InitColours
+  int ClrFail = 0;  // light red after InitColours
+  int ClrAlt = 0;   // green after InitColours
+};
+
+struct ShellState {
+  QString DeviceType;  // chip type text, empty before the choice
+  bool StartupReturn = false;
+};
+
+struct UsbUserDataRecord {
+  std::uint32_t InterfaceNum = 0;
+  std::uint32_t AlternateSetting = 0;
+  std::atomic<UsbHandle> hDevice{0};             // device handle given by the last attach
+  std::atomic<std::uint32_t> AttachStatus{0};    // status of the interface selection
+};
+
+struct LinkState {
+  ControlSurface* CurrentForm = nullptr;  // where the link paints its lamps and "Fail" label
+  ControlSurface* StartupForm = nullptr;  // carries Shp_USB_Init and Shp_USB_Info
+  std::atomic<UsbHandle> hDriver{0};      // 0 = library not initialised
+  UsbHandle hUsbDevice = 0;
+  UsbHandle pDeviceInfo = 0;
+  std::atomic<std::int32_t> UsbStatus{0};
+  UsbUserDataRecord UsbUserData;
+  std::atomic<bool> UsbAttached{false};
+  std::atomic<bool> UsbDetached{false};
+  std::atomic<bool> UsbLinkReady{false};
+  bool KeepLinkOpen = false;
+  // True once UsbClose has released the library: the next UsbOpen initialises it again.
+  bool LibraryReleased = false;
+};
+
+struct TransferState {
+  std::uint32_t TxPipe = 0;
+  std::uint32_t TxLength = 0;
+  std::vector<std::uint8_t> TxBuf;  // exactly TxLength bytes; zeroed before each transfer
+  std::uint32_t TxBytesDone = 0;
+  bool UsbTransferOk = false;
+  std::int16_t LastStatusByte = 0;
+  std::int16_t ReadCount = 0;
+  std::int32_t GpioPacketLength = 0;
+  std::int16_t I2cEndpoint = 0;
+  std::uint8_t I2cAddrWrite = 0;
+  std::uint8_t I2cAddrRead = 0;
+  std::array<std::uint8_t, 16> RegReadShadow{};
+  std::array<std::uint8_t, 16> RegWriteShadow{};
+  bool BusBusy = false;
+  bool AccessDeferred = false;
+  std::array<bool, 16> ReadPending{};
+  std::array<bool, 16> WritePending{};
+};
+
+struct GpioState {
+  // 0 port B output enables, 1 port C output enables, 2 port B data, 3 port C data
+  std::array<std::uint8_t, 4> GpioShadow{};
+};
+
+struct PanelConfig {
+  std::int16_t RangeIndex = 0;
+  std::int16_t RangeIndexMirror = 0;
+  std::array<std::int32_t, 4> LuxRangeTable{};
+  std::int16_t AdcBits = 0;
+  std::int32_t AdcFullScale = 0;
+  std::int32_t AdcCodeMask = 0;
+  bool SinglePolarity = true;
+  std::int32_t ScaleMaxValue = 0;
+  std::int32_t ScaleMinValue = 0;
+  std::int16_t IrScheme = 0;
+  bool SingleShotMode = true;
+  bool AlsMode = false;
+  bool ProxMode = false;
+  bool ProxIrExternal = false;
+  QString ValueUnit;
+  QString RawUnit;
+  std::int32_t ClockRef = 0;
+  bool CompactView = false;
+};
+
+struct InterruptState {
+  bool LimitsReadPending = false;
+  bool ExtIntActive = false;
+};
+
+struct MeasureState {
+  std::atomic<bool> CollectRunning{false};
+  std::array<double, 1011> Samples{};
+  std::int32_t SampleIndex = 0;
+  double LastReading = 0;
+  std::int32_t AdMaximum = -9999999;
+  std::int32_t AdMinimum = 9999999;
+  std::int16_t WindowCounter = 0;
+  // sign constants of the count conversion; keep their last values
+  std::int32_t HalfRange = 0;
+  std::int32_t LargestPositive = 0;
+  // proximity-infrared measurement
+  std::uint8_t IrCommand = 0, ProxCommand = 0;
+  std::uint8_t ProxHigh = 0, ProxLow = 0, IrHigh = 0, IrLow = 0;
+  std::int32_t IrBefore = 0, IrAfter = 0, IrValue = 0, ProxValue = 0, ProxMinusIr = 0;
+  double ProxLoopDelay = 0;
+};
+
+struct GraphState {
+  std::int32_t GraphMax = 0;
+  std::int32_t GraphMin = 0;
+  std::int32_t GraphSpan = 0;
+  std::array<QString, 11> ValueAxisLabels;
+  std::array<QString, 11> RawAxisLabels;
+  std::array<QString, 11> TimeAxisLabels;
+  std::array<std::int32_t, 411> TraceY{};
+  std::int32_t TraceStart = 403;
+  std::array<std::uint8_t, 3> TraceColour{};
+};
+
+struct ScriptState {
+  bool AbortRequest = false;
+  std::uint8_t SavedI2cAddr = 0;
+};
+
+struct Program {
+  Services env;
+  Colours colours;
+  ShellState shell;
+  LinkState link;
+  TransferState tx;
+  GpioState gpio;
+  PanelConfig panel;
+  InterruptState intr;
+  MeasureState measure;
+  GraphState graph;
+  ScriptState script;
+
+  // The GPIO holder form: loaded (not shown) by the chip-type choice, never unloaded.
+  std::unique_ptr<frmGPIO> GpioForm;
+
+  Program();
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+};
+
+}  // namespace corvane

@@ -1,0 +1,56 @@
+#pragma once
+// The simulated evaluation board's firmware: USB-to-I2C bridge with the sensor chip
+// behind it, and the two GPIO ports. Deterministic under the injected clock.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/Clock.h"
+#include "sim/BoardFirmware.h"
+
+namespace corvane::sim {
+
+// What the sensor sees. Levels are constant unless `vary` is set, in which case they
+// drift slowly with noise from a generator seeded by `seed`.
+struct SimScene {
+  double lux = 320.0;          // ambient light
+  double infrared = 0.15;      // infrared level, fraction of the infrared full scale
+  double proximity = 0.35;     // target reflection, 0 (nothing) .. 1 (mirror close by)
+  bool vary = true;
+  std::uint32_t seed = 1;
+};
+
+class SimBoard : public BoardFirmware {
+ public:
+  explicit SimBoard(Clock& clock, SimScene scene = {});
+  ~SimBoard() override;
+
+  void commandReceived(std::uint8_t endpoint, const std::uint8_t* data, std::size_t length) override;
+  std::optional<std::vector<std::uint8_t>> replyRequested(std::uint8_t endpoint, std::size_t length) override;
+
+  // Every OUT packet on the sensor pipe and on the GPIO pipe, in arrival order.
+  std::vector<std::vector<std::uint8_t>> sensorCommands() const;
+  std::vector<std::vector<std::uint8_t>> gpioCommands() const;
+  void clearCommandLog();
+
+  // The chip's registers as the chip holds them now (conversions brought up to date).
+  std::uint8_t chipRegister(int address);
+  void setChipRegister(int address, std::uint8_t value);  // test set-up, bypasses I2C
+
+  // 8-bit write address of the chip (0x88); the read address is one more.
+  void setChipAddress(std::uint8_t writeAddress);
+  void setChipPresent(bool present);
+
+  // Port B bit 7: the chip's interrupt output (low while an interrupt is active).
+  bool interruptLineLow();
+
+  SimScene scene() const;
+  void setScene(const SimScene& scene);
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace corvane::sim

@@ -1,0 +1,51 @@
+#include "ui/QtDialogService.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace corvane {
+
+MessageResult QtDialogService::message(const QString& text, MessageButtons buttons) {
+  QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text,
+                  buttons == MessageButtons::OkCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok,
+                  QApplication::activeWindow());
+  return box.exec() == QMessageBox::Cancel ? MessageResult::Cancel : MessageResult::Ok;
+}
+
+QString QtFileFilter(const QString& pipeSeparated) {
+  const QStringList parts = pipeSeparated.split(QLatin1Char('|'));
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString pattern = parts[i + 1].trimmed();
+    if (pattern.isEmpty()) continue;
+    QString description = parts[i].trimmed();
+    if (!description.contains(pattern)) description += QStringLiteral(" (") + pattern + QLatin1Char(')');
+    filters << description;
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+namespace {
+QString QtFileDialogSuffix(const QString& defaultExtension) {
+  QString s = defaultExtension;
+  while (s.startsWith(QLatin1Char('*')) || s.startsWith(QLatin1Char('.'))) s.remove(0, 1);
+  return s;
+}
+}  // namespace
+
+QString QtDialogService::openFile(const FileDialogRequest& request) {
+  QFileDialog dialog(QApplication::activeWindow(), request.title, QString(), QtFileFilter(request.filter));
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setDefaultSuffix(QtFileDialogSuffix(request.defaultExtension));
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.first();
+}
+
+void QtDialogService::beep() { QApplication::beep(); }
+
+}  // namespace corvane

@@ -1,0 +1,20 @@
+#pragma once
+// Message boxes with the program title, the file-open dialog and the system beep.
+#include <QPointer>
+#include <QWidget>
+
+#include "core/DialogService.h"
+
+namespace corvane {
+
+class QtDialogService : public DialogService {
+ public:
+  MessageResult message(const QString& text, MessageButtons buttons = MessageButtons::Ok) override;
+  QString openFile(const FileDialogRequest& request) override;
+  void beep() override;
+};
+
+// "Desc|*.a|Desc2|*.b" -> the Qt filter list "Desc (*.a);;Desc2 (*.b)".
+QString QtFileFilter(const QString& pipeSeparated);
+
+}  // namespace corvane

@@ -1,0 +1,118 @@
+#include "ui/WidgetControlSurface.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include "ui/Lamp.h"
+
+namespace corvane {
+
+QWidget* WidgetControlSurface::widget(const QString& name) const {
+  if (!root_) return nullptr;
+  if (root_->objectName() == name) return root_;
+  return root_->findChild<QWidget*>(name);
+}
+
+bool WidgetControlSurface::hasControl(const QString& name) const { return widget(name) != nullptr; }
+
+QString WidgetControlSurface::text(const QString& name) const {
+  QWidget* w = widget(name);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+  if (w && w->isWindow()) return w->windowTitle();
+  return {};
+}
+
+void WidgetControlSurface::setText(const QString& name, const QString& text) {
+  QWidget* w = widget(name);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    e->setText(text);
+  } else if (auto* l = qobject_cast<QLabel*>(w)) {
+    l->setText(text);
+  } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    b->setText(text);
+  } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    g->setTitle(text);
+  } else if (w && w->isWindow()) {
+    w->setWindowTitle(text);
+  }
+}
+
+int WidgetControlSurface::lampColour(const QString& name) const {
+  auto* lamp = qobject_cast<Lamp*>(widget(name));
+  return lamp ? lamp->colourIndex() : 0;
+}
+
+void WidgetControlSurface::setLampColour(const QString& name, int paletteIndex) {
+  if (auto* lamp = qobject_cast<Lamp*>(widget(name))) lamp->setColourIndex(paletteIndex);
+}
+
+QColor WidgetControlSurface::backColour(const QString& name) const {
+  QWidget* w = widget(name);
+  return w ? w->palette().color(w->backgroundRole()) : QColor();
+}
+
+void WidgetControlSurface::setBackColour(const QString& name, const QColor& colour) {
+  QWidget* w = widget(name);
+  if (!w) return;
+  QPalette pal = w->palette();
+  pal.setColor(w->backgroundRole(), colour);
+  pal.setColor(QPalette::Base, colour);
+  pal.setColor(QPalette::Button, colour);
+  w->setAutoFillBackground(true);
+  w->setPalette(pal);
+}
+
+QColor WidgetControlSurface::foreColour(const QString& name) const {
+  QWidget* w = widget(name);
+  return w ? w->palette().color(w->foregroundRole()) : QColor();
+}
+
+void WidgetControlSurface::setForeColour(const QString& name, const QColor& colour) {
+  QWidget* w = widget(name);
+  if (!w) return;
+  QPalette pal = w->palette();
+  pal.setColor(w->foregroundRole(), colour);
+  pal.setColor(QPalette::WindowText, colour);
+  pal.setColor(QPalette::Text, colour);
+  pal.setColor(QPalette::ButtonText, colour);
+  w->setPalette(pal);
+}
+
+bool WidgetControlSurface::isVisible(const QString& name) const {
+  QWidget* w = widget(name);
+  // The control's own visibility setting, whether or not its window is on screen.
+  return w && !w->isHidden();
+}
+
+void WidgetControlSurface::setVisible(const QString& name, bool visible) {
+  if (QWidget* w = widget(name)) w->setVisible(visible);
+}
+
+bool WidgetControlSurface::isChecked(const QString& name) const {
+  auto* b = qobject_cast<QAbstractButton*>(widget(name));
+  return b && b->isChecked();
+}
+
+void WidgetControlSurface::setChecked(const QString& name, bool checked) {
+  auto* b = qobject_cast<QAbstractButton*>(widget(name));
+  if (!b) return;
+  const QSignalBlocker blocker(b);
+  if (!checked && b->autoExclusive() && b->isChecked()) {
+    // An exclusive option button can only be cleared with exclusivity lifted.
+    b->setAutoExclusive(false);
+    b->setChecked(false);
+    b->setAutoExclusive(true);
+    return;
+  }
+  b->setChecked(checked);
+}
+
+}  // namespace corvane

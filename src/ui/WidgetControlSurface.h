@@ -1,0 +1,42 @@
+#pragma once
+// ControlSurface over a form's widgets, found by objectName with findChild. Texts map
+// to a line edit's, label's, button's or group box's text; lamps are Lamp widgets;
+// checked states are check boxes and option buttons; back and fore colours are
+// applied through the widget's palette.
+#include <QPointer>
+#include <QWidget>
+
+#include "core/ControlSurface.h"
+
+namespace corvane {
+
+class WidgetControlSurface : public ControlSurface {
+ public:
+  explicit WidgetControlSurface(QWidget* root) : root_(root) {}
+
+  QWidget* root() const { return root_; }
+  QWidget* widget(const QString& name) const;
+  template <typename T>
+  T* find(const QString& name) const {
+    return root_ ? root_->findChild<T*>(name) : nullptr;
+  }
+
+  bool hasControl(const QString& name) const override;
+  QString text(const QString& name) const override;
+  void setText(const QString& name, const QString& text) override;
+  int lampColour(const QString& name) const override;
+  void setLampColour(const QString& name, int paletteIndex) override;
+  QColor backColour(const QString& name) const override;
+  void setBackColour(const QString& name, const QColor& colour) override;
+  QColor foreColour(const QString& name) const override;
+  void setForeColour(const QString& name, const QColor& colour) override;
+  bool isVisible(const QString& name) const override;
+  void setVisible(const QString& name, bool visible) override;
+  bool isChecked(const QString& name) const override;
+  void setChecked(const QString& name, bool checked) override;
+
+ private:
+  QPointer<QWidget> root_;
+};
+
+}  // namespace corvane
