@@ -1,0 +1,108 @@
+#pragma once
+// The sensor panel, serving all four chip types. Its handlers are split by concern
+// over several source files of this one class:
+//   frmLXQ6540.cpp      construction, load, layouts, address box, Script menu, closing
+//   PanelDesign.cpp     the declarative table of controls, captions, design texts, tooltips
+//   PanelRegisters.cpp  register table
+//   PanelOptions.cpp    operation, range, resolution, IR scheme, "Test Comm"
+//   PanelProxOptions.cpp IR drive, board LED, Prox External options
+//   PanelInterrupts.cpp interrupt thresholds and sampling
+//   PanelGraph.cpp      graph scale (and, with the measurement work, the strip chart)
+#include <QMainWindow>
+#include <functional>
+
+#include "core/Program.h"
+#include "ui/WidgetControlSurface.h"
+
+namespace corvane {
+
+// What the panel asks of the rest of the program when it closes or opens other forms.
+struct PanelHooks {
+  std::function<void()> unloadAbout;    // "Exit": About form first,
+  std::function<void()> unloadScript;   // then the script form,
+  std::function<void()> unloadStartup;  // then the start-up form (shuts the link down, ends the program)
+  std::function<void()> showScript;     // Script menu: show the script form, modeless
+};
+
+class frmLXQ6540 : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit frmLXQ6540(Program& program, PanelHooks hooks = {}, QWidget* parent = nullptr);
+  ~frmLXQ6540() override;
+
+  WidgetControlSurface& ui() { return surface_; }
+  Program& program() { return p_; }
+  bool isLoaded() const { return loaded_; }
+
+  // The start-up form's first touch: puts text into the address box, running the
+  // load first if the panel has not loaded yet.
+  void setAddressBoxText(const QString& text);
+
+  // ---- start-up, layouts, address, closing
+  void Form_Load();
+  void Form_Activate();  // also on focus: CurrentForm := panel, let events run
+  void Label13_DblClick();
+  void txtI2CADR_KeyPress(int keyCode);
+  void txtI2CADR_LostFocus();
+  void mnuScript_Click();
+  void Command4_Click();
+  void Form_QueryUnload();
+
+  // ---- register table
+  void cmdWrtReg_Click(int i);
+  void cmdRDReg_Click(int i);
+  void cmdReadAllRegs_Click();
+  void txtRegHex_KeyPress(int i, int keyCode);
+  void txtRegHex_LostFocus(int i);
+
+  // ---- operation, range, resolution, IR scheme, Test Comm
+  void OptMeasure_Click(int i);
+  void OptITime_Click(int i);
+  void OptGain_Click(int i);
+  void OptIRMode_Click(int i);
+  void OptMode_Click();
+
+  // ---- IR drive, board LED, Prox External options
+  void OptMFreq_Click(int index);
+  void OptPSrc_Click(int index);
+  void OptProxE_Click();
+  void ChKLed_Click();
+
+  // ---- interrupt thresholds and sampling
+  void cmdReadILimits_Click();
+  void cmdWrtILimits_Click();
+  void optINTP_Click(int index);
+  void cmdSampleIIIntr_Click();
+  void cmdSampleInterrupt_Click();
+  void Sample_PortB();
+
+  // ---- graph
+  void cmdScale_Click();
+  // Drawing of the grid, labels and background copy comes with the strip chart.
+  void DrawGrid();
+  void DrawGridLabels2();
+  void SaveScreen();
+  void RestoreScreen();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildControls();        // PanelDesign.cpp
+  void connectHandlers();      // frmLXQ6540.cpp
+  void applyCommonLayout(bool compact);
+  void applyLxq6549Layout(bool compact);
+  void applyLxq6547Layout();
+  void letEventsRun();
+  void showRegisterHex(int row);  // txtRegHex_row := two-digit hex of RegWriteShadow(row)
+
+  Program& p_;
+  PanelHooks hooks_;
+  WidgetControlSurface surface_;
+  bool loaded_ = false;
+  bool loading_ = false;
+};
+
+}  // namespace corvane
