@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build needs, only those that are missing.
+# Usage: tools/setup.sh [run|test|smoke]   (test adds the test tools, smoke adds Xvfb)
+set -euo pipefail
+purpose=${1:-run}
+
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libusb-1.0-0-dev)
+case "$purpose" in
+  test) packages+=(libgtest-dev umockdev libumockdev-dev) ;;
+  smoke) packages+=(libgtest-dev xvfb xauth x11-apps imagemagick) ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  sudo_cmd=()
+elif command -v sudo >/dev/null; then
+  sudo_cmd=(sudo)
+else
+  echo "These packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
