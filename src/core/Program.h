@@ -64,6 +64,9 @@ struct LinkState {
   bool KeepLinkOpen = false;
   // True once UsbClose has released the library: the next UsbOpen initialises it again.
   bool LibraryReleased = false;
+  // Work the notification handlers hand to the UI thread holds a weak reference to
+  // this, so work still queued when the Program goes away is dropped, not run.
+  std::shared_ptr<const bool> UiWorkGuard = std::make_shared<const bool>(true);
 };
 
 struct TransferState {
