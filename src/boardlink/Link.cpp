@@ -1,12 +1,206 @@
 #include "boardlink/Link.h"
 
+#include <memory>
+#include <utility>
+
+#include "core/Clock.h"
+#include "core/ControlSurface.h"
+#include "core/DialogService.h"
+#include "core/EventPump.h"
+#include "core/UiDispatcher.h"
+
 namespace corvane {
 
-void UsbInit(Program&) {}
-void UsbOpen(Program&) {}
-void UsbClose(Program&) {}
-void UsbShutdown(Program&) {}
-bool DeviceAttach(Program&, UsbHandle) { return false; }
-void DeviceDetach(Program&, UsbHandle) {}
+namespace {
+
+const QString kShpUsbInit = QStringLiteral("Shp_USB_Init");
+const QString kShpUsbInfo = QStringLiteral("Shp_USB_Info");
+const QString kShpAttach = QStringLiteral("ShpAttach");
+const QString kShpUsbTransfer = QStringLiteral("Shp_USB_Transfer");
+const QString kDetachMessage =
+    QStringLiteral("Device has been disconnected, reconnect and re-initialize all registers");
+
+void letEventsRun(Program& p) {
+  if (p.env.pump) p.env.pump->letEventsRun();
+}
+
+void sleepMs(Program& p, std::int64_t ms) {
+  if (p.env.clock) p.env.clock->sleepMs(ms);
+}
+
+void paintStartupLamp(Program& p, const QString& lamp, int colour) {
+  if (p.link.StartupForm) p.link.StartupForm->setLampColour(lamp, colour);
+}
+
+void paintCurrentLamp(Program& p, const QString& lamp, int colour) {
+  if (p.link.CurrentForm) p.link.CurrentForm->setLampColour(lamp, colour);
+}
+
+// From the notification thread: the work runs on the UI thread, in posting order,
+// and only while the Program that posted it still exists.
+void postToUi(Program& p, std::function<void()> work) {
+  if (!p.env.ui) {
+    work();
+    return;
+  }
+  std::weak_ptr<const bool> guard = p.link.UiWorkGuard;
+  p.env.ui->post([guard = std::move(guard), work = std::move(work)] {
+    if (guard.lock()) work();
+  });
+}
+
+void postCurrentLamp(Program& p, const QString& lamp, int colour) {
+  postToUi(p, [&p, lamp, colour] { paintCurrentLamp(p, lamp, colour); });
+}
+
+void postStartupLamp(Program& p, const QString& lamp, int colour) {
+  postToUi(p, [&p, lamp, colour] { paintStartupLamp(p, lamp, colour); });
+}
+
+// Waits for the attach notification: ends as soon as a board is attached, after
+// kAttachWaitPasses passes, or after kAttachWaitMs, whichever comes first.
+void waitForAttach(Program& p) {
+  const std::int64_t start = p.env.clock ? p.env.clock->nowMs() : 0;
+  for (int pass = 0; pass < kAttachWaitPasses; ++pass) {
+    letEventsRun(p);
+    if (p.link.UsbAttached) {
+      paintCurrentLamp(p, kShpAttach, p.colours.ClrOk);
+      return;
+    }
+    if (!p.env.clock) continue;
+    if (p.env.clock->nowMs() - start >= kAttachWaitMs) return;
+    p.env.clock->sleepMs(1);  // a real clock is not spun
+  }
+}
+
+// The device information of the attached board; a released or missing handle is
+// reported as failed without reaching the library.
+std::int32_t fetchDeviceInfo(Program& p) {
+  p.link.pDeviceInfo = 0;
+  if (p.link.hDriver == 0 || !p.env.usb) return static_cast<std::int32_t>(usbstatus::NotInitialised);
+  if (p.link.hUsbDevice == 0) return static_cast<std::int32_t>(usbstatus::InvalidHandle);
+  UsbHandle info = 0;
+  const auto status = static_cast<std::int32_t>(p.env.usb->GetDeviceInfo(p.link.hUsbDevice, &info));
+  if (status == 0) p.link.pDeviceInfo = info;
+  return status;
+}
+
+}  // namespace
+
+void UsbInit(Program& p) {
+  p.link.UsbUserData.InterfaceNum = 0;
+  p.link.UsbUserData.AlternateSetting = 0;
+  UsbMatch match;
+  match.vendorId = p.env.vendorId;
+  match.productId = kBoardProductId;
+  UsbEventTable events;
+  events.attach = [&p](UsbHandle device) { return DeviceAttach(p, device); };
+  events.detach = [&p](UsbHandle device) { DeviceDetach(p, device); };
+
+  UsbHandle driver = 0;
+  std::uint32_t status = usbstatus::NotInitialised;
+  if (p.env.usb) status = p.env.usb->Init(&driver, match, events);
+  p.link.UsbStatus = static_cast<std::int32_t>(status);
+  p.link.hDriver = status == 0 ? driver : 0;
+  paintStartupLamp(p, kShpUsbInit, status == 0 ? p.colours.ClrOk : p.colours.ClrFail);
+}
+
+void UsbOpen(Program& p) {
+  if (p.link.LibraryReleased) {
+    // The library was released by UsbClose: bring it up again and wait for the
+    // attach of the fresh session, not the one that came before the release.
+    p.link.LibraryReleased = false;
+    p.link.UsbAttached = false;
+    UsbInit(p);
+  }
+  p.link.UsbLinkReady = false;
+  paintCurrentLamp(p, kShpAttach, p.colours.ClrFail);
+  waitForAttach(p);
+
+  p.link.hUsbDevice = p.link.UsbUserData.hDevice;
+  const std::int32_t status = fetchDeviceInfo(p);
+  p.link.UsbStatus = status;
+  if (status == 0) {
+    paintStartupLamp(p, kShpUsbInfo, p.colours.ClrOk);
+    letEventsRun(p);
+    p.link.UsbLinkReady = true;
+    letEventsRun(p);
+  } else {
+    paintStartupLamp(p, kShpUsbInfo, p.colours.ClrFail);
+  }
+}
+
+void UsbClose(Program& p) {
+  if (p.link.hDriver == 0 || !p.env.usb) return;
+  if (p.link.hUsbDevice != 0) p.env.usb->ResetDevice(p.link.hUsbDevice);
+  p.env.usb->Uninit(p.link.hDriver);
+  p.link.hDriver = 0;
+  // Uninit released the device handle and its information with the library.
+  p.link.hUsbDevice = 0;
+  p.link.pDeviceInfo = 0;
+  p.link.UsbUserData.hDevice = 0;
+  p.link.LibraryReleased = true;
+  sleepMs(p, 100);
+  letEventsRun(p);
+  p.link.UsbLinkReady = false;
+  letEventsRun(p);
+  letEventsRun(p);
+}
+
+void UsbShutdown(Program& p) {
+  if (!p.env.usb) return;
+  const UsbHandle device = p.link.UsbUserData.hDevice;
+  if (p.link.hDriver != 0 && device != 0) {
+    // The board has no endpoint 3, so the last reset fails even on a healthy board;
+    // the release below must not depend on it.
+    for (std::uint32_t pipe : {1u, 2u, 3u}) p.env.usb->ResetPipe(device, pipe);
+  }
+  if (p.link.pDeviceInfo != 0 && p.link.hDriver != 0) p.env.usb->PutDeviceInfo(p.link.pDeviceInfo);
+  p.link.pDeviceInfo = 0;
+  if (p.link.hDriver != 0) {
+    p.env.usb->Uninit(p.link.hDriver);
+    p.link.hDriver = 0;
+    p.link.hUsbDevice = 0;
+    p.link.UsbUserData.hDevice = 0;
+  }
+}
+
+bool DeviceAttach(Program& p, UsbHandle device) {
+  p.link.UsbAttached = false;
+  postCurrentLamp(p, kShpAttach, p.colours.ClrFail);
+  postCurrentLamp(p, kShpUsbTransfer, p.colours.ClrOff);
+  postStartupLamp(p, kShpUsbInfo, p.colours.ClrOff);
+
+  p.link.UsbUserData.hDevice = device;
+  const std::uint32_t status =
+      p.env.usb ? p.env.usb->SetInterface(device, p.link.UsbUserData.InterfaceNum, p.link.UsbUserData.AlternateSetting)
+                : usbstatus::NotInitialised;
+  p.link.UsbUserData.AttachStatus = status;
+  if (status != 0) {
+    p.link.UsbUserData.hDevice = 0;
+    p.link.UsbAttached = false;
+    return false;
+  }
+  p.link.UsbDetached = false;
+  p.link.UsbAttached = true;
+  postCurrentLamp(p, kShpAttach, p.colours.ClrOk);
+  postCurrentLamp(p, kShpUsbTransfer, p.colours.ClrOff);
+  // Events cannot be let run from the library's thread; the UI thread runs the
+  // posted lamp changes the next time it processes its events.
+  return true;
+}
+
+void DeviceDetach(Program& p, UsbHandle) {
+  p.link.UsbAttached = false;
+  p.link.UsbDetached = true;
+  p.link.UsbLinkReady = false;
+  p.measure.CollectRunning = false;
+  postCurrentLamp(p, kShpAttach, p.colours.ClrFail);
+  postCurrentLamp(p, kShpUsbTransfer, p.colours.ClrOff);
+  postStartupLamp(p, kShpUsbInfo, p.colours.ClrOff);
+  postToUi(p, [&p] {
+    if (p.env.dialogs) p.env.dialogs->message(kDetachMessage);
+  });
+}
 
 }  // namespace corvane

@@ -1,17 +1,207 @@
 #include "boardlink/Transfers.h"
 
+#include <algorithm>
+
+#include "boardlink/Link.h"
+#include "boardlink/TextRules.h"
+#include "core/ControlSurface.h"
+#include "core/DialogService.h"
+#include "core/EventPump.h"
+#include "measure/CountConversion.h"
+
 namespace corvane {
+
+namespace {
+
+const QString kShpAttach = QStringLiteral("ShpAttach");
+const QString kShpUsbTransfer = QStringLiteral("Shp_USB_Transfer");
+const QString kLblCommTest = QStringLiteral("LblCommTest");
+const QString kPicture3 = QStringLiteral("Picture3");
+constexpr int kRows = 16;
+
+void letEventsRun(Program& p) {
+  if (p.env.pump) p.env.pump->letEventsRun();
+}
+
+void paintCurrentLamp(Program& p, const QString& lamp, int colour) {
+  if (p.link.CurrentForm) p.link.CurrentForm->setLampColour(lamp, colour);
+}
+
+QString currentText(Program& p, const QString& name) {
+  return p.link.CurrentForm ? p.link.CurrentForm->text(name) : QString();
+}
+
+void setCurrentText(Program& p, const QString& name, const QString& text) {
+  if (p.link.CurrentForm) p.link.CurrentForm->setText(name, text);
+}
+
+// Byte k of what arrived; a reply shorter than that reads as 0.
+std::uint8_t replyByte(const Program& p, std::size_t k) { return k < p.tx.TxBuf.size() ? p.tx.TxBuf[k] : 0; }
+
+// One transfer of TxLength bytes of TxBuf on TxPipe. Released or missing handles are
+// reported as failed without reaching the library.
+void transfer(Program& p, bool read) {
+  if (p.tx.TxBuf.size() < p.tx.TxLength) p.tx.TxBuf.resize(p.tx.TxLength, 0);
+  std::uint32_t status = usbstatus::NotInitialised;
+  p.tx.TxBytesDone = 0;
+  if (p.env.usb && p.link.hDriver != 0) {
+    status = p.link.hUsbDevice == 0
+                 ? usbstatus::InvalidHandle
+                 : p.env.usb->Transfer(p.link.hUsbDevice, p.tx.TxPipe, read, p.tx.TxBuf.data(), p.tx.TxLength,
+                                       &p.tx.TxBytesDone, kTransferTimeoutMs);
+  }
+  p.link.UsbStatus = static_cast<std::int32_t>(status);
+  p.tx.UsbTransferOk = status == 0;
+  paintCurrentLamp(p, read ? kShpUsbTransfer : kShpAttach, status == 0 ? p.colours.ClrOk : p.colours.ClrFail);
+}
+
+// Each access flips an activity lamp between light green and green.
+void flipActivityLamp(Program& p, const QString& lamp) {
+  if (!p.link.CurrentForm) return;
+  const int now = p.link.CurrentForm->lampColour(lamp);
+  p.link.CurrentForm->setLampColour(lamp, now == p.colours.ClrOk ? p.colours.ClrAlt : p.colours.ClrOk);
+}
+
+void handleNotAttached(Program& p) {
+  ShowCommFail(p);
+  if (p.link.CurrentForm) p.link.CurrentForm->setChecked(arrayName(QStringLiteral("OptMode"), 2), false);
+  if (p.env.dialogs) p.env.dialogs->message(QStringLiteral("USB is not Connected"));
+  p.measure.CollectRunning = false;
+}
+
+bool validRow(int row) { return row >= 0 && row < kRows; }
+
+// Brightness of the indicator for a count: full scale maps to 255, more saturates.
+int indicatorLevel(const Program& p, std::int32_t count, int factor) {
+  if (p.panel.AdcFullScale <= 0) return 255;
+  const double level = 255.0 / p.panel.AdcFullScale * (static_cast<double>(factor) * count);
+  return RoundHalfEven(std::clamp(level, 0.0, 255.0));
+}
+
+}  // namespace
 
 void PrepareTransfer(Program& p, std::uint32_t pipe, std::uint32_t length) {
   p.tx.TxPipe = pipe;
   p.tx.TxLength = length;
   p.tx.TxBuf.assign(length, 0);
 }
-void UsbWritePacket(Program&) {}
-void UsbReadPacket(Program&) {}
-void ReadRegisterRow(Program&, int) {}
-void WriteRegisterRow(Program&, int) {}
-void ReadAdcWord(Program&, std::int32_t& count) { count = 0; }
-void ShowCommFail(Program&) {}
+
+void UsbWritePacket(Program& p) { transfer(p, false); }
+
+void UsbReadPacket(Program& p) { transfer(p, true); }
+
+void ReadRegisterRow(Program& p, int row) {
+  if (!validRow(row)) return;
+  if (!p.link.UsbAttached) {
+    handleNotAttached(p);
+    return;
+  }
+  const auto index = static_cast<std::size_t>(row);
+  if (p.tx.BusBusy) {
+    p.tx.AccessDeferred = true;
+    p.tx.ReadPending[index] = true;
+    return;
+  }
+  p.tx.ReadPending[index] = false;
+  p.tx.BusBusy = true;
+  if (!p.link.KeepLinkOpen) {
+    UsbOpen(p);
+    letEventsRun(p);
+  }
+
+  p.tx.ReadCount = 1;
+  PrepareTransfer(p, static_cast<std::uint32_t>(p.tx.I2cEndpoint), 3);
+  p.tx.TxBuf[0] = static_cast<std::uint8_t>(p.tx.ReadCount);
+  p.tx.TxBuf[1] = p.tx.I2cAddrRead;
+  p.tx.TxBuf[2] = static_cast<std::uint8_t>(row);
+  UsbWritePacket(p);
+
+  PrepareTransfer(p, static_cast<std::uint32_t>(p.tx.I2cEndpoint) + 128, static_cast<std::uint32_t>(p.tx.ReadCount) + 5);
+  UsbReadPacket(p);
+
+  p.tx.LastStatusByte = replyByte(p, 0);
+  const std::uint8_t value = replyByte(p, 1);
+  const QString readBox = arrayName(QStringLiteral("txtRegRd"), row);
+  setCurrentText(p, readBox, Hex2(value));
+  p.tx.RegReadShadow[index] = value;
+
+  const QString lamp = arrayName(QStringLiteral("ShpIndrd"), row);
+  flipActivityLamp(p, lamp);
+  if (currentText(p, readBox) != currentText(p, arrayName(QStringLiteral("txtRegHex"), row))) {
+    paintCurrentLamp(p, lamp, p.colours.ClrFail);
+  }
+
+  if (!p.link.KeepLinkOpen) {
+    UsbClose(p);
+    letEventsRun(p);
+  }
+  p.tx.BusBusy = false;
+  letEventsRun(p);
+}
+
+void WriteRegisterRow(Program& p, int row) {
+  if (!validRow(row)) return;
+  if (!p.link.UsbAttached) {
+    handleNotAttached(p);
+    return;
+  }
+  const auto index = static_cast<std::size_t>(row);
+  if (p.tx.BusBusy) {
+    p.tx.AccessDeferred = true;
+    p.tx.WritePending[index] = true;
+    return;
+  }
+  p.tx.WritePending[index] = false;
+  p.tx.BusBusy = true;
+  if (!p.link.KeepLinkOpen) {
+    UsbOpen(p);
+    letEventsRun(p);
+  }
+
+  const auto value = static_cast<std::uint8_t>(HexVal(currentText(p, arrayName(QStringLiteral("txtRegHex"), row))) & 0xFF);
+  PrepareTransfer(p, static_cast<std::uint32_t>(p.tx.I2cEndpoint), 4);
+  p.tx.TxBuf[0] = 0;
+  p.tx.TxBuf[1] = p.tx.I2cAddrWrite;
+  p.tx.TxBuf[2] = static_cast<std::uint8_t>(row);
+  p.tx.TxBuf[3] = value;
+  p.tx.RegWriteShadow[index] = value;
+  UsbWritePacket(p);
+
+  p.tx.BusBusy = false;
+  letEventsRun(p);
+  flipActivityLamp(p, arrayName(QStringLiteral("ShpIndwr"), row));
+  if (!p.link.KeepLinkOpen) UsbClose(p);
+}
+
+void ReadAdcWord(Program& p, std::int32_t& count) {
+  PrepareTransfer(p, static_cast<std::uint32_t>(p.tx.I2cEndpoint), 3);
+  p.tx.TxBuf[0] = 2;
+  p.tx.TxBuf[1] = p.tx.I2cAddrRead;
+  p.tx.TxBuf[2] = 2;
+  UsbWritePacket(p);
+
+  PrepareTransfer(p, static_cast<std::uint32_t>(p.tx.I2cEndpoint) + 128, 3);
+  UsbReadPacket(p);
+
+  p.tx.LastStatusByte = replyByte(p, 0);
+  const int factor = SignedCountPath(p.panel) ? 2 : 1;
+  count = ConvertCount(p, replyByte(p, 2), replyByte(p, 1));
+
+  if (p.link.CurrentForm) {
+    const int level = count >= 1 ? indicatorLevel(p, count, factor) : 0;
+    p.link.CurrentForm->setBackColour(kPicture3, QColor(level, 0, 0));
+    p.link.CurrentForm->setVisible(kLblCommTest, false);
+  }
+  if (p.tx.LastStatusByte != 2) ShowCommFail(p);
+}
+
+void ShowCommFail(Program& p) {
+  ControlSurface* form = p.link.CurrentForm;
+  if (!form) return;
+  form->setVisible(kLblCommTest, true);
+  form->setBackColour(kLblCommTest, QColor(255, 0, 0));
+  form->setForeColour(kLblCommTest, QColor(255, 255, 255));
+  form->setText(kLblCommTest, QStringLiteral("Fail"));
+}
 
 }  // namespace corvane

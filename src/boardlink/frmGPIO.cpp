@@ -1,19 +1,111 @@
 #include "boardlink/frmGPIO.h"
 
+#include "boardlink/Link.h"
+#include "boardlink/TextRules.h"
+#include "boardlink/Transfers.h"
 #include "core/Program.h"
 
 namespace corvane {
 
-frmGPIO::frmGPIO(Program& program) : p_(program) {}
-void frmGPIO::Form_Load() {}
-void frmGPIO::cmdGPIO_Write_Click() {}
-void frmGPIO::ChKLedData_Click(int) {}
-void frmGPIO::setLedBox(int, bool) {}
-bool frmGPIO::hasControl(const QString&) const { return false; }
+namespace {
+
+QString pcHex(int i) { return arrayName(QStringLiteral("txtPCHex"), i); }
+QString pcHexData(int i) { return arrayName(QStringLiteral("txtPCHexData"), i); }
+QString gpioLamp(int i) { return arrayName(QStringLiteral("shpGpioWr"), i); }
+QString ledBox(int k) { return arrayName(QStringLiteral("ChKLedData"), k); }
+
+std::uint8_t replyByte(const Program& p, std::size_t k) { return k < p.tx.TxBuf.size() ? p.tx.TxBuf[k] : 0; }
+
+}  // namespace
+
+frmGPIO::frmGPIO(Program& program) : p_(program) {
+  for (int i = 0; i < 4; ++i) {
+    texts_.insert(pcHex(i), QString());
+    texts_.insert(pcHexData(i), QString());
+  }
+  for (int i = 2; i <= 5; ++i) lamps_.insert(gpioLamp(i), 0);
+  // The link's lamps, carried by every form that can be current; never shown here.
+  for (const char* lamp : {"ShpAttach", "Shp_USB_Transfer", "Shp_USB_Info"}) lamps_.insert(QString::fromLatin1(lamp), 0);
+  for (int k = 0; k < 2; ++k) checks_.insert(ledBox(k), false);
+}
+
+QString frmGPIO::caption() const { return QStringLiteral("GPIO Control"); }
+
+void frmGPIO::Form_Load() {
+  // Both LED boxes are ticked by the form's design, while the port C data is still 0.
+  checks_[ledBox(0)] = true;
+  checks_[ledBox(1)] = true;
+  const auto& shadow = p_.gpio.GpioShadow;
+  setText(pcHex(0), Hex2(shadow[0]));
+  setText(pcHex(2), Hex2(shadow[1]));
+  setText(pcHexData(0), Hex2(shadow[2]));
+  setText(pcHexData(2), Hex2(shadow[3]));
+}
+
+void frmGPIO::ChKLedData_Click(int k) {
+  if (k < 0 || k > 1) return;
+  const auto bit = static_cast<std::uint8_t>(1u << k);
+  auto& portC = p_.gpio.GpioShadow[3];
+  if (isChecked(ledBox(k))) {
+    portC = static_cast<std::uint8_t>(portC | bit);
+  } else {
+    portC = static_cast<std::uint8_t>(portC & ~bit);
+  }
+  setText(pcHexData(2), Hex2(portC));
+}
+
+void frmGPIO::setLedBox(int k, bool checked) {
+  setChecked(ledBox(k), checked);
+  ChKLedData_Click(k);
+}
+
+void frmGPIO::cmdGPIO_Write_Click() {
+  Program& p = p_;
+  if (!p.link.KeepLinkOpen) UsbOpen(p);
+
+  const auto& shadow = p.gpio.GpioShadow;
+  p.tx.GpioPacketLength = 4;
+  PrepareTransfer(p, kPipeGpioOut, 4);
+  p.tx.TxBuf[0] = shadow[2];
+  p.tx.TxBuf[1] = shadow[3];
+  p.tx.TxBuf[2] = shadow[0];
+  p.tx.TxBuf[3] = shadow[1];
+  UsbWritePacket(p);
+
+  // The reply stays in TxBuf: interrupt sampling reads the port B byte from it.
+  PrepareTransfer(p, kPipeGpioIn, 25);
+  UsbReadPacket(p);
+
+  const std::uint8_t portBData = replyByte(p, 0);
+  const std::uint8_t portCData = replyByte(p, 1);
+  const std::uint8_t portBEnables = replyByte(p, 2);
+  const std::uint8_t portCEnables = replyByte(p, 3);
+  setText(pcHexData(1), Hex2(portBData));
+  setText(pcHexData(3), Hex2(portCData));
+  setText(pcHex(1), Hex2(portBEnables));
+  setText(pcHex(3), Hex2(portCEnables));
+
+  const Colours& c = p.colours;
+  setLampColour(gpioLamp(2), portBEnables == shadow[0] ? c.ClrOk : c.ClrFail);
+  setLampColour(gpioLamp(3), portCEnables == shadow[1] ? c.ClrOk : c.ClrFail);
+  // A differing data byte shows green, not red: inputs may read back otherwise.
+  setLampColour(gpioLamp(4), portBData == shadow[2] ? c.ClrOk : c.ClrAlt);
+  setLampColour(gpioLamp(5), portCData == shadow[3] ? c.ClrOk : c.ClrAlt);
+
+  if (!p.link.KeepLinkOpen) UsbClose(p);
+}
+
+bool frmGPIO::hasControl(const QString& name) const {
+  return texts_.contains(name) || lamps_.contains(name) || checks_.contains(name);
+}
 QString frmGPIO::text(const QString& name) const { return texts_.value(name); }
-void frmGPIO::setText(const QString& name, const QString& text) { texts_[name] = text; }
+void frmGPIO::setText(const QString& name, const QString& text) {
+  if (texts_.contains(name)) texts_[name] = text;
+}
 int frmGPIO::lampColour(const QString& name) const { return lamps_.value(name); }
-void frmGPIO::setLampColour(const QString& name, int index) { lamps_[name] = index; }
+void frmGPIO::setLampColour(const QString& name, int index) {
+  if (lamps_.contains(name)) lamps_[name] = index;
+}
 QColor frmGPIO::backColour(const QString&) const { return {}; }
 void frmGPIO::setBackColour(const QString&, const QColor&) {}
 QColor frmGPIO::foreColour(const QString&) const { return {}; }
@@ -21,7 +113,9 @@ void frmGPIO::setForeColour(const QString&, const QColor&) {}
 bool frmGPIO::isVisible(const QString&) const { return false; }
 void frmGPIO::setVisible(const QString&, bool) {}
 bool frmGPIO::isChecked(const QString& name) const { return checks_.value(name); }
-void frmGPIO::setChecked(const QString& name, bool checked) { checks_[name] = checked; }
+void frmGPIO::setChecked(const QString& name, bool checked) {
+  if (checks_.contains(name)) checks_[name] = checked;
+}
 
 frmGPIO& EnsureGpioForm(Program& p) {
   if (!p.GpioForm) {

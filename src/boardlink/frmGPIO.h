@@ -16,6 +16,8 @@ class frmGPIO : public ControlSurface {
  public:
   explicit frmGPIO(Program& program);
 
+  QString caption() const;
+
   void Form_Load();
   void cmdGPIO_Write_Click();
   void ChKLedData_Click(int k);
