@@ -1,13 +1,44 @@
+// IR drive (modulation frequency, IRDR source current), the board's external LED and
+// the IR sample choice of the externally calculated proximity measurement.
+#include "boardlink/frmGPIO.h"
 #include "panel/frmLXQ6540.h"
 
 namespace corvane {
 
-void frmLXQ6540::OptMFreq_Click(int) {}
+void frmLXQ6540::OptMFreq_Click(int index) {
+  auto& shadow = p_.tx.RegWriteShadow;
+  shadow[1] = static_cast<std::uint8_t>(shadow[1] & 0xBF);
+  if (index == 3) shadow[1] = static_cast<std::uint8_t>(shadow[1] | 0x40);
+  letEventsRun();
+  showRegisterHex(1);
+  writeControlThenOperation();
+}
 
-void frmLXQ6540::OptPSrc_Click(int) {}
+void frmLXQ6540::OptPSrc_Click(int index) {
+  std::uint8_t current = 0;  // index 3, "12.5mA"
+  switch (index) {
+    case 0: current = 0x30; break;
+    case 1: current = 0x20; break;
+    case 2: current = 0x10; break;
+    default: break;
+  }
+  auto& shadow = p_.tx.RegWriteShadow;
+  shadow[1] = static_cast<std::uint8_t>((shadow[1] & 0xCF) | current);
+  letEventsRun();
+  showRegisterHex(1);
+  writeControlThenOperation();
+}
 
-void frmLXQ6540::OptProxE_Click() {}
+void frmLXQ6540::OptProxE_Click() {
+  for (int k = 0; k < 3; ++k) surface_.setText(arrayName(QStringLiteral("lblIR1"), k), QStringLiteral("------"));
+}
 
-void frmLXQ6540::ChKLed_Click() {}
+// Both port B bytes are replaced whole: the LED owns port B's enables and data.
+void frmLXQ6540::ChKLed_Click() {
+  auto& shadow = p_.gpio.GpioShadow;
+  shadow[2] = surface_.isChecked(QStringLiteral("ChKLed")) ? 0x40 : 0x00;
+  shadow[0] = 0x40;
+  EnsureGpioForm(p_).cmdGPIO_Write_Click();
+}
 
 }  // namespace corvane

@@ -98,6 +98,12 @@ class frmLXQ6540 : public QMainWindow {
   void letEventsRun();
   void showRegisterHex(int row);  // txtRegHex_row := two-digit hex of RegWriteShadow(row)
 
+  // option and interrupt helpers
+  void writeControlThenOperation();  // row 1, then row 0, through the register table
+  void rawAxisFromTopBox();          // GraphMax := txtScale2 + 1; RawAxisLabels in tenths of it
+  void paintCommTest(const QColor& back, const QColor& fore, const QString& caption);
+  void paintCommFail();
+
   Program& p_;
   PanelHooks hooks_;
   WidgetControlSurface surface_;
