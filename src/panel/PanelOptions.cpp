@@ -72,7 +72,11 @@ void frmLXQ6540::paintCommTest(const QColor& back, const QColor& fore, const QSt
   surface_.setText(name, caption);
 }
 
-void frmLXQ6540::paintCommFail() { paintCommTest(QColor(255, 0, 0), QColor(255, 255, 255), QStringLiteral("Fail")); }
+// Shown like the link's own "Fail", so a refused test is visible on the panel.
+void frmLXQ6540::paintCommFail() {
+  paintCommTest(QColor(255, 0, 0), QColor(255, 255, 255), QStringLiteral("Fail"));
+  surface_.setVisible(QStringLiteral("LblCommTest"), true);
+}
 
 void frmLXQ6540::OptGain_Click(int i) {
   if (!validIndex(i, 4)) return;
