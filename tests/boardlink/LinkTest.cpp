@@ -1,0 +1,246 @@
+// Link lifecycle against the simulated board: start with and without a board, plug
+// and unplug, refused interface, release and re-open, shutdown.
+#include <gtest/gtest.h>
+
+#include "LinkBench.h"
+#include "boardlink/Link.h"
+#include "boardlink/Transfers.h"
+#include "support/SimFixture.h"
+
+namespace corvane::test {
+namespace {
+
+const QString kDetachMessage =
+    QStringLiteral("Device has been disconnected, reconnect and re-initialize all registers");
+
+class LinkTest : public ::testing::Test {
+ protected:
+  explicit LinkTest(bool plugged = true) : rig(plugged) { forms.wire(p()); }
+  Program& p() { return rig.program; }
+  const Colours& c() { return rig.program.colours; }
+  void bringUp() {
+    UsbInit(p());
+    UsbOpen(p());
+  }
+  void TearDown() override { UsbShutdown(p()); }
+
+  SimRig rig;
+  LinkForms forms;
+};
+
+class LinkWithoutBoardTest : public LinkTest {
+ protected:
+  LinkWithoutBoardTest() : LinkTest(false) {}
+};
+
+TEST_F(LinkTest, StartWithBoardLightsTheLampsAndMakesTheLinkReady) {
+  UsbInit(p());
+  EXPECT_EQ(forms.startupLamp("Shp_USB_Init"), c().ClrOk);
+  EXPECT_NE(p().link.hDriver.load(), 0u);
+  EXPECT_EQ(p().link.UsbStatus.load(), 0);
+
+  UsbOpen(p());
+  EXPECT_TRUE(p().link.UsbAttached);
+  EXPECT_FALSE(p().link.UsbDetached);
+  EXPECT_TRUE(p().link.UsbLinkReady);
+  EXPECT_EQ(p().link.hUsbDevice, rig.usb.currentDevice());
+  EXPECT_NE(p().link.pDeviceInfo, 0u);
+  EXPECT_EQ(forms.currentLamp("ShpAttach"), c().ClrOk);
+  EXPECT_EQ(forms.startupLamp("Shp_USB_Info"), c().ClrOk);
+  // Lamps of the start-up form stay off the current form and the other way round.
+  EXPECT_FALSE(forms.current.lamps.contains(QStringLiteral("Shp_USB_Info")));
+  EXPECT_FALSE(forms.startup.lamps.contains(QStringLiteral("ShpAttach")));
+}
+
+TEST_F(LinkWithoutBoardTest, OpenWithoutBoardGivesUpWithinTheTimeBoundAndFailsTheInfoLamp) {
+  UsbInit(p());
+  EXPECT_EQ(forms.startupLamp("Shp_USB_Init"), c().ClrOk);
+  const std::int64_t start = rig.clock.nowMs();
+  UsbOpen(p());
+  const std::int64_t waited = rig.clock.nowMs() - start;
+  EXPECT_GE(waited, kAttachWaitMs - 1);
+  EXPECT_LE(waited, kAttachWaitMs + 10);
+  EXPECT_LE(rig.pump.calls, kAttachWaitPasses);
+  EXPECT_FALSE(p().link.UsbAttached);
+  EXPECT_FALSE(p().link.UsbLinkReady);
+  EXPECT_NE(p().link.UsbStatus.load(), 0);
+  EXPECT_EQ(forms.currentLamp("ShpAttach"), c().ClrFail);
+  EXPECT_EQ(forms.startupLamp("Shp_USB_Info"), c().ClrFail);
+}
+
+TEST_F(LinkWithoutBoardTest, BoardPluggedInLaterIsAttachedWithoutUserActionAndOpensNext) {
+  bringUp();
+  ASSERT_FALSE(p().link.UsbAttached);
+
+  rig.usb.plug();
+  EXPECT_TRUE(p().link.UsbAttached);  // written on the library's thread
+  EXPECT_NE(p().link.UsbUserData.hDevice.load(), 0u);
+  rig.settle();
+  EXPECT_EQ(forms.currentLamp("ShpAttach"), c().ClrOk);
+  EXPECT_EQ(forms.startupLamp("Shp_USB_Info"), c().ClrOff);  // black until the next open
+  EXPECT_EQ(forms.currentLamp("Shp_USB_Transfer"), c().ClrOff);
+
+  UsbOpen(p());
+  EXPECT_TRUE(p().link.UsbLinkReady);
+  EXPECT_EQ(forms.startupLamp("Shp_USB_Info"), c().ClrOk);
+  EXPECT_EQ(p().link.hUsbDevice, rig.usb.currentDevice());
+}
+
+TEST_F(LinkTest, UnplugDuringUseStopsTheCollectionAndTellsTheUserOnce) {
+  bringUp();
+  p().link.KeepLinkOpen = true;
+  std::int32_t count = 0;
+  ReadAdcWord(p(), count);
+  ASSERT_EQ(forms.currentLamp("Shp_USB_Transfer"), c().ClrOk);
+  p().measure.CollectRunning = true;
+
+  rig.usb.unplug();
+  EXPECT_FALSE(p().link.UsbAttached);
+  EXPECT_TRUE(p().link.UsbDetached);
+  EXPECT_FALSE(p().link.UsbLinkReady);
+  EXPECT_FALSE(p().measure.CollectRunning);
+  EXPECT_EQ(rig.dialogs.count(kDetachMessage), 0);  // handed to the UI thread, not shown there
+
+  rig.settle();
+  rig.settle();
+  EXPECT_EQ(rig.dialogs.count(kDetachMessage), 1);
+  EXPECT_EQ(forms.currentLamp("ShpAttach"), c().ClrFail);
+  EXPECT_EQ(forms.currentLamp("Shp_USB_Transfer"), c().ClrOff);
+  EXPECT_EQ(forms.startupLamp("Shp_USB_Info"), c().ClrOff);
+}
+
+TEST_F(LinkTest, LampsHandedOverByTheNotificationGoToTheFormCurrentWhenTheyAreApplied) {
+  bringUp();
+  FakeSurface later;
+  later.add(QStringLiteral("ShpAttach"));
+  later.lamps[QStringLiteral("ShpAttach")] = c().ClrOk;
+  rig.usb.unplug();
+  p().link.CurrentForm = &later;
+  rig.settle();
+  EXPECT_EQ(later.lampColour(QStringLiteral("ShpAttach")), c().ClrFail);
+  EXPECT_EQ(forms.currentLamp("ShpAttach"), c().ClrOk);
+}
+
+TEST_F(LinkTest, BoardWhoseInterfaceIsRefusedStaysUnattached) {
+  rig.usb.faults().refuseInterface = true;
+  UsbInit(p());
+  EXPECT_FALSE(p().link.UsbAttached);
+  EXPECT_NE(p().link.UsbUserData.AttachStatus.load(), 0u);
+  EXPECT_EQ(p().link.UsbUserData.hDevice.load(), 0u);
+  rig.settle();
+  EXPECT_EQ(forms.currentLamp("ShpAttach"), c().ClrFail);
+}
+
+TEST_F(LinkTest, BoardOfAnotherVendorIsNotSeen) {
+  rig.usb.setVendorId(static_cast<std::uint16_t>(p().env.vendorId + 1));
+  UsbInit(p());
+  EXPECT_EQ(p().link.UsbStatus.load(), 0);
+  EXPECT_FALSE(p().link.UsbAttached);
+}
+
+TEST_F(LinkTest, CloseReleasesTheLibraryAndASecondCloseDoesNothing) {
+  bringUp();
+  UsbClose(p());
+  EXPECT_EQ(p().link.hDriver.load(), 0u);
+  EXPECT_FALSE(p().link.UsbLinkReady);
+  EXPECT_TRUE(p().link.UsbAttached);  // kept as it was
+  EXPECT_FALSE(rig.usb.notificationThreadRunning());
+
+  const int pumpCalls = rig.pump.calls;
+  const std::int64_t now = rig.clock.nowMs();
+  UsbClose(p());
+  EXPECT_EQ(rig.pump.calls, pumpCalls);
+  EXPECT_EQ(rig.clock.nowMs(), now);
+}
+
+TEST_F(LinkTest, TransfersAfterCloseFailWithoutReachingTheLibrary) {
+  RecordingUsb recorder(rig.usb);
+  p().env.usb = &recorder;
+  bringUp();
+  p().link.KeepLinkOpen = true;
+  UsbClose(p());
+  recorder.clear();
+  rig.board.clearCommandLog();
+
+  forms.current.setText(QStringLiteral("txtRegHex_1"), QStringLiteral("12"));
+  WriteRegisterRow(p(), 1);
+  EXPECT_NE(p().link.UsbStatus.load(), 0);
+  EXPECT_FALSE(p().tx.UsbTransferOk);
+  EXPECT_EQ(forms.currentLamp("ShpAttach"), c().ClrFail);
+
+  ReadRegisterRow(p(), 1);
+  EXPECT_FALSE(p().tx.UsbTransferOk);
+  EXPECT_EQ(forms.currentLamp("Shp_USB_Transfer"), c().ClrFail);
+  EXPECT_EQ(forms.current.text(QStringLiteral("txtRegRd_1")), QStringLiteral("00"));
+
+  EXPECT_TRUE(recorder.calls().empty());
+  EXPECT_TRUE(rig.board.sensorCommands().empty());
+  p().env.usb = &rig.usb;
+}
+
+TEST_F(LinkTest, OpenAfterCloseBringsTheLinkBackWithAFreshHandle) {
+  bringUp();
+  const UsbHandle first = p().link.hUsbDevice;
+  UsbClose(p());
+
+  UsbOpen(p());
+  EXPECT_NE(p().link.hDriver.load(), 0u);
+  EXPECT_TRUE(p().link.UsbLinkReady);
+  EXPECT_NE(p().link.hUsbDevice, first);
+  EXPECT_EQ(p().link.hUsbDevice, rig.usb.currentDevice());
+  EXPECT_EQ(forms.startupLamp("Shp_USB_Init"), c().ClrOk);
+
+  p().link.KeepLinkOpen = true;
+  WriteRegisterRow(p(), 0);
+  EXPECT_TRUE(p().tx.UsbTransferOk);
+  EXPECT_EQ(rig.board.sensorCommands().size(), 1u);
+}
+
+TEST_F(LinkWithoutBoardTest, OpenAfterCloseWithoutBoardFailsWithoutTheOldHandle) {
+  rig.usb.plug();
+  RecordingUsb recorder(rig.usb);
+  p().env.usb = &recorder;
+  bringUp();
+  UsbClose(p());
+  rig.usb.unplug();
+  recorder.clear();
+
+  UsbOpen(p());
+  EXPECT_FALSE(p().link.UsbAttached);
+  EXPECT_FALSE(p().link.UsbLinkReady);
+  EXPECT_EQ(forms.startupLamp("Shp_USB_Info"), c().ClrFail);
+  for (const auto& call : recorder.calls()) EXPECT_NE(call.name, "GetDeviceInfo");
+  UsbShutdown(p());
+  p().env.usb = &rig.usb;
+}
+
+TEST_F(LinkTest, ShutdownReleasesEverythingWithOrWithoutABoard) {
+  for (bool plugged : {true, false}) {
+    SCOPED_TRACE(plugged ? "board present" : "no board");
+    SimRig local(plugged);
+    LinkForms localForms;
+    localForms.wire(local.program);
+    RecordingUsb recorder(local.usb);
+    local.program.env.usb = &recorder;
+    UsbInit(local.program);
+    UsbOpen(local.program);
+
+    UsbShutdown(local.program);
+    EXPECT_EQ(local.program.link.hDriver.load(), 0u);
+    EXPECT_FALSE(local.usb.notificationThreadRunning());
+    EXPECT_EQ(local.usb.openDeviceInfos(), 0);
+    const auto calls = recorder.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().name, "Uninit");
+    int resets = 0;
+    for (const auto& call : calls) resets += call.name == "ResetPipe";
+    EXPECT_EQ(resets, plugged ? 3 : 0);
+
+    recorder.clear();
+    UsbShutdown(local.program);
+    EXPECT_TRUE(recorder.calls().empty());
+  }
+}
+
+}  // namespace
+}  // namespace corvane::test
