@@ -1,0 +1,47 @@
+#pragma once
+// A UsbLibrary decorator that writes one line per library call and per notification
+// to a device, for `--usb-trace FILE`. Each line starts with the milliseconds since
+// the trace began, is written in the C locale and flushed at once, so a trace taken
+// up to a crash or a hang is complete. Lines from the notification thread and the UI
+// thread never interleave.
+#include <QIODevice>
+#include <QString>
+#include <cstdint>
+#include <mutex>
+
+#include "core/Clock.h"
+#include "core/UsbLibrary.h"
+
+namespace corvane {
+
+class TracingUsbLibrary : public UsbLibrary {
+ public:
+  TracingUsbLibrary(UsbLibrary& inner, QIODevice& sink, const Clock& clock);
+
+  std::uint32_t Init(UsbHandle* driver, const UsbMatch& match, const UsbEventTable& events) override;
+  std::uint32_t SetInterface(UsbHandle device, std::uint32_t interfaceNum, std::uint32_t alternateSetting) override;
+  std::uint32_t GetDeviceInfo(UsbHandle device, UsbHandle* deviceInfo) override;
+  void PutDeviceInfo(UsbHandle deviceInfo) override;
+  std::uint32_t Transfer(UsbHandle device, std::uint32_t pipe, bool read, std::uint8_t* buffer,
+                         std::uint32_t length, std::uint32_t* bytesDone, std::uint32_t timeoutMs) override;
+  std::uint32_t ResetDevice(UsbHandle device) override;
+  std::uint32_t ResetPipe(UsbHandle device, std::uint32_t pipe) override;
+  std::uint32_t Uninit(UsbHandle driver) override;
+
+ private:
+  void writeLine(std::int64_t ms, const QString& text);
+  std::int64_t elapsedMs() const;
+
+  UsbLibrary& inner_;
+  QIODevice& sink_;
+  const Clock& clock_;
+  const std::int64_t startMs_;
+  std::mutex mutex_;
+};
+
+// "00 88 01 04": upper-case hex bytes separated by blanks.
+QString TraceBytes(const std::uint8_t* data, std::uint32_t count);
+// "0" for success, otherwise the status in hexadecimal ("0x20000004").
+QString TraceStatus(std::uint32_t status);
+
+}  // namespace corvane

@@ -1,0 +1,179 @@
+// The USB trace: one flushed line per library call and notification, in a fixed form.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <thread>
+
+#include "boardlink/Link.h"
+#include "boardlink/TextRules.h"
+#include "boardlink/Transfers.h"
+#include "boardlink/UsbTrace.h"
+#include "support/SimFixture.h"
+
+namespace corvane::test {
+namespace {
+
+// Answers every IN request with the same reply.
+class FixedReplyFirmware : public sim::BoardFirmware {
+ public:
+  explicit FixedReplyFirmware(std::vector<std::uint8_t> reply) : reply_(std::move(reply)) {}
+  void commandReceived(std::uint8_t, const std::uint8_t*, std::size_t) override {}
+  std::optional<std::vector<std::uint8_t>> replyRequested(std::uint8_t, std::size_t) override { return reply_; }
+
+ private:
+  std::vector<std::uint8_t> reply_;
+};
+
+QStringList linesOf(const QByteArray& bytes) {
+  QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+// A board-link session over the simulated board, traced into a buffer.
+struct TracedRig {
+  TracedRig() : tracer(rig.usb, sink, rig.clock) {
+    sink.open(QIODevice::WriteOnly);
+    rig.program.env.usb = &tracer;
+    InitColours(rig.program.colours);
+    form.addRegisterRows();
+    rig.program.link.CurrentForm = &form;
+    rig.program.link.StartupForm = &form;
+  }
+  QStringList lines() const { return linesOf(sink.data()); }
+
+  SimRig rig;
+  QBuffer sink;
+  TracingUsbLibrary tracer;
+  FakeSurface form;
+};
+
+TEST(UsbTrace, LinkSessionShowsCallsAttachAndTransfersInTheirFixedForm) {
+  TracedRig t;
+  Program& p = t.rig.program;
+  UsbInit(p);
+  UsbOpen(p);
+  t.rig.settle();
+  ASSERT_TRUE(p.link.UsbAttached);
+  const UsbHandle device = p.link.hUsbDevice;
+  const QString dev = QString::number(device);
+
+  p.link.KeepLinkOpen = true;
+  p.tx.I2cEndpoint = 2;
+  p.tx.I2cAddrWrite = 0x88;
+  p.tx.I2cAddrRead = 0x89;
+  t.rig.clock.advance(12);
+  const qsizetype before = t.lines().size();
+  t.form.setText(QStringLiteral("txtRegHex_1"), QStringLiteral("04"));
+  WriteRegisterRow(p, 1);
+  ReadRegisterRow(p, 0);
+  const QStringList all = t.lines();
+
+  const QString vendor = QStringLiteral("0x") + Hex4(CORVANE_DEFAULT_VENDOR_ID);
+  EXPECT_TRUE(all.contains(QStringLiteral("0 Attach device=") + dev));
+  EXPECT_TRUE(all.contains(QStringLiteral("0 SetInterface status=0 device=%1 interface=0 alt=0").arg(dev)));
+  EXPECT_TRUE(all.contains(QStringLiteral("0 Attach device=%1 accepted=1").arg(dev)));
+  ASSERT_FALSE(all.filter(QRegularExpression(QStringLiteral("^0 Init status=0 vendor=%1 product=0x2005 ").arg(vendor))).isEmpty())
+      << all.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^\\d+ GetDeviceInfo status=0 device=%1 info=\\d+$").arg(dev))).size(), 1);
+
+  const QStringList transfers = all.mid(before);
+  ASSERT_EQ(transfers.size(), 3) << transfers.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(transfers[0], QStringLiteral("12 OUT pipe=2 len=4 status=0 data=00 88 01 04"));
+  EXPECT_EQ(transfers[1], QStringLiteral("12 OUT pipe=2 len=3 status=0 data=01 89 00"));
+  QStringList replyBytes;
+  for (std::uint8_t b : p.tx.TxBuf) replyBytes << Hex2(b);
+  EXPECT_EQ(transfers[2], QStringLiteral("12 IN pipe=130 len=6 status=0 data=") + replyBytes.join(QLatin1Char(' ')));
+
+  UsbShutdown(p);
+  const QStringList end = t.lines();
+  EXPECT_TRUE(end.contains(QStringLiteral("12 ResetPipe status=0 device=%1 pipe=1").arg(dev)));
+  EXPECT_FALSE(end.filter(QRegularExpression(QStringLiteral("^12 Uninit status=0 driver=\\d+$"))).isEmpty());
+}
+
+TEST(UsbTrace, InShowsTheBytesThatArrivedAndFailuresTheirStatus) {
+  FakeClock clock;
+  FixedReplyFirmware firmware({0x01, 0x05, 0x00, 0x00, 0x00, 0x00});
+  sim::SimulatedUsbLibrary usb(clock, firmware);
+  QBuffer sink;
+  sink.open(QIODevice::WriteOnly);
+  TracingUsbLibrary tracer(usb, sink, clock);
+
+  UsbHandle device = 0;
+  UsbEventTable events;
+  events.attach = [&](UsbHandle d) {
+    device = d;
+    return tracer.SetInterface(d, 0, 0) == 0;
+  };
+  UsbHandle driver = 0;
+  ASSERT_EQ(tracer.Init(&driver, UsbMatch{CORVANE_DEFAULT_VENDOR_ID, kBoardProductId}, events), 0u);
+  ASSERT_NE(device, 0u);
+  clock.advance(13);
+  const qsizetype before = linesOf(sink.data()).size();
+
+  std::uint8_t buffer[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+  std::uint32_t done = 99;
+  EXPECT_EQ(tracer.Transfer(device, kPipeSensorIn, true, buffer, 6, &done, kTransferTimeoutMs), 0u);
+  EXPECT_EQ(done, 6u);
+  usb.faults().shortReplyBytes = 2;
+  EXPECT_EQ(tracer.Transfer(device, kPipeSensorIn, true, buffer, 6, &done, kTransferTimeoutMs), 0u);
+  EXPECT_EQ(done, 2u);
+  usb.faults().shortReplyBytes = -1;
+  usb.faults().timeoutNextTransfers = 1;
+  std::uint8_t packet[3] = {0x02, 0x89, 0x02};
+  EXPECT_EQ(tracer.Transfer(device, kPipeSensorOut, false, packet, 3, &done, kTransferTimeoutMs), usbstatus::Timeout);
+
+  const QStringList lines = linesOf(sink.data()).mid(before);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], QStringLiteral("13 IN pipe=130 len=6 status=0 data=01 05 00 00 00 00"));
+  EXPECT_EQ(lines[1], QStringLiteral("13 IN pipe=130 len=6 status=0 data=01 05"));
+  EXPECT_EQ(lines[2], QStringLiteral("13 OUT pipe=2 len=3 status=0x20000004 data=02 89 02"));
+  tracer.Uninit(driver);
+}
+
+TEST(UsbTrace, EachLineIsOnTheFileAtOnceAndDetachIsTraced) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile file(dir.filePath(QStringLiteral("trace.txt")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  SimRig rig;
+  TracingUsbLibrary tracer(rig.usb, file, rig.clock);
+  rig.program.env.usb = &tracer;
+  UsbInit(rig.program);
+  rig.clock.advance(40);
+  rig.usb.unplug();
+
+  QFile reader(file.fileName());
+  ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+  const QStringList lines = linesOf(reader.readAll());
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.last().startsWith(QStringLiteral("40 Detach device="))) << lines.last().toStdString();
+  UsbShutdown(rig.program);
+  rig.settle();
+}
+
+TEST(UsbTrace, CallsFromTwoThreadsNeverShareALine) {
+  TracedRig t;
+  UsbInit(t.rig.program);
+  const UsbHandle device = t.rig.program.link.UsbUserData.hDevice;
+  constexpr int kCalls = 300;
+  auto reset = [&](std::uint32_t pipe) {
+    for (int i = 0; i < kCalls; ++i) t.tracer.ResetPipe(device, pipe);
+  };
+  const qsizetype before = t.lines().size();
+  std::thread other(reset, 1u);
+  reset(2u);
+  other.join();
+  const QStringList lines = t.lines().mid(before);
+  ASSERT_EQ(lines.size(), 2 * kCalls);
+  const QRegularExpression form(QStringLiteral("^0 ResetPipe status=0 device=%1 pipe=[12]$").arg(device));
+  for (const QString& line : lines) ASSERT_TRUE(form.match(line).hasMatch()) << line.toStdString();
+  UsbShutdown(t.rig.program);
+  t.rig.settle();
+}
+
+}  // namespace
+}  // namespace corvane::test
