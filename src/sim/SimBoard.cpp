@@ -1,31 +1,115 @@
 #include "sim/SimBoard.h"
 
-// Placeholder firmware: logs commands and answers with zeros. Replaced by the full
-// firmware and chip model.
+#include <algorithm>
+
+#include "sim/SimChip.h"
+
 namespace corvane::sim {
+namespace {
+
+constexpr std::uint8_t kGpioOut = 1;
+constexpr std::uint8_t kSensorOut = 2;
+constexpr std::uint8_t kGpioIn = 0x81;
+constexpr std::uint8_t kSensorIn = 0x82;
+constexpr std::size_t kGpioReplyLength = 25;
+constexpr std::uint8_t kInterruptPin = 0x80;  // port B bit 7
+
+// The reply as long as the host asked for: cut, or padded with zeros.
+std::vector<std::uint8_t> Fitted(std::vector<std::uint8_t> reply, std::size_t length) {
+  reply.resize(length, 0);
+  return reply;
+}
+
+}  // namespace
 
 struct SimBoard::Impl {
-  explicit Impl(Clock& c, SimScene s) : clock(c), scene(s) {}
-  Clock& clock;
-  SimScene scene;
+  Impl(Clock& c, SimScene s) : chip(c, s) {}
+  SimChip chip;
   mutable std::mutex mutex;
   std::vector<std::vector<std::uint8_t>> sensorLog, gpioLog;
-  std::uint8_t regs[9] = {};
+  std::optional<std::vector<std::uint8_t>> sensorReply, gpioReply;
   std::uint8_t address = 0x88;
   bool present = true;
+  // Port B data, port C data, port B enables, port C enables, as last commanded.
+  std::uint8_t portB = 0, portC = 0, enableB = 0, enableC = 0;
+
+  void sensorCommand(const std::uint8_t* data, std::size_t length);
+  void gpioCommand(const std::uint8_t* data, std::size_t length);
 };
+
+void SimBoard::Impl::sensorCommand(const std::uint8_t* data, std::size_t length) {
+  // A packet without count and address reaches no device.
+  if (length < 2) {
+    sensorReply = std::vector<std::uint8_t>{0};
+    return;
+  }
+  const std::uint8_t count = data[0];
+  const std::uint8_t device = data[1];
+  const std::uint8_t* bytes = data + 2;
+  const std::size_t k = length - 2;
+  if (!present || (device & 0xFE) != address) {
+    sensorReply = std::vector<std::uint8_t>{0};
+    return;
+  }
+  if (device & 1) {
+    // Read form: the bytes after the address set the register pointer, then `count`
+    // bytes come back.
+    chip.write(bytes, k);
+    std::vector<std::uint8_t> reply{count};
+    const auto got = chip.read(count);
+    reply.insert(reply.end(), got.begin(), got.end());
+    sensorReply = std::move(reply);
+    return;
+  }
+  // Write form: every byte after the address goes to the device; the count byte is
+  // not used. The status counts the address byte too.
+  chip.write(bytes, k);
+  sensorReply = std::vector<std::uint8_t>{static_cast<std::uint8_t>(1 + k)};
+}
+
+void SimBoard::Impl::gpioCommand(const std::uint8_t* data, std::size_t length) {
+  std::uint8_t* fields[] = {&portB, &portC, &enableB, &enableC};
+  for (std::size_t i = 0; i < std::min<std::size_t>(length, 4); ++i) *fields[i] = data[i];
+  // Undriven pins read high through their pull-ups, except the interrupt pin, which
+  // the chip pulls low while its interrupt is active.
+  std::uint8_t pinsB = 0xFF;
+  if (chip.interruptActive()) pinsB = static_cast<std::uint8_t>(pinsB & ~kInterruptPin);
+  const auto readBack = [](std::uint8_t out, std::uint8_t enables, std::uint8_t pins) {
+    return static_cast<std::uint8_t>((out & enables) | (pins & ~enables));
+  };
+  std::vector<std::uint8_t> reply(kGpioReplyLength, 0);
+  reply[0] = readBack(portB, enableB, pinsB);
+  reply[1] = readBack(portC, enableC, 0xFF);
+  reply[2] = enableB;
+  reply[3] = enableC;
+  gpioReply = std::move(reply);
+}
 
 SimBoard::SimBoard(Clock& clock, SimScene scene) : impl_(new Impl(clock, scene)) {}
 SimBoard::~SimBoard() { delete impl_; }
 
 void SimBoard::commandReceived(std::uint8_t endpoint, const std::uint8_t* data, std::size_t length) {
   std::lock_guard lock(impl_->mutex);
+  if (data == nullptr) length = 0;
   std::vector<std::uint8_t> packet(data, data + length);
-  (endpoint == 1 ? impl_->gpioLog : impl_->sensorLog).push_back(packet);
+  if (endpoint == kSensorOut) {
+    impl_->sensorLog.push_back(std::move(packet));
+    impl_->sensorCommand(data, length);
+  } else if (endpoint == kGpioOut) {
+    impl_->gpioLog.push_back(std::move(packet));
+    impl_->gpioCommand(data, length);
+  }
 }
 
-std::optional<std::vector<std::uint8_t>> SimBoard::replyRequested(std::uint8_t, std::size_t length) {
-  return std::vector<std::uint8_t>(length, 0);
+std::optional<std::vector<std::uint8_t>> SimBoard::replyRequested(std::uint8_t endpoint, std::size_t length) {
+  std::lock_guard lock(impl_->mutex);
+  std::optional<std::vector<std::uint8_t>>* pending = nullptr;
+  if (endpoint == kSensorIn) pending = &impl_->sensorReply;
+  if (endpoint == kGpioIn) pending = &impl_->gpioReply;
+  if (pending == nullptr || !pending->has_value()) return std::nullopt;
+  auto reply = Fitted(std::move(**pending), length);
+  pending->reset();
+  return reply;
 }
 
 std::vector<std::vector<std::uint8_t>> SimBoard::sensorCommands() const {
@@ -43,16 +127,31 @@ void SimBoard::clearCommandLog() {
 }
 std::uint8_t SimBoard::chipRegister(int address) {
   std::lock_guard lock(impl_->mutex);
-  return address >= 0 && address < 9 ? impl_->regs[address] : 0;
+  return impl_->chip.peek(address);
 }
 void SimBoard::setChipRegister(int address, std::uint8_t value) {
   std::lock_guard lock(impl_->mutex);
-  if (address >= 0 && address < 9) impl_->regs[address] = value;
+  impl_->chip.poke(address, value);
 }
-void SimBoard::setChipAddress(std::uint8_t writeAddress) { impl_->address = writeAddress; }
-void SimBoard::setChipPresent(bool present) { impl_->present = present; }
-bool SimBoard::interruptLineLow() { return false; }
-SimScene SimBoard::scene() const { return impl_->scene; }
-void SimBoard::setScene(const SimScene& scene) { impl_->scene = scene; }
+void SimBoard::setChipAddress(std::uint8_t writeAddress) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->address = static_cast<std::uint8_t>(writeAddress & 0xFE);
+}
+void SimBoard::setChipPresent(bool present) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->present = present;
+}
+bool SimBoard::interruptLineLow() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->chip.interruptActive();
+}
+SimScene SimBoard::scene() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->chip.scene();
+}
+void SimBoard::setScene(const SimScene& scene) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->chip.setScene(scene);
+}
 
 }  // namespace corvane::sim

@@ -8,23 +8,16 @@
 
 #include "core/Clock.h"
 #include "sim/BoardFirmware.h"
+#include "sim/SimScene.h"
 
 namespace corvane::sim {
-
-// What the sensor sees. Levels are constant unless `vary` is set, in which case they
-// drift slowly with noise from a generator seeded by `seed`.
-struct SimScene {
-  double lux = 320.0;          // ambient light
-  double infrared = 0.15;      // infrared level, fraction of the infrared full scale
-  double proximity = 0.35;     // target reflection, 0 (nothing) .. 1 (mirror close by)
-  bool vary = true;
-  std::uint32_t seed = 1;
-};
 
 class SimBoard : public BoardFirmware {
  public:
   explicit SimBoard(Clock& clock, SimScene scene = {});
   ~SimBoard() override;
+  SimBoard(const SimBoard&) = delete;
+  SimBoard& operator=(const SimBoard&) = delete;
 
   void commandReceived(std::uint8_t endpoint, const std::uint8_t* data, std::size_t length) override;
   std::optional<std::vector<std::uint8_t>> replyRequested(std::uint8_t endpoint, std::size_t length) override;

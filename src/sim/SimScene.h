@@ -1,0 +1,31 @@
+#pragma once
+// What the simulated sensor sees: light level, infrared level and a proximity target,
+// constant or slowly varying with noise. The variation is a pure function of clock
+// time and seed, so runs under the fake clock repeat exactly.
+#include <cstdint>
+
+namespace corvane::sim {
+
+// Levels are constant unless `vary` is set, in which case they drift slowly with noise
+// from a generator seeded by `seed`.
+struct SimScene {
+  double lux = 320.0;          // ambient light
+  double infrared = 0.15;      // infrared level, fraction of the infrared full scale
+  double proximity = 0.35;     // target reflection, 0 (nothing) .. 1 (mirror close by)
+  bool vary = true;
+  std::uint32_t seed = 1;
+};
+
+// The levels at one moment.
+struct SceneLevels {
+  double lux = 0;
+  double infrared = 0;
+  double proximity = 0;
+};
+
+// Constant scene: the levels as set. Varying scene: each level follows a slow sine
+// (tens of seconds per period, phase from the seed) plus a few percent of noise drawn
+// per millisecond; lux and infrared stay >= 0, proximity within 0..1.
+SceneLevels SampleScene(const SimScene& scene, std::int64_t timeUs);
+
+}  // namespace corvane::sim
