@@ -1,0 +1,30 @@
+#pragma once
+// The real sensor panel behind the start-up form's panel seam: created by the first
+// touch of its address box, with its exit wired to the other forms.
+#include <memory>
+
+#include "core/Program.h"
+#include "panel/frmLXQ6540.h"
+#include "shell/PanelHost.h"
+
+namespace corvane {
+
+class frmStartup;
+
+class LivePanelHost : public PanelHost {
+ public:
+  LivePanelHost(Program& program, frmStartup& startup);
+  ~LivePanelHost() override;
+
+  void touchAddressBox(const QString& text) override;
+  void showPanel() override;
+
+ private:
+  frmLXQ6540& panel();
+
+  Program& p_;
+  frmStartup& startup_;
+  std::unique_ptr<frmLXQ6540> panel_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,206 @@
+#include "shell/frmStartup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+
+#include "boardlink/Link.h"
+#include "boardlink/TextRules.h"
+#include "boardlink/frmGPIO.h"
+#include "core/Clock.h"
+#include "core/DialogService.h"
+#include "core/EventPump.h"
+#include "shell/PanelHost.h"
+#include "shell/frmAbout2.h"
+#include "ui/Lamp.h"
+
+namespace corvane {
+
+namespace {
+
+const QString kNotConnected =
+    QStringLiteral("Evaluation Board is not connected, or another application is using it.");
+
+struct LampDesign {
+  const char* name;
+  QRect geometry;
+  bool visible;
+};
+
+// Shp_USB_Info and Shp_USB_Transfer are kept up to date by the link but not shown.
+constexpr LampDesign kLamps[] = {
+    {"Shp_USB_Init", QRect(222, 52, 17, 17), true},
+    {"ShpAttach", QRect(290, 52, 17, 17), true},
+    {"Shp_USB_Info", QRect(222, 80, 17, 17), false},
+    {"Shp_USB_Transfer", QRect(290, 80, 17, 17), false},
+};
+
+}  // namespace
+
+const QStringList& ChipTypeItems() {
+  static const QStringList items = {QStringLiteral("ALS Type Selections"), QStringLiteral("LXQ6540 Adr 88"),
+                                    QStringLiteral("LXQ6542 Adr 88"), QStringLiteral("LXQ6547 Adr 88"),
+                                    QStringLiteral("LXQ6549 Adr 88")};
+  return items;
+}
+
+QString ChipTypeForIndex(int index) {
+  static const QStringList types = {QString(), QStringLiteral("LXQ6540"), QStringLiteral("LXQ6542"),
+                                    QStringLiteral("LXQ6547"), QStringLiteral("LXQ6549")};
+  return index >= 0 && index < types.size() ? types[index] : QString();
+}
+
+frmStartup::frmStartup(Program& program, PanelHost* panel, QWidget* parent)
+    : QMainWindow(parent), p_(program), panel_(panel), surface_(this) {
+  setObjectName(QStringLiteral("frmStartup"));
+  buildControls();
+  endProgram_ = [] { QApplication::quit(); };
+  p_.link.StartupForm = &surface_;
+}
+
+frmStartup::~frmStartup() {
+  if (about_) delete about_.data();
+  if (p_.link.StartupForm == &surface_) p_.link.StartupForm = nullptr;
+  if (p_.link.CurrentForm == &surface_) p_.link.CurrentForm = nullptr;
+}
+
+void frmStartup::buildControls() {
+  setWindowTitle(QStringLiteral("Corvane ALS / Proximity Evaluation Software"));
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("central"));
+  setCentralWidget(central);
+
+  auto* label1 = new QLabel(QStringLiteral("Select DCP Type"), central);
+  label1->setObjectName(QStringLiteral("Label1"));
+  label1->setGeometry(16, 24, 180, 20);
+
+  cboTypeSelect_ = new QComboBox(central);
+  cboTypeSelect_->setObjectName(QStringLiteral("cboTypeSelect"));
+  cboTypeSelect_->setEditable(false);
+  cboTypeSelect_->setGeometry(16, 48, 180, 24);
+  // A choice in the list; programmatic selections call the handler themselves.
+  connect(cboTypeSelect_, &QComboBox::activated, this, [this](int) { cboTypeSelect_Click(); });
+
+  auto* label2 = new QLabel(QStringLiteral("USB Init              Attach  "), central);
+  label2->setObjectName(QStringLiteral("Label2"));
+  label2->setGeometry(208, 24, 120, 20);
+
+  for (const LampDesign& design : kLamps) {
+    auto* lamp = new Lamp(central, Lamp::Shape::Circle);
+    lamp->setObjectName(QString::fromLatin1(design.name));
+    lamp->setGeometry(design.geometry);
+    lamp->setVisible(design.visible);
+  }
+
+  auto* about = menuBar()->addAction(QStringLiteral("About"));
+  about->setObjectName(QStringLiteral("mnuAbout"));
+  connect(about, &QAction::triggered, this, &frmStartup::mnuAbout_Click);
+
+  setFixedSize(340, 120 + menuBar()->sizeHint().height());
+}
+
+void frmStartup::letEventsRun() {
+  if (p_.env.pump) p_.env.pump->letEventsRun();
+}
+
+void frmStartup::Form_Load() {
+  makeCurrent();
+  InitColours(p_.colours);
+  p_.link.UsbAttached = false;
+  p_.link.UsbDetached = false;
+  UsbInit(p_);
+  if (p_.env.clock) p_.env.clock->sleepMs(20);
+  p_.link.KeepLinkOpen = false;
+  UsbOpen(p_);
+  letEventsRun();
+  p_.shell.DeviceType.clear();
+  cboTypeSelect_->clear();
+  cboTypeSelect_->addItems(ChipTypeItems());
+  selectType(0);
+  letEventsRun();
+}
+
+void frmStartup::Form_Activate() {
+  makeCurrent();
+  selectType(0);
+}
+
+void frmStartup::selectType(int index) {
+  cboTypeSelect_->setCurrentIndex(index);
+  cboTypeSelect_Click();
+}
+
+void frmStartup::cboTypeSelect_Click() {
+  const int k = cboTypeSelect_->currentIndex();
+  makeCurrent();
+  p_.shell.StartupReturn = false;
+
+  const bool refused = k != 0 && !p_.link.UsbAttached;
+  if (refused) {
+    if (p_.env.dialogs) p_.env.dialogs->message(kNotConnected);
+    selectType(0);
+    letEventsRun();
+  }
+  if (!p_.link.UsbAttached) return;
+
+  UsbOpen(p_);
+  // From now on register accesses find the link open.
+  p_.link.KeepLinkOpen = true;
+  EnsureGpioForm(p_);
+  makeCurrent();
+  letEventsRun();
+  makeCurrent();
+
+  // A board that arrives while the refusal is on screen does not turn the refused
+  // choice into an accepted one.
+  const QString type = ChipTypeForIndex(refused ? 0 : k);
+  if (type.isEmpty()) return;
+  p_.shell.DeviceType = type;
+  // The address is stored before the panel loads, so the panel's start-up writes
+  // already go to the chip's address.
+  const QString address = QStringLiteral("88");
+  p_.tx.I2cAddrWrite = static_cast<std::uint8_t>(HexVal(address));
+  p_.tx.I2cAddrRead = static_cast<std::uint8_t>(p_.tx.I2cAddrWrite + 1);
+  if (panel_) {
+    panel_->touchAddressBox(address);
+    panel_->showPanel();
+  }
+  hide();
+  letEventsRun();
+}
+
+void frmStartup::mnuAbout_Click() {
+  if (!about_) about_ = new frmAbout2();
+  about_->show();
+  about_->raise();
+}
+
+void frmStartup::unloadAbout() {
+  if (about_) about_->close();
+}
+
+void frmStartup::Form_QueryUnload() {
+  makeCurrent();
+  UsbShutdown(p_);
+}
+
+bool frmStartup::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  if (event->type() == QEvent::WindowActivate) Form_Activate();
+  return handled;
+}
+
+void frmStartup::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (unloaded_) return;
+  unloaded_ = true;
+  Form_QueryUnload();
+  // The program ends with this form: every other form goes with it.
+  unloadAbout();
+  if (endProgram_) endProgram_();
+}
+
+}  // namespace corvane

@@ -1,0 +1,67 @@
+#pragma once
+// The start-up form: brings the board link up, shows its lamps, takes the chip-type
+// choice and opens the sensor panel for it. Hidden, never unloaded, while the panel
+// is open; unloading it shuts the link down and ends the program.
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+#include "core/Program.h"
+#include "shell/frmAbout2.h"
+#include "ui/WidgetControlSurface.h"
+
+class QComboBox;
+
+namespace corvane {
+
+class PanelHost;
+
+// The chip-type list in list order; item 0 chooses nothing.
+const QStringList& ChipTypeItems();
+// The DeviceType stored for a list index, empty for 0 and for indices off the list.
+QString ChipTypeForIndex(int index);
+
+class frmStartup : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit frmStartup(Program& program, PanelHost* panel = nullptr, QWidget* parent = nullptr);
+  ~frmStartup() override;
+
+  WidgetControlSurface& ui() { return surface_; }
+  void setPanelHost(PanelHost* panel) { panel_ = panel; }
+  // What unloading the form does after the link is shut down; quits the application
+  // unless replaced.
+  void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+
+  void Form_Load();
+  void Form_Activate();
+  void Form_QueryUnload();
+  void cboTypeSelect_Click();
+  void mnuAbout_Click();
+
+  // Puts list item `index` up and runs the selection handler, as a choice in the list does.
+  void selectType(int index);
+  // The About box while it is open, else null.
+  frmAbout2* aboutForm() const { return about_; }
+  void unloadAbout();
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildControls();
+  void letEventsRun();
+  void makeCurrent() { p_.link.CurrentForm = &surface_; }
+
+  Program& p_;
+  PanelHost* panel_;
+  WidgetControlSurface surface_;
+  QComboBox* cboTypeSelect_ = nullptr;
+  QPointer<frmAbout2> about_;
+  std::function<void()> endProgram_;
+  bool unloaded_ = false;
+};
+
+}  // namespace corvane
