@@ -1,10 +1,20 @@
 // Interrupt thresholds, persistence and pin sampling of the sensor panel.
 #include <gtest/gtest.h>
 
+#include <QColor>
+
+#include "boardlink/Link.h"
+#include "boardlink/TextRules.h"
+#include "boardlink/frmGPIO.h"
 #include "panel/ThresholdFormat.h"
+#include "panel/frmLXQ6540.h"
+#include "support/SimFixture.h"
 
 namespace corvane {
 namespace {
+
+using test::SimRig;
+using Bytes = std::vector<std::uint8_t>;
 
 struct DecodeCase {
   const char* name;
@@ -63,6 +73,192 @@ TEST(ThresholdFormat, NegativeLimitsReadBackAsWritten) {
     const ThresholdBytes b = EncodeThreshold(value, bits);
     EXPECT_EQ(DecodeThreshold(static_cast<std::uint16_t>(b.high * 256 + b.low), false, bits), value) << bits;
   }
+}
+
+// The panel as the chip-type choice leaves it: link open for good, GPIO form loaded,
+// address pair 0x88 / 0x89, load run.
+class PanelInterruptsTest : public ::testing::Test {
+ protected:
+  PanelInterruptsTest() {
+    Program& pr = p();
+    pr.shell.DeviceType = QStringLiteral("LXQ6540");
+    UsbInit(pr);
+    UsbOpen(pr);
+    pr.link.KeepLinkOpen = true;
+    EnsureGpioForm(pr);
+    pr.tx.I2cAddrWrite = 0x88;
+    pr.tx.I2cAddrRead = 0x89;
+    panel_ = std::make_unique<frmLXQ6540>(pr);
+    panel_->Form_Load();
+    rig.settle();
+    rig.board.clearCommandLog();
+  }
+  ~PanelInterruptsTest() override { UsbShutdown(p()); }
+  Program& p() { return rig.program; }
+  frmLXQ6540& panel() { return *panel_; }
+  WidgetControlSurface& ui() { return panel_->ui(); }
+  QString box(const char* array, int i) { return ui().text(arrayName(QString::fromLatin1(array), i)); }
+  void setBox(const char* array, int i, const char* text) {
+    ui().setText(arrayName(QString::fromLatin1(array), i), QString::fromLatin1(text));
+  }
+  void setFormat(int scheme, int resolution) {
+    ui().setChecked(arrayName(QStringLiteral("OptIRMode"), scheme), true);
+    panel().OptIRMode_Click(scheme);
+    ui().setChecked(arrayName(QStringLiteral("OptITime"), resolution), true);
+    panel().OptITime_Click(resolution);
+    rig.board.clearCommandLog();
+  }
+  std::vector<std::pair<int, int>> writes() {
+    std::vector<std::pair<int, int>> out;
+    for (const Bytes& c : rig.board.sensorCommands())
+      if (c.size() == 4 && c[0] == 0 && c[1] == 0x88) out.emplace_back(c[2], c[3]);
+    return out;
+  }
+
+  SimRig rig;
+
+ private:
+  std::unique_ptr<frmLXQ6540> panel_;
+};
+
+struct ReadCase {
+  const char* name;
+  bool singlePolarity;
+  int adcBits;
+  std::uint8_t regs[4];  // registers 4..7
+  const char *low, *lowHex, *high, *highHex;
+};
+
+TEST_F(PanelInterruptsTest, ReadShowsBothThresholdsInTheCurrentFormat) {
+  const ReadCase cases[] = {
+      {"single polarity", true, 12, {0x64, 0x00, 0xDC, 0x05}, "100", "0064", "1500", "05DC"},
+      {"12 bits signed", false, 12, {0x64, 0x00, 0x9C, 0xFF}, "100", "0064", "-100", "FF9C"},
+      {"8 bits signed", false, 8, {0x64, 0x00, 0x9C, 0xFF}, "100", "0064", "-100", "FF9C"},
+      {"16 bits signed", false, 16, {0x64, 0x00, 0x9C, 0xFF}, "100", "0064", "-100", "FF9C"},
+      {"4 bits signed", false, 4, {0x64, 0x00, 0x9C, 0xFF}, "4", "0064", "12", "FF9C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 4; ++i) rig.board.setChipRegister(4 + i, c.regs[i]);
+    p().panel.SinglePolarity = c.singlePolarity;
+    p().panel.AdcBits = static_cast<std::int16_t>(c.adcBits);
+    p().intr.LimitsReadPending = true;
+    panel().cmdReadILimits_Click();
+    EXPECT_EQ(box("txtILow", 0), QString::fromLatin1(c.low));
+    EXPECT_EQ(box("txtILow", 1), QString::fromLatin1(c.lowHex));
+    EXPECT_EQ(box("txtIHigh", 0), QString::fromLatin1(c.high));
+    EXPECT_EQ(box("txtIHigh", 1), QString::fromLatin1(c.highHex));
+    EXPECT_FALSE(p().intr.LimitsReadPending);
+  }
+}
+
+TEST_F(PanelInterruptsTest, ReadRefusedWhileTheBusIsBusyIsLeftPendingAndShowsNothing) {
+  p().tx.BusBusy = true;
+  panel().cmdReadILimits_Click();
+  EXPECT_TRUE(p().intr.LimitsReadPending);
+  EXPECT_EQ(box("txtILow", 0), QStringLiteral("100"));
+  EXPECT_EQ(box("txtIHigh", 0), QStringLiteral("1500"));
+  EXPECT_TRUE(rig.board.sensorCommands().empty());
+}
+
+struct WriteCase {
+  const char* name;
+  int scheme, resolution;
+  const char *low, *high;
+  int bytes[4];  // registers 4..7
+  const char *lowHex, *highHex;
+};
+
+TEST_F(PanelInterruptsTest, WriteEncodesBothThresholdsForTheResolution) {
+  const WriteCase cases[] = {
+      {"single polarity 12 bits", 0, 1, "100", "1500", {0x64, 0x00, 0xDC, 0x05}, "0064", "05DC"},
+      {"signed 12 bits", 1, 1, "-100", "1500", {0x9C, 0xFF, 0xDC, 0x05}, "FF9C", "05DC"},
+      {"signed 8 bits", 1, 2, "-10", "100", {0xF6, 0xFF, 0x64, 0x00}, "FFF6", "0064"},
+      {"signed 4 bits", 1, 3, "-2", "7", {0xFE, 0xFF, 0x07, 0x00}, "FFFE", "0007"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setFormat(c.scheme, c.resolution);
+    setBox("txtILow", 0, c.low);
+    setBox("txtIHigh", 0, c.high);
+    panel().cmdWrtILimits_Click();
+    const std::vector<std::pair<int, int>> expected = {
+        {4, c.bytes[0]}, {5, c.bytes[1]}, {6, c.bytes[2]}, {7, c.bytes[3]}};
+    EXPECT_EQ(writes(), expected);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(box("txtRegHex", 4 + i), Hex2(c.bytes[i]));
+    EXPECT_EQ(box("txtILow", 1), QString::fromLatin1(c.lowHex));
+    EXPECT_EQ(box("txtIHigh", 1), QString::fromLatin1(c.highHex));
+    EXPECT_EQ(box("txtILow", 0), QString::fromLatin1(c.low));  // the entry stays as typed
+    EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+  }
+}
+
+struct RangeCase {
+  const char* name;
+  int scheme;
+  const char *low, *high;
+  QStringList messages;
+};
+
+TEST_F(PanelInterruptsTest, WriteOutOfRangeTellsLowFirstAndWritesNothing) {
+  const RangeCase cases[] = {
+      {"low above the maximum", 0, "5000", "1500",
+       {QStringLiteral("Low Limit must be within  0 Min and  4095 Max. Re-enter Low Limit")}},
+      {"both outside the signed range", 1, "-200", "3000",
+       {QStringLiteral("Low Limit must be within -100 Min and  2048 Max. Re-enter Low Limit"),
+        QStringLiteral("High Limit must be within -100 Min and  2048 Max. Re-enter High Limt")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setFormat(c.scheme, 1);
+    rig.dialogs.messages.clear();
+    setBox("txtILow", 0, c.low);
+    setBox("txtIHigh", 0, c.high);
+    panel().cmdWrtILimits_Click();
+    EXPECT_EQ(rig.dialogs.messages, c.messages);
+    EXPECT_TRUE(rig.board.sensorCommands().empty());
+    EXPECT_EQ(box("txtILow", 0), QString::fromLatin1(c.low));
+  }
+}
+
+TEST_F(PanelInterruptsTest, PersistenceRewritesControlThenSetsItsBitsInRegisterZero) {
+  setBox("txtRegHex", 0, "A0");
+  panel().cmdWrtReg_Click(0);
+  const int control = p().tx.RegWriteShadow[1];
+  rig.board.clearCommandLog();
+  panel().optINTP_Click(2);
+  const std::vector<std::pair<int, int>> expected = {{1, control}, {0, 0xA2}};
+  EXPECT_EQ(writes(), expected);
+  EXPECT_EQ(box("txtRegHex", 0), QStringLiteral("A2"));
+}
+
+TEST_F(PanelInterruptsTest, PinSampledWhileLowBeepsOncePerActivation) {
+  const Colours& c = p().colours;
+  const QString pin = QStringLiteral("ShpINTexternal");
+  const QString activity = arrayName(QStringLiteral("ShpIndrd"), 9);
+
+  panel().cmdSampleInterrupt_Click();
+  EXPECT_EQ(ui().lampColour(pin), c.ClrOff);
+  EXPECT_EQ(ui().lampColour(activity), c.ClrOk);
+  EXPECT_FALSE(p().intr.ExtIntActive);
+
+  // A window of 0..0 puts every light reading outside it.
+  setBox("txtILow", 0, "0");
+  setBox("txtIHigh", 0, "0");
+  panel().cmdWrtILimits_Click();
+  ui().setChecked(QStringLiteral("OptMeasure_5"), true);
+  panel().OptMeasure_Click(5);
+  rig.clock.advance(1000);
+  ASSERT_TRUE(rig.board.interruptLineLow());
+
+  const int expectedActivity[] = {c.ClrAlt, c.ClrOk, c.ClrAlt};
+  for (int k = 0; k < 3; ++k) {
+    panel().cmdSampleInterrupt_Click();
+    EXPECT_EQ(ui().lampColour(pin), c.ClrFail) << k;
+    EXPECT_EQ(ui().lampColour(activity), expectedActivity[k]) << k;
+  }
+  EXPECT_EQ(rig.dialogs.beeps, 1);
+  EXPECT_TRUE(p().intr.ExtIntActive);
 }
 
 }  // namespace
