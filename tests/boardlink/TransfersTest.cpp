@@ -83,6 +83,37 @@ TEST(PacketTest, EveryCommandGoesOutInItsLayoutWithItsReplyLength) {
   UsbShutdown(p);
 }
 
+TEST(RoundTripTest, WrittenRegisterReadsBackThroughTheBoard) {
+  SimRig rig;
+  LinkForms forms;
+  bringUp(rig, forms);
+  Program& p = rig.program;
+  forms.current.setText(QStringLiteral("txtRegHex_4"), QStringLiteral("A5"));
+  WriteRegisterRow(p, 4);
+  EXPECT_EQ(rig.board.chipRegister(4), 0xA5);
+
+  ReadRegisterRow(p, 4);
+  EXPECT_EQ(p.tx.LastStatusByte, 1);
+  EXPECT_EQ(forms.current.text(QStringLiteral("txtRegRd_4")), QStringLiteral("A5"));
+  EXPECT_EQ(p.tx.RegReadShadow[4], 0xA5);
+  EXPECT_EQ(forms.current.lampColour(QStringLiteral("ShpIndrd_4")), p.colours.ClrOk);
+
+  rig.board.setChipRegister(2, 0x34);
+  rig.board.setChipRegister(3, 0x12);
+  std::int32_t count = 0;
+  ReadAdcWord(p, count);
+  EXPECT_EQ(count, 0x1234);
+  EXPECT_EQ(p.tx.LastStatusByte, 2);
+
+  // A chip that does not answer at its address: status 0, nothing read.
+  rig.board.setChipPresent(false);
+  ReadRegisterRow(p, 4);
+  EXPECT_EQ(p.tx.LastStatusByte, 0);
+  EXPECT_EQ(forms.current.text(QStringLiteral("txtRegRd_4")), QStringLiteral("00"));
+  EXPECT_EQ(forms.current.lampColour(QStringLiteral("ShpIndrd_4")), p.colours.ClrFail);
+  UsbShutdown(p);
+}
+
 TEST_F(RegisterTest, ReadShowsTheValueInTwoHexDigitsAndKeepsTheStatusByte) {
   reply({1, 0x05, 0, 0, 0, 0});
   ReadRegisterRow(p(), 4);
