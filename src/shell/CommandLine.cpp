@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "shell/frmStartup.h"
+#include "sim/SceneOptions.h"
 
 namespace corvane {
 
@@ -60,6 +61,7 @@ void AddLaunchOptions(QCommandLineParser& parser) {
                     QStringLiteral("USB vendor ID of the board (default 0x%1).")
                         .arg(QString::number(CORVANE_DEFAULT_VENDOR_ID, 16).toUpper()),
                     QStringLiteral("0xNNNN")});
+  sim::AddSceneOptions(parser);
 }
 
 LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& arguments) {
@@ -99,6 +101,8 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
     if (!vendorId) return failure(QStringLiteral("Invalid vendor ID \"%1\"; expected 0xNNNN.").arg(text));
     options.vendorId = *vendorId;
   }
+  QString sceneError;
+  if (!sim::SceneFromOptions(parser, options.scene, &sceneError)) return failure(sceneError);
   return request;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/SimBoard.h"
+#include "sim/SimScene.h"
 
 namespace corvane {
 

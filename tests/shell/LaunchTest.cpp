@@ -32,6 +32,11 @@ TEST(CommandLine, ChipNamesVendorIdsAndDefaults) {
   EXPECT_EQ(full.options.usbTraceFile, QStringLiteral("/tmp/t.txt"));
   EXPECT_EQ(full.options.vendorId, 0x1A2B);
 
+  const LaunchRequest scene = parse({"--simulate", "--sim-lux", "55"});
+  ASSERT_EQ(scene.outcome, LaunchRequest::Outcome::Run) << scene.text.toStdString();
+  EXPECT_DOUBLE_EQ(scene.options.scene.lux, 55.0);
+  EXPECT_EQ(parse({"--sim-lux", "bright"}).outcome, LaunchRequest::Outcome::Error);
+
   const struct {
     const char* name;
     int index;
