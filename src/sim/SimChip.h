@@ -4,6 +4,15 @@
 // interrupt logic. Conversions are brought up to date lazily whenever the chip is
 // touched, so the model is deterministic under the fake clock. Not thread-safe on its
 // own: the board serialises access.
+//
+// Results, for n resolution bits (codes clipped to 0 .. 2^n - 1):
+//   ambient light  lux * 2^n / range full scale
+//   infrared       infrared level * 2^n
+//   proximity      (reflection * drive mA / 100 + ambient infrared pickup) * 2^n, where
+//                  the pickup is the whole infrared level with DC drive and a quarter of
+//                  it with the drive modulated (scheme 0);
+//                  scheme 1: reflection code minus infrared code, n-bit two's complement.
+// Each fraction * 2^n is rounded down before it is combined.
 #include <array>
 #include <cstddef>
 #include <cstdint>
