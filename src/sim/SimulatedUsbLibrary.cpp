@@ -182,7 +182,7 @@ std::uint32_t SimulatedUsbLibrary::ResetDevice(UsbHandle device) {
 std::uint32_t SimulatedUsbLibrary::ResetPipe(UsbHandle device, std::uint32_t pipe) {
   std::lock_guard lock(mutex_);
   if (!deviceUsable(device)) return usbstatus::InvalidHandle;
-  const bool known = pipe == 1 || pipe == 2 || pipe == 3 || pipe == 129 || pipe == 130;
+  const bool known = pipe == 1 || pipe == 2 || pipe == 129 || pipe == 130;  // the board has no endpoint 3
   return known ? usbstatus::Success : usbstatus::Stall;
 }
 
