@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 
@@ -17,6 +18,8 @@
 #include "shell/frmAbout2.h"
 #include "ui/Lamp.h"
 
+#include <iterator>
+
 namespace corvane {
 
 namespace {
@@ -26,17 +29,19 @@ const QString kNotConnected =
 
 struct LampDesign {
   const char* name;
-  QRect geometry;
+  int row;
   bool visible;
 };
 
-// Shp_USB_Info and Shp_USB_Transfer are kept up to date by the link but not shown.
+// Shp_USB_Init and ShpAttach sit under their words of Label2; Shp_USB_Info and
+// Shp_USB_Transfer are kept up to date by the link but not shown.
 constexpr LampDesign kLamps[] = {
-    {"Shp_USB_Init", QRect(222, 52, 17, 17), true},
-    {"ShpAttach", QRect(290, 52, 17, 17), true},
-    {"Shp_USB_Info", QRect(222, 80, 17, 17), false},
-    {"Shp_USB_Transfer", QRect(290, 80, 17, 17), false},
+    {"Shp_USB_Init", 0, true},
+    {"ShpAttach", 0, true},
+    {"Shp_USB_Info", 1, false},
+    {"Shp_USB_Transfer", 1, false},
 };
+constexpr int kLampSize = 17;
 
 }  // namespace
 
@@ -84,14 +89,22 @@ void frmStartup::buildControls() {
   // A choice in the list; programmatic selections call the handler themselves.
   connect(cboTypeSelect_, &QComboBox::activated, this, [this](int) { cboTypeSelect_Click(); });
 
-  auto* label2 = new QLabel(QStringLiteral("USB Init              Attach  "), central);
+  const QString caption2 = QStringLiteral("USB Init              Attach  ");
+  auto* label2 = new QLabel(caption2, central);
   label2->setObjectName(QStringLiteral("Label2"));
-  label2->setGeometry(208, 24, 120, 20);
+  const QFontMetrics metrics(label2->font());
+  const int label2Left = 212;
+  label2->setGeometry(label2Left, 24, metrics.horizontalAdvance(caption2) + 8, 20);
+  // Column of each visible lamp: the middle of "USB Init" and of "Attach".
+  const int attachStart = metrics.horizontalAdvance(caption2.left(caption2.indexOf(QStringLiteral("Attach"))));
+  const int columns[] = {label2Left + metrics.horizontalAdvance(QStringLiteral("USB Init")) / 2,
+                         label2Left + attachStart + metrics.horizontalAdvance(QStringLiteral("Attach")) / 2};
 
-  for (const LampDesign& design : kLamps) {
+  for (std::size_t i = 0; i < std::size(kLamps); ++i) {
+    const LampDesign& design = kLamps[i];
     auto* lamp = new Lamp(central, Lamp::Shape::Circle);
     lamp->setObjectName(QString::fromLatin1(design.name));
-    lamp->setGeometry(design.geometry);
+    lamp->setGeometry(columns[i % 2] - kLampSize / 2, 52 + design.row * 28, kLampSize, kLampSize);
     lamp->setVisible(design.visible);
   }
 
@@ -99,7 +112,7 @@ void frmStartup::buildControls() {
   about->setObjectName(QStringLiteral("mnuAbout"));
   connect(about, &QAction::triggered, this, &frmStartup::mnuAbout_Click);
 
-  setFixedSize(340, 120 + menuBar()->sizeHint().height());
+  setFixedSize(label2->geometry().right() + 16, 100 + menuBar()->sizeHint().height());
 }
 
 void frmStartup::letEventsRun() {
