@@ -2,7 +2,10 @@
 // control register, and the interrupt logic, seen through the board's packets.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "SimBench.h"
+#include "boardlink/RegisterMap.h"
 
 namespace corvane::test {
 namespace {
@@ -188,6 +191,18 @@ TEST(ChipInterruptTest, SignedResultsCompareWithSignedThresholds) {
     OneConversion(b, 3, Control(1, 0, 0, true, 1));
     EXPECT_EQ(b.board.interruptLineLow(), c.active) << std::hex << c.low << " " << c.high;
   }
+}
+
+TEST(RegisterMapTest, FieldsTileEveryRegisterWithoutOverlap) {
+  std::array<unsigned, regmap::kRegisterCount> used{};
+  for (const auto& f : regmap::kFields) {
+    ASSERT_LT(f.reg, regmap::kRegisterCount) << f.name;
+    EXPECT_EQ(used[static_cast<std::size_t>(f.reg)] & f.mask(), 0u) << f.name;
+    used[static_cast<std::size_t>(f.reg)] |= f.mask();
+    EXPECT_EQ(f.get(f.with(0x00, (1 << f.width) - 1)), (1 << f.width) - 1) << f.name;
+    EXPECT_EQ(f.with(0xFF, 0), static_cast<std::uint8_t>(~f.mask())) << f.name;
+  }
+  for (unsigned bits : used) EXPECT_EQ(bits, 0xFFu);
 }
 
 }  // namespace
