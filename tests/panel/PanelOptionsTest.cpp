@@ -2,6 +2,7 @@
 // resolution, IR scheme, graph scale, IR drive, the external LED and "Test Comm".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "boardlink/Link.h"
