@@ -301,9 +301,8 @@ TEST_F(PanelOptionsTest, ExternalLedOwnsPortB) {
   panel().ChKLed_Click();
   const auto gpio = rig().board.gpioCommands();
   ASSERT_EQ(gpio.size(), 2u);
-  const std::uint8_t portC = p().gpio.GpioShadow[3];
-  EXPECT_EQ(gpio[0], (Bytes{0x40, portC, 0x40, 0x00}));
-  EXPECT_EQ(gpio[1], (Bytes{0x00, portC, 0x40, 0x00}));
+  EXPECT_EQ(gpio[0], (Bytes{0x40, 0x00, 0x40, 0x00}));
+  EXPECT_EQ(gpio[1], (Bytes{0x00, 0x00, 0x40, 0x00}));
 }
 
 TEST_F(PanelOptionsTest, TestCommTogglesBothBoardLedsAndShowsGood) {
