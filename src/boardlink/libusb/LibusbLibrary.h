@@ -1,6 +1,11 @@
 #pragma once
 // The UsbLibrary interface over libusb-1.0: hot-plug with enumeration, a thread of
 // its own handling libusb events, attach work done off the hot-plug callback.
+//
+// Threads: the backend thread handles libusb events, opens arriving boards and runs
+// the attach and detach handlers (the attach handler calls SetInterface from there);
+// transfers come from the user-interface thread. Handles are ids into the backend's
+// own tables, so a stale id only ever finds nothing.
 #include <memory>
 
 #include "core/UsbLibrary.h"
@@ -10,7 +15,7 @@ namespace corvane {
 class LibusbLibrary : public UsbLibrary {
  public:
   LibusbLibrary();
-  ~LibusbLibrary() override;
+  ~LibusbLibrary() override;  // uninitialises what is still up
 
   std::uint32_t Init(UsbHandle* driver, const UsbMatch& match, const UsbEventTable& events) override;
   std::uint32_t SetInterface(UsbHandle device, std::uint32_t interfaceNum, std::uint32_t alternateSetting) override;
@@ -21,6 +26,21 @@ class LibusbLibrary : public UsbLibrary {
   std::uint32_t ResetDevice(UsbHandle device) override;
   std::uint32_t ResetPipe(UsbHandle device, std::uint32_t pipe) override;
   std::uint32_t Uninit(UsbHandle driver) override;
+
+  // For checks that nothing is left behind.
+  bool eventThreadRunning() const;
+  int openDevices() const;
+  int heldDeviceInfos() const;
+
+  // Device information held under an id by GetDeviceInfo; false when the id is unknown.
+  struct DeviceInfo {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::uint8_t configurationValue = 0;
+    std::uint8_t interfaces = 0;
+    std::uint8_t endpoints = 0;  // of interface 0, alternate setting 0
+  };
+  bool describe(UsbHandle deviceInfo, DeviceInfo* out) const;
 
  private:
   struct Impl;

@@ -1,0 +1,60 @@
+#pragma once
+// The evaluation board as an emulated USB device at the kernel interface: a umockdev
+// testbed holds its sysfs entry and /dev/bus/usb node, and the node's usbfs requests
+// (URB submit, reap and discard, claim and release, set interface, clear halt,
+// reset, capability and driver queries) are answered by a board firmware. Real
+// libusb-1.0 runs unmodified on top, in this process or in a child started under
+// the umockdev preload library with this process's UMOCKDEV_DIR.
+//
+// The testbed must exist before libusb is initialised: only then are /sys and /dev
+// redirected, so libusb never sees the host's real USB.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/BoardFirmware.h"
+
+namespace corvane::test {
+
+// One URB as the device saw it at submit time.
+struct UrbRecord {
+  std::uint8_t endpoint = 0;
+  int type = 0;  // USBDEVFS_URB_TYPE_*
+  int length = 0;
+};
+
+class EmulatedBoard {
+ public:
+  explicit EmulatedBoard(sim::BoardFirmware& firmware, std::uint16_t vendorId = CORVANE_DEFAULT_VENDOR_ID,
+                         std::uint16_t productId = 0x2005);
+  ~EmulatedBoard();
+  EmulatedBoard(const EmulatedBoard&) = delete;
+  EmulatedBoard& operator=(const EmulatedBoard&) = delete;
+
+  // Plugging gives the board a new device number each time, like a real bus does.
+  void plug();
+  void unplug();
+  bool plugged() const;
+
+  // Faults.
+  void setRefuseInterface(bool refuse);    // claiming interface 0 answers EBUSY
+  void setKernelDriverBound(bool bound);   // a kernel driver holds interface 0 until detached
+  void haltEndpoint(std::uint8_t endpoint);  // URBs there end with a STALL until a clear halt
+  void holdNextReplies(int count);         // the next IN URBs get no answer (the host times out)
+
+  // What the device saw.
+  std::vector<UrbRecord> urbs() const;
+  int openClients() const;       // device node opened and not yet closed
+  int claimedInterfaces() const;
+  int resets() const;
+  int clearHalts() const;
+  int kernelDriverDetaches() const;
+  std::string devNode() const;   // /dev/bus/usb/BBB/DDD of the current (or last) plug
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace corvane::test
