@@ -1,0 +1,255 @@
+// The board link's own code over the libusb backend and the emulated board: start-up
+// and late arrival, register and GPIO exchanges, a time-out, unplug during use and
+// plugging back in, release and re-initialisation, and a shutdown that leaves nothing.
+#include <gtest/gtest.h>
+
+#include "EmulatedRig.h"
+#include "boardlink/Link.h"
+#include "boardlink/LinkBench.h"
+#include "boardlink/Transfers.h"
+#include "boardlink/frmGPIO.h"
+#include "core/UiDispatcher.h"
+#include "support/RecordingDialogs.h"
+#include "support/ScriptedPump.h"
+
+namespace corvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kDetachMessage =
+    QStringLiteral("Device has been disconnected, reconnect and re-initialize all registers");
+
+// Like SimRig, with the libusb backend on the emulated board and a real clock.
+struct LinkRig : EmulatedRig {
+  explicit LinkRig(bool plugged = true) : EmulatedRig(plugged) {
+    program.env.usb = &usb;
+    program.env.pump = &pump;
+    program.env.clock = &clock;
+    program.env.dialogs = &dialogs;
+    program.env.ui = &ui;
+    program.env.vendorId = CORVANE_DEFAULT_VENDOR_ID;
+    forms.wire(program);
+  }
+  // The handlers capture the Program: the library goes down before it does.
+  ~LinkRig() { UsbShutdown(program); }
+
+  void settle() { pump.letEventsRun(); }
+  // Runs handed-over UI work until `done`, with a bound.
+  bool settleUntil(const std::function<bool()>& done) {
+    return eventually([&] {
+      settle();
+      return done();
+    });
+  }
+  void bringUp() {
+    UsbInit(program);
+    UsbOpen(program);
+    program.link.KeepLinkOpen = true;
+  }
+  int lamp(const char* name) { return forms.currentLamp(name); }
+  QString text(const QString& name) { return forms.current.text(name); }
+
+  RecordingDialogs dialogs;
+  ScriptedPump pump;
+  QueuedUiDispatcher ui;
+  Program program;
+  LinkForms forms;
+};
+
+void writeRow(LinkRig& rig, int row, const char* hex) {
+  rig.forms.current.setText(arrayName(QStringLiteral("txtRegHex"), row), QString::fromLatin1(hex));
+  WriteRegisterRow(rig.program, row);
+}
+
+QString readRow(LinkRig& rig, int row) {
+  ReadRegisterRow(rig.program, row);
+  return rig.text(arrayName(QStringLiteral("txtRegRd"), row));
+}
+
+TEST(LibusbLinkTest, StartFindsTheBoardSelectsItsInterfaceAndOpensTheLink) {
+  LinkRig rig;
+  Program& p = rig.program;
+  UsbInit(p);
+  EXPECT_EQ(rig.forms.startupLamp("Shp_USB_Init"), p.colours.ClrOk);
+  EXPECT_TRUE(p.link.UsbAttached);  // the board present at start is announced by then
+  EXPECT_EQ(p.link.UsbUserData.AttachStatus.load(), usbstatus::Success);
+  EXPECT_EQ(rig.device.claimedInterfaces(), 1);
+
+  UsbOpen(p);
+  EXPECT_TRUE(p.link.UsbLinkReady);
+  EXPECT_NE(p.link.pDeviceInfo, 0u);
+  EXPECT_EQ(p.link.hUsbDevice, p.link.UsbUserData.hDevice.load());
+  EXPECT_EQ(rig.forms.startupLamp("Shp_USB_Info"), p.colours.ClrOk);
+  EXPECT_TRUE(rig.settleUntil([&] { return rig.lamp("ShpAttach") == p.colours.ClrOk; }));
+  LibusbLibrary::DeviceInfo info;
+  ASSERT_TRUE(rig.usb.describe(p.link.pDeviceInfo, &info));
+  EXPECT_EQ(info.productId, kBoardProductId);
+}
+
+TEST(LibusbLinkTest, BoardPluggedInAfterStartLightsTheAttachLampByItself) {
+  LinkRig rig(false);
+  Program& p = rig.program;
+  UsbInit(p);
+  UsbOpen(p);  // waits its bounded time, then fails the device information
+  EXPECT_FALSE(p.link.UsbAttached);
+  EXPECT_FALSE(p.link.UsbLinkReady);
+  EXPECT_EQ(rig.forms.startupLamp("Shp_USB_Info"), p.colours.ClrFail);
+  EXPECT_EQ(rig.lamp("ShpAttach"), p.colours.ClrFail);
+
+  rig.device.plug();
+  EXPECT_TRUE(rig.settleUntil([&] { return rig.lamp("ShpAttach") == p.colours.ClrOk; }));
+  EXPECT_TRUE(p.link.UsbAttached);
+  EXPECT_EQ(rig.forms.startupLamp("Shp_USB_Info"), p.colours.ClrOff);
+  EXPECT_EQ(rig.lamp("Shp_USB_Transfer"), p.colours.ClrOff);
+
+  UsbOpen(p);
+  EXPECT_TRUE(p.link.UsbLinkReady);
+  p.link.KeepLinkOpen = true;
+  writeRow(rig, 4, "3C");
+  EXPECT_EQ(readRow(rig, 4), QStringLiteral("3C"));
+}
+
+TEST(LibusbLinkTest, RegisterDataWordAndGpioExchangesRoundTripThroughTheBoard) {
+  LinkRig rig;
+  Program& p = rig.program;
+  rig.bringUp();
+
+  writeRow(rig, 4, "1A5");  // the low byte goes out
+  EXPECT_EQ(rig.board.chipRegister(4), 0xA5);
+  EXPECT_EQ(rig.lamp("ShpAttach"), p.colours.ClrOk);
+  rig.forms.current.setText(QStringLiteral("txtRegHex_4"), QStringLiteral("A5"));
+  EXPECT_EQ(readRow(rig, 4), QStringLiteral("A5"));
+  EXPECT_EQ(p.tx.LastStatusByte, 1);
+  EXPECT_EQ(p.tx.RegReadShadow[4], 0xA5);
+  EXPECT_EQ(rig.lamp("ShpIndrd_4"), p.colours.ClrOk);
+  EXPECT_EQ(rig.lamp("Shp_USB_Transfer"), p.colours.ClrOk);
+
+  rig.board.setChipRegister(2, 0x34);
+  rig.board.setChipRegister(3, 0x12);
+  std::int32_t count = 0;
+  ReadAdcWord(p, count);
+  EXPECT_EQ(count, 0x1234);
+  EXPECT_EQ(p.tx.LastStatusByte, 2);
+  EXPECT_FALSE(rig.forms.current.isVisible(QStringLiteral("LblCommTest")));
+
+  // Port B: LED pin driven high; port C: bits 0 and 1 enabled, bit 1 set.
+  p.gpio.GpioShadow = {0x40, 0x03, 0x40, 0x02};
+  frmGPIO& gpio = EnsureGpioForm(p);
+  gpio.cmdGPIO_Write_Click();
+  ASSERT_FALSE(rig.board.gpioCommands().empty());
+  EXPECT_EQ(rig.board.gpioCommands().back(), (std::vector<std::uint8_t>{0x40, 0x02, 0x40, 0x03}));
+  // Undriven pins read high.
+  EXPECT_EQ(gpio.text(QStringLiteral("txtPCHexData_1")), QStringLiteral("FF"));
+  EXPECT_EQ(gpio.text(QStringLiteral("txtPCHexData_3")), QStringLiteral("FE"));
+  EXPECT_EQ(gpio.text(QStringLiteral("txtPCHex_1")), QStringLiteral("40"));
+  EXPECT_EQ(gpio.text(QStringLiteral("txtPCHex_3")), QStringLiteral("03"));
+  EXPECT_EQ(gpio.lampColour(QStringLiteral("shpGpioWr_2")), p.colours.ClrOk);
+  EXPECT_EQ(gpio.lampColour(QStringLiteral("shpGpioWr_3")), p.colours.ClrOk);
+  EXPECT_EQ(gpio.lampColour(QStringLiteral("shpGpioWr_4")), p.colours.ClrAlt);
+  EXPECT_TRUE(p.tx.UsbTransferOk);
+}
+
+TEST(LibusbLinkTest, ReadThatTimesOutFailsWithinTheTimeOutAndTheNextReadWorks) {
+  LinkRig rig;
+  Program& p = rig.program;
+  rig.bringUp();
+  writeRow(rig, 5, "77");
+
+  rig.device.holdNextReplies(1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(readRow(rig, 5), QStringLiteral("00"));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, 900ms);
+  EXPECT_LT(took, 1900ms);
+  EXPECT_EQ(p.link.UsbStatus.load(), static_cast<std::int32_t>(usbstatus::Timeout));
+  EXPECT_FALSE(p.tx.UsbTransferOk);
+  EXPECT_EQ(rig.lamp("Shp_USB_Transfer"), p.colours.ClrFail);
+
+  EXPECT_EQ(readRow(rig, 5), QStringLiteral("77"));
+  EXPECT_EQ(p.link.UsbStatus.load(), 0);
+  EXPECT_EQ(rig.lamp("Shp_USB_Transfer"), p.colours.ClrOk);
+}
+
+TEST(LibusbLinkTest, UnplugDuringUseNotifiesOnceFailsLaterAccessCleanlyAndPlugsBackIn) {
+  LinkRig rig;
+  Program& p = rig.program;
+  rig.bringUp();
+  writeRow(rig, 4, "5A");
+  p.measure.CollectRunning = true;
+
+  rig.device.unplug();
+  EXPECT_TRUE(rig.settleUntil([&] { return rig.dialogs.count(kDetachMessage) == 1; }));
+  EXPECT_FALSE(p.link.UsbAttached);
+  EXPECT_TRUE(p.link.UsbDetached);
+  EXPECT_FALSE(p.link.UsbLinkReady);
+  EXPECT_FALSE(p.measure.CollectRunning);
+  EXPECT_EQ(rig.lamp("ShpAttach"), p.colours.ClrFail);
+  EXPECT_EQ(rig.lamp("Shp_USB_Transfer"), p.colours.ClrOff);
+  EXPECT_EQ(rig.forms.startupLamp("Shp_USB_Info"), p.colours.ClrOff);
+  EXPECT_TRUE(eventually([&] { return rig.usb.openDevices() == 0; }));
+
+  // Register access now refuses before sending anything.
+  const auto urbsBefore = rig.device.urbs().size();
+  ReadRegisterRow(p, 4);
+  EXPECT_EQ(rig.dialogs.count(QStringLiteral("USB is not Connected")), 1);
+  EXPECT_EQ(rig.device.urbs().size(), urbsBefore);
+  // A transfer on the handle of the board that went fails at once.
+  const auto start = std::chrono::steady_clock::now();
+  PrepareTransfer(p, kPipeSensorIn, 6);
+  UsbReadPacket(p);
+  EXPECT_FALSE(p.tx.UsbTransferOk);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_EQ(rig.lamp("Shp_USB_Transfer"), p.colours.ClrFail);
+
+  rig.device.plug();
+  EXPECT_TRUE(rig.settleUntil([&] { return rig.lamp("ShpAttach") == p.colours.ClrOk; }));
+  EXPECT_TRUE(p.link.UsbAttached);
+  EXPECT_FALSE(p.link.UsbDetached);
+  UsbOpen(p);
+  EXPECT_TRUE(p.link.UsbLinkReady);
+  // The board came back with its power-on registers; the link works again.
+  writeRow(rig, 4, "5A");
+  EXPECT_EQ(readRow(rig, 4), QStringLiteral("5A"));
+  rig.settle();
+  EXPECT_EQ(rig.dialogs.count(kDetachMessage), 1);
+}
+
+TEST(LibusbLinkTest, ReleasedLinkInitialisesTheLibraryAgainOnTheNextOpen) {
+  LinkRig rig;
+  Program& p = rig.program;
+  rig.bringUp();
+  const UsbHandle firstDevice = p.link.hUsbDevice;
+  UsbClose(p);
+  EXPECT_EQ(rig.device.resets(), 1);
+  EXPECT_FALSE(rig.usb.eventThreadRunning());
+  EXPECT_EQ(rig.usb.openDevices(), 0);
+  EXPECT_EQ(p.link.hDriver.load(), 0u);
+
+  UsbOpen(p);
+  EXPECT_TRUE(p.link.UsbLinkReady);
+  EXPECT_TRUE(rig.usb.eventThreadRunning());
+  EXPECT_NE(p.link.hUsbDevice, firstDevice);
+  writeRow(rig, 6, "C3");
+  EXPECT_EQ(readRow(rig, 6), QStringLiteral("C3"));
+}
+
+TEST(LibusbLinkTest, ShutdownLeavesNoThreadRunningAndNoHandleOpen) {
+  LinkRig rig;
+  Program& p = rig.program;
+  rig.bringUp();
+  ASSERT_EQ(rig.usb.heldDeviceInfos(), 1);
+  UsbShutdown(p);
+  EXPECT_EQ(rig.device.clearHalts(), 2);  // pipes 1 and 2; the board has no endpoint 3
+  EXPECT_FALSE(rig.usb.eventThreadRunning());
+  EXPECT_EQ(rig.usb.openDevices(), 0);
+  EXPECT_EQ(rig.usb.heldDeviceInfos(), 0);
+  EXPECT_EQ(rig.device.claimedInterfaces(), 0);
+  EXPECT_TRUE(eventually([&] { return rig.device.openClients() == 0; }));
+  EXPECT_EQ(p.link.hDriver.load(), 0u);
+  rig.settle();
+  EXPECT_EQ(rig.dialogs.count(kDetachMessage), 0);
+}
+
+}  // namespace
+}  // namespace corvane::test
