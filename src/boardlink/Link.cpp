@@ -76,6 +76,9 @@ void waitForAttach(Program& p) {
 // The device information of the attached board; a released or missing handle is
 // reported as failed without reaching the library.
 std::int32_t fetchDeviceInfo(Program& p) {
+  // Each open takes fresh information; the previous one is given back first so
+  // repeated opens do not pile up descriptors in the library.
+  if (p.link.pDeviceInfo != 0 && p.link.hDriver != 0 && p.env.usb) p.env.usb->PutDeviceInfo(p.link.pDeviceInfo);
   p.link.pDeviceInfo = 0;
   if (p.link.hDriver == 0 || !p.env.usb) return static_cast<std::int32_t>(usbstatus::NotInitialised);
   if (p.link.hUsbDevice == 0) return static_cast<std::int32_t>(usbstatus::InvalidHandle);

@@ -121,6 +121,14 @@ TEST_F(LinkTest, LampsHandedOverByTheNotificationGoToTheFormCurrentWhenTheyAreAp
   EXPECT_EQ(forms.currentLamp("ShpAttach"), c().ClrOk);
 }
 
+TEST_F(LinkTest, RepeatedOpensHoldOneDeviceInformationAtATime) {
+  bringUp();
+  UsbOpen(p());
+  UsbOpen(p());
+  EXPECT_TRUE(p().link.UsbLinkReady);
+  EXPECT_EQ(rig.usb.openDeviceInfos(), 1);
+}
+
 TEST_F(LinkTest, BoardWhoseInterfaceIsRefusedStaysUnattached) {
   rig.usb.faults().refuseInterface = true;
   UsbInit(p());
