@@ -3,18 +3,14 @@
 
 #include <QColor>
 
-#include "boardlink/Link.h"
+#include "PanelFixture.h"
 #include "boardlink/TextRules.h"
-#include "boardlink/frmGPIO.h"
 #include "panel/ThresholdFormat.h"
-#include "panel/frmLXQ6540.h"
-#include "support/SimFixture.h"
 
 namespace corvane {
 namespace {
 
 using test::SimRig;
-using Bytes = std::vector<std::uint8_t>;
 
 struct DecodeCase {
   const char* name;
@@ -75,28 +71,10 @@ TEST(ThresholdFormat, NegativeLimitsReadBackAsWritten) {
   }
 }
 
-// The panel as the chip-type choice leaves it: link open for good, GPIO form loaded,
-// address pair 0x88 / 0x89, load run.
-class PanelInterruptsTest : public ::testing::Test {
+class PanelInterruptsTest : public test::PanelFixture {
  protected:
-  PanelInterruptsTest() {
-    Program& pr = p();
-    pr.shell.DeviceType = QStringLiteral("LXQ6540");
-    UsbInit(pr);
-    UsbOpen(pr);
-    pr.link.KeepLinkOpen = true;
-    EnsureGpioForm(pr);
-    pr.tx.I2cAddrWrite = 0x88;
-    pr.tx.I2cAddrRead = 0x89;
-    panel_ = std::make_unique<frmLXQ6540>(pr);
-    panel_->Form_Load();
-    rig.settle();
-    rig.board.clearCommandLog();
-  }
-  ~PanelInterruptsTest() override { UsbShutdown(p()); }
-  Program& p() { return rig.program; }
-  frmLXQ6540& panel() { return *panel_; }
-  WidgetControlSurface& ui() { return panel_->ui(); }
+  PanelInterruptsTest() { sim().board.clearCommandLog(); }
+  SimRig& sim() { return rig().rig; }
   QString box(const char* array, int i) { return ui().text(arrayName(QString::fromLatin1(array), i)); }
   void setBox(const char* array, int i, const char* text) {
     ui().setText(arrayName(QString::fromLatin1(array), i), QString::fromLatin1(text));
@@ -106,19 +84,9 @@ class PanelInterruptsTest : public ::testing::Test {
     panel().OptIRMode_Click(scheme);
     ui().setChecked(arrayName(QStringLiteral("OptITime"), resolution), true);
     panel().OptITime_Click(resolution);
-    rig.board.clearCommandLog();
+    sim().board.clearCommandLog();
   }
-  std::vector<std::pair<int, int>> writes() {
-    std::vector<std::pair<int, int>> out;
-    for (const Bytes& c : rig.board.sensorCommands())
-      if (c.size() == 4 && c[0] == 0 && c[1] == 0x88) out.emplace_back(c[2], c[3]);
-    return out;
-  }
-
-  SimRig rig;
-
- private:
-  std::unique_ptr<frmLXQ6540> panel_;
+  std::vector<std::pair<int, int>> writes() { return rig().writes(); }
 };
 
 struct ReadCase {
@@ -139,7 +107,7 @@ TEST_F(PanelInterruptsTest, ReadShowsBothThresholdsInTheCurrentFormat) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int i = 0; i < 4; ++i) rig.board.setChipRegister(4 + i, c.regs[i]);
+    for (int i = 0; i < 4; ++i) sim().board.setChipRegister(4 + i, c.regs[i]);
     p().panel.SinglePolarity = c.singlePolarity;
     p().panel.AdcBits = static_cast<std::int16_t>(c.adcBits);
     p().intr.LimitsReadPending = true;
@@ -158,7 +126,7 @@ TEST_F(PanelInterruptsTest, ReadRefusedWhileTheBusIsBusyIsLeftPendingAndShowsNot
   EXPECT_TRUE(p().intr.LimitsReadPending);
   EXPECT_EQ(box("txtILow", 0), QStringLiteral("100"));
   EXPECT_EQ(box("txtIHigh", 0), QStringLiteral("1500"));
-  EXPECT_TRUE(rig.board.sensorCommands().empty());
+  EXPECT_TRUE(sim().board.sensorCommands().empty());
 }
 
 struct WriteCase {
@@ -189,7 +157,7 @@ TEST_F(PanelInterruptsTest, WriteEncodesBothThresholdsForTheResolution) {
     EXPECT_EQ(box("txtILow", 1), QString::fromLatin1(c.lowHex));
     EXPECT_EQ(box("txtIHigh", 1), QString::fromLatin1(c.highHex));
     EXPECT_EQ(box("txtILow", 0), QString::fromLatin1(c.low));  // the entry stays as typed
-    EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+    EXPECT_TRUE(sim().dialogs.messages.isEmpty());
   }
 }
 
@@ -211,12 +179,12 @@ TEST_F(PanelInterruptsTest, WriteOutOfRangeTellsLowFirstAndWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     setFormat(c.scheme, 1);
-    rig.dialogs.messages.clear();
+    sim().dialogs.messages.clear();
     setBox("txtILow", 0, c.low);
     setBox("txtIHigh", 0, c.high);
     panel().cmdWrtILimits_Click();
-    EXPECT_EQ(rig.dialogs.messages, c.messages);
-    EXPECT_TRUE(rig.board.sensorCommands().empty());
+    EXPECT_EQ(sim().dialogs.messages, c.messages);
+    EXPECT_TRUE(sim().board.sensorCommands().empty());
     EXPECT_EQ(box("txtILow", 0), QString::fromLatin1(c.low));
   }
 }
@@ -225,7 +193,7 @@ TEST_F(PanelInterruptsTest, PersistenceRewritesControlThenSetsItsBitsInRegisterZ
   setBox("txtRegHex", 0, "A0");
   panel().cmdWrtReg_Click(0);
   const int control = p().tx.RegWriteShadow[1];
-  rig.board.clearCommandLog();
+  sim().board.clearCommandLog();
   panel().optINTP_Click(2);
   const std::vector<std::pair<int, int>> expected = {{1, control}, {0, 0xA2}};
   EXPECT_EQ(writes(), expected);
@@ -248,8 +216,8 @@ TEST_F(PanelInterruptsTest, PinSampledWhileLowBeepsOncePerActivation) {
   panel().cmdWrtILimits_Click();
   ui().setChecked(QStringLiteral("OptMeasure_5"), true);
   panel().OptMeasure_Click(5);
-  rig.clock.advance(1000);
-  ASSERT_TRUE(rig.board.interruptLineLow());
+  sim().clock.advance(1000);
+  ASSERT_TRUE(sim().board.interruptLineLow());
 
   const int expectedActivity[] = {c.ClrAlt, c.ClrOk, c.ClrAlt};
   for (int k = 0; k < 3; ++k) {
@@ -257,7 +225,7 @@ TEST_F(PanelInterruptsTest, PinSampledWhileLowBeepsOncePerActivation) {
     EXPECT_EQ(ui().lampColour(pin), c.ClrFail) << k;
     EXPECT_EQ(ui().lampColour(activity), expectedActivity[k]) << k;
   }
-  EXPECT_EQ(rig.dialogs.beeps, 1);
+  EXPECT_EQ(sim().dialogs.beeps, 1);
   EXPECT_TRUE(p().intr.ExtIntActive);
 }
 

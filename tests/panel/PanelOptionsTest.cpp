@@ -5,51 +5,18 @@
 #include <algorithm>
 #include <optional>
 
-#include "boardlink/Link.h"
+#include "PanelFixture.h"
 #include "boardlink/TextRules.h"
-#include "boardlink/frmGPIO.h"
-#include "panel/frmLXQ6540.h"
-#include "support/SimFixture.h"
 
 namespace corvane::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The panel as the chip-type choice leaves it: link open for good, GPIO form loaded,
-// address pair 0x88 / 0x89, load run.
-class PanelTest : public ::testing::Test {
+class PanelOptionsTest : public PanelFixture {
  protected:
-  PanelTest() { reload(); }
-  ~PanelTest() override { UsbShutdown(rig_->program); }
-  void reload() {
-    if (rig_) UsbShutdown(rig_->program);
-    panel_.reset();
-    rig_ = std::make_unique<SimRig>();
-    Program& pr = rig_->program;
-    pr.shell.DeviceType = QStringLiteral("LXQ6540");
-    UsbInit(pr);
-    UsbOpen(pr);
-    pr.link.KeepLinkOpen = true;
-    EnsureGpioForm(pr);
-    pr.tx.I2cAddrWrite = 0x88;
-    pr.tx.I2cAddrRead = 0x89;
-    panel_ = std::make_unique<frmLXQ6540>(pr);
-    panel_->Form_Load();
-    rig_->settle();
-  }
-  SimRig& rig() { return *rig_; }
-  Program& p() { return rig_->program; }
-  frmLXQ6540& panel() { return *panel_; }
-  WidgetControlSurface& ui() { return panel_->ui(); }
-
- private:
-  std::unique_ptr<SimRig> rig_;
-  std::unique_ptr<frmLXQ6540> panel_;
-};
-
-class PanelOptionsTest : public PanelTest {
- protected:
+  SimRig& sim() { return rig().rig; }
+  void reload() { PanelFixture::reload(QStringLiteral("LXQ6540")); }
   void choose(const char* array, int k) {
     ui().setChecked(arrayName(QString::fromLatin1(array), k), true);
     const QString name = QString::fromLatin1(array);
@@ -58,19 +25,8 @@ class PanelOptionsTest : public PanelTest {
     if (name == QLatin1String("OptMeasure")) panel().OptMeasure_Click(k);
     if (name == QLatin1String("OptIRMode")) panel().OptIRMode_Click(k);
   }
-  // Register writes sent since the log was last cleared, as (register, value).
-  std::vector<std::pair<int, int>> writes() {
-    std::vector<std::pair<int, int>> out;
-    for (const Bytes& c : rig().board.sensorCommands())
-      if (c.size() == 4 && c[0] == 0 && c[1] == 0x88) out.emplace_back(c[2], c[3]);
-    return out;
-  }
-  std::optional<int> lastWrite(int reg) {
-    std::optional<int> v;
-    for (auto [r, value] : writes())
-      if (r == reg) v = value;
-    return v;
-  }
+  std::vector<std::pair<int, int>> writes() { return rig().writes(); }
+  std::optional<int> lastWrite(int reg) { return rig().lastWrite(reg); }
   QString text(const char* name) { return ui().text(QString::fromLatin1(name)); }
   QString limitCaption(int k) { return ui().text(arrayName(QStringLiteral("lblIlimitsformat"), k)); }
 };
@@ -111,7 +67,7 @@ TEST_F(PanelOptionsTest, OperationBringsRegistersScalesAndLabelsIntoAgreement) {
     choose("OptGain", c.range);
     if (c.before >= 0) choose("OptMeasure", c.before);
     const QString label9Before = text("Label9");
-    rig().board.clearCommandLog();
+    sim().board.clearCommandLog();
 
     choose("OptMeasure", c.operation);
 
@@ -145,7 +101,7 @@ TEST_F(PanelOptionsTest, OperationBringsRegistersScalesAndLabelsIntoAgreement) {
 TEST_F(PanelOptionsTest, PowerDownWritesBackBitsTypedIntoRegisterZero) {
   ui().setText(QStringLiteral("txtRegHex_0"), QStringLiteral("14"));
   panel().cmdWrtReg_Click(0);
-  rig().board.clearCommandLog();
+  sim().board.clearCommandLog();
   choose("OptMeasure", 0);
   EXPECT_EQ(lastWrite(0), 0x14);
   EXPECT_EQ(lastWrite(8), std::nullopt);
@@ -182,7 +138,7 @@ TEST_F(PanelOptionsTest, ResolutionSetsWidthLimitsAndIntervals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption);
     const int reg1 = p().tx.RegWriteShadow[1];
-    rig().board.clearCommandLog();
+    sim().board.clearCommandLog();
     choose("OptITime", c.k);
     EXPECT_EQ(p().panel.AdcBits, c.bits);
     EXPECT_EQ(p().panel.AdcFullScale, c.fullScale);
@@ -202,7 +158,7 @@ TEST_F(PanelOptionsTest, ResolutionSetsWidthLimitsAndIntervals) {
 
 TEST_F(PanelOptionsTest, SchemeOneHalvesTheScaleWhileTheLimitCaptionWaitsForAResolution) {
   choose("OptITime", 0);
-  rig().board.clearCommandLog();
+  sim().board.clearCommandLog();
   choose("OptIRMode", 1);
   EXPECT_EQ(text("txtScale"), QStringLiteral("32767"));
   EXPECT_EQ(text("txtScale2"), QStringLiteral("32767"));
@@ -270,7 +226,7 @@ TEST_F(PanelOptionsTest, IrDriveOptionsWriteControlThenOperation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     reload();
-    rig().board.clearCommandLog();
+    sim().board.clearCommandLog();
     if (c.frequency)
       panel().OptMFreq_Click(c.index);
     else
@@ -285,21 +241,21 @@ TEST_F(PanelOptionsTest, IrDriveOptionsWriteControlThenOperation) {
 
 TEST_F(PanelOptionsTest, IrSampleChoiceClearsTheResultLabelsWithoutWriting) {
   for (int k = 0; k < 3; ++k) ui().setText(arrayName(QStringLiteral("lblIR1"), k), QStringLiteral("123"));
-  rig().board.clearCommandLog();
+  sim().board.clearCommandLog();
   ui().setChecked(QStringLiteral("OptProxE_1"), true);
   panel().OptProxE_Click();
   for (int k = 0; k < 3; ++k) EXPECT_EQ(ui().text(arrayName(QStringLiteral("lblIR1"), k)), QStringLiteral("------"));
-  EXPECT_TRUE(rig().board.sensorCommands().empty());
+  EXPECT_TRUE(sim().board.sensorCommands().empty());
 }
 
 TEST_F(PanelOptionsTest, ExternalLedOwnsPortB) {
   p().gpio.GpioShadow[0] = 0x81;  // another port B enable, replaced by the LED action
-  rig().board.clearCommandLog();
+  sim().board.clearCommandLog();
   ui().setChecked(QStringLiteral("ChKLed"), true);
   panel().ChKLed_Click();
   ui().setChecked(QStringLiteral("ChKLed"), false);
   panel().ChKLed_Click();
-  const auto gpio = rig().board.gpioCommands();
+  const auto gpio = sim().board.gpioCommands();
   ASSERT_EQ(gpio.size(), 2u);
   EXPECT_EQ(gpio[0], (Bytes{0x40, 0x00, 0x40, 0x00}));
   EXPECT_EQ(gpio[1], (Bytes{0x00, 0x00, 0x40, 0x00}));
@@ -307,7 +263,7 @@ TEST_F(PanelOptionsTest, ExternalLedOwnsPortB) {
 
 TEST_F(PanelOptionsTest, TestCommTogglesBothBoardLedsAndShowsGood) {
   frmGPIO& gpio = EnsureGpioForm(p());
-  rig().board.clearCommandLog();
+  sim().board.clearCommandLog();
   for (int click = 1; click <= 2; ++click) {
     SCOPED_TRACE(click);
     ui().setChecked(QStringLiteral("OptMode_2"), true);
@@ -315,7 +271,7 @@ TEST_F(PanelOptionsTest, TestCommTogglesBothBoardLedsAndShowsGood) {
     const bool ticked = click % 2 == 0;  // both boxes start ticked
     EXPECT_EQ(gpio.isChecked(QStringLiteral("ChKLedData_0")), ticked);
     EXPECT_EQ(gpio.isChecked(QStringLiteral("ChKLedData_1")), ticked);
-    const auto sent = rig().board.gpioCommands();
+    const auto sent = sim().board.gpioCommands();
     ASSERT_EQ(sent.size(), static_cast<std::size_t>(click));
     EXPECT_EQ(sent.back()[1] & 0x03, ticked ? 0x03 : 0x00);
     EXPECT_EQ(text("LblCommTest"), QStringLiteral("Good"));
@@ -323,21 +279,21 @@ TEST_F(PanelOptionsTest, TestCommTogglesBothBoardLedsAndShowsGood) {
     EXPECT_EQ(ui().backColour(QStringLiteral("LblCommTest")), QColor(0, 128, 0));
     EXPECT_FALSE(ui().isChecked(QStringLiteral("OptMode_2")));
   }
-  EXPECT_TRUE(rig().dialogs.messages.isEmpty());
+  EXPECT_TRUE(sim().dialogs.messages.isEmpty());
 }
 
 TEST_F(PanelOptionsTest, TestCommAfterUnplugReportsTheDisconnection) {
-  rig().usb.unplug();
-  rig().settle();
-  rig().dialogs.messages.clear();
-  rig().board.clearCommandLog();
+  sim().usb.unplug();
+  sim().settle();
+  sim().dialogs.messages.clear();
+  sim().board.clearCommandLog();
   ui().setChecked(QStringLiteral("OptMode_2"), true);
   panel().OptMode_Click();
-  EXPECT_EQ(rig().dialogs.messages, QStringList{QStringLiteral("USB has been disconnected")});
+  EXPECT_EQ(sim().dialogs.messages, QStringList{QStringLiteral("USB has been disconnected")});
   EXPECT_EQ(text("LblCommTest"), QStringLiteral("Fail"));
   EXPECT_EQ(ui().backColour(QStringLiteral("LblCommTest")), QColor(255, 0, 0));
   EXPECT_FALSE(ui().isChecked(QStringLiteral("OptMode_2")));
-  EXPECT_TRUE(rig().board.gpioCommands().empty());
+  EXPECT_TRUE(sim().board.gpioCommands().empty());
 }
 
 }  // namespace
