@@ -1,56 +1,361 @@
 #include "panel/frmLXQ6540.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <cstdlib>
+
+#include "boardlink/Link.h"
+#include "boardlink/TextRules.h"
+#include "boardlink/Transfers.h"
 #include "core/EventPump.h"
 
 namespace corvane {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kEnterKey = 13;
+constexpr int kRegisterRows = 9;
+
+const QString kChip6547 = QStringLiteral("LXQ6547");
+const QString kChip6549 = QStringLiteral("LXQ6549");
+
+QString chipCaption(const QString& deviceType) {
+  if (deviceType == QLatin1String("LXQ6540")) return QStringLiteral("LXQ6540  Multi-Function  Sensor Evaluation Software");
+  if (deviceType == QLatin1String("LXQ6542")) return QStringLiteral("LXQ6542  Multi-Function  Sensor Evaluation Software");
+  if (deviceType == QLatin1String("LXQ6547")) return QStringLiteral("LXQ6547  Proximity / IR   Sensor Evaluation Software");
+  if (deviceType == QLatin1String("LXQ6549")) return QStringLiteral("LXQ6549  ALS / IR  Sensor Evaluation Software");
+  return {};
+}
+
+QString member(const char* array, int index) { return arrayName(QString::fromLatin1(array), index); }
+
+}  // namespace
 
 frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
     : QMainWindow(parent), p_(program), hooks_(std::move(hooks)), surface_(this) {
   setObjectName(QStringLiteral("frmLXQ6540"));
   buildControls();
+  connectHandlers();
+  installEntryFilters();
 }
 
-frmLXQ6540::~frmLXQ6540() = default;
+frmLXQ6540::~frmLXQ6540() {
+  // The link must not paint on a form that is gone.
+  if (p_.link.CurrentForm == &surface_) p_.link.CurrentForm = nullptr;
+}
 
 void frmLXQ6540::setAddressBoxText(const QString& text) {
   if (!loaded_) Form_Load();
   surface_.setText(QStringLiteral("txtI2CADR"), text);
 }
 
-void frmLXQ6540::Form_Load() { loaded_ = true; }
+void frmLXQ6540::Form_Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  loading_ = true;
+  auto& cfg = p_.panel;
+  auto& tx = p_.tx;
+  auto& g = p_.graph;
 
-void frmLXQ6540::Form_Activate() {}
+  p_.link.CurrentForm = &surface_;
+  surface_.setLampColour(QStringLiteral("ShpAttach"), palette::LightGreen);
 
-void frmLXQ6540::Label13_DblClick() {}
+  cfg.LuxRangeTable = {1000, 4000, 16000, 64000};
+  g.TraceColour = {255, 0, 0};
+  p_.script.AbortRequest = false;
+  p_.measure.CollectRunning = false;
+  tx.BusBusy = false;
+  cfg.RangeIndex = 0;
+  cfg.ValueUnit = cfg.RawUnit = QStringLiteral("AD Cnt");
+  cfg.ClockRef = 500000;
 
-void frmLXQ6540::txtI2CADR_KeyPress(int) {}
+  for (int i = 0; i < kRegisterRows; ++i) {
+    const QString n = SignedText(i);
+    const auto tip = [this](const QString& name, const QString& text) {
+      if (QWidget* w = surface_.widget(name)) w->setToolTip(text);
+    };
+    tip(member("txtRegHex", i), QStringLiteral("Enter Hex value, click Wr Button below to write to register") + n);
+    tip(member("txtRegRd", i), QStringLiteral("Rd Hex Value, click RD Button below to read from register") + n);
+    tip(member("cmdWrtReg", i), QStringLiteral("Click to Write to Register ") + n);
+    tip(member("cmdRDReg", i), QStringLiteral("Click to Read from Register ") + n);
+  }
 
-void frmLXQ6540::txtI2CADR_LostFocus() {}
+  tx.I2cEndpoint = 2;
+  cfg.ProxIrExternal = cfg.ProxMode = cfg.AlsMode = false;
+  cfg.SingleShotMode = true;
+  cfg.RangeIndexMirror = 0;
+  cfg.IrScheme = 0;
+  cfg.AdcBits = 12;
 
-void frmLXQ6540::mnuScript_Click() {}
+  cfg.AdcCodeMask = 0xFFF;
+  surface_.setText(member("lblIlimitsformat", 0), QStringLiteral("Single Polarity"));
+  surface_.setText(member("lblIlimitsformat", 1), QStringLiteral("12 Bits"));
+  cfg.SinglePolarity = true;
+  cfg.ScaleMaxValue = 4095;
+  cfg.ScaleMinValue = 0;
+  surface_.setText(member("lblIlimitsformat", 2), PlainText(cfg.ScaleMaxValue) + QStringLiteral(" Max"));
+  surface_.setText(member("lblIlimitsformat", 3), PlainText(cfg.ScaleMinValue) + QStringLiteral(" Min"));
 
-void frmLXQ6540::Command4_Click() {}
+  surface_.setVisible(QStringLiteral("Label36"), false);
+  surface_.setVisible(QStringLiteral("txtADCRaw"), false);
+  InitColours(p_.colours);
+  surface_.setVisible(QStringLiteral("LblCommTest"), false);
+  tx.ReadCount = 2;
 
-void frmLXQ6540::Form_QueryUnload() {}
+  tx.RegWriteShadow[0] = 0x00;
+  tx.RegWriteShadow[1] = 0x00;
+  tx.RegWriteShadow[2] = 0xFF;
+  tx.RegWriteShadow[3] = 0x00;
+  showRegisterHex(0);
+  showRegisterHex(1);
 
-void frmLXQ6540::closeEvent(QCloseEvent* event) { QMainWindow::closeEvent(event); }
+  surface_.setText(QStringLiteral("txtFilePath"), QCoreApplication::applicationDirPath() + QStringLiteral("/Data.txt"));
+  surface_.setText(QStringLiteral("txtInterval"), QStringLiteral("8"));
+  p_.measure.CollectRunning = false;
 
-void frmLXQ6540::changeEvent(QEvent* event) { QMainWindow::changeEvent(event); }
+  for (int k = 0; k <= 10; ++k) g.TimeAxisLabels[k] = PlainText(40 * k);
+  surface_.setText(QStringLiteral("txtScale2"), QStringLiteral("4095"));
+  surface_.setText(QStringLiteral("txtScale"), QStringLiteral("4095"));
+  surface_.setText(QStringLiteral("txtScaleMin"), QStringLiteral("0"));
+  surface_.setText(QStringLiteral("txtScaleMin2"), QStringLiteral("0"));
+  g.GraphMax = RoundHalfEven(LeadingNumber(surface_.text(QStringLiteral("txtScale2"))) + 1);
+  const std::int32_t step = RoundHalfEven(g.GraphMax / 10.0);
+  g.ValueAxisLabels[0] = g.RawAxisLabels[0] = QStringLiteral("0");
+  for (int k = 1; k <= 10; ++k) g.ValueAxisLabels[k] = g.RawAxisLabels[k] = PlainText(k * step);
+  for (int k = 1; k <= 410; ++k) g.TraceY[k] = 1;
+  DrawGrid();
+  DrawGridLabels2();
+  SaveScreen();
 
-bool frmLXQ6540::eventFilter(QObject* watched, QEvent* event) { return QMainWindow::eventFilter(watched, event); }
+  surface_.setVisible(QStringLiteral("frmMode"), true);
 
-void frmLXQ6540::connectHandlers() {}
+  OptITime_Click(1);
 
-void frmLXQ6540::applyCommonLayout(bool) {}
+  surface_.setChecked(member("OptPSrc", 3), true);
+  OptPSrc_Click(3);
+  surface_.setChecked(member("OptMFreq", 3), true);
+  OptMFreq_Click(3);
 
-void frmLXQ6540::applyLxq6549Layout(bool) {}
+  WriteRegisterRow(p_, 1);
+  WriteRegisterRow(p_, 0);
 
-void frmLXQ6540::applyLxq6547Layout() {}
+  const QString caption = chipCaption(p_.shell.DeviceType);
+  if (!caption.isEmpty()) setWindowTitle(caption);
+
+  cfg.CompactView = false;
+  Label13_DblClick();
+
+  surface_.setText(member("txtIHigh", 0), QStringLiteral("1500"));
+  surface_.setText(member("txtILow", 0), QStringLiteral("100"));
+  loading_ = false;
+}
+
+void frmLXQ6540::Form_Activate() {
+  p_.link.CurrentForm = &surface_;
+  letEventsRun();
+}
+
+void frmLXQ6540::Label13_DblClick() {
+  auto& cfg = p_.panel;
+  cfg.CompactView = !cfg.CompactView;
+  const bool compact = cfg.CompactView;
+  applyCommonLayout(compact);
+  if (p_.shell.DeviceType == kChip6549) applyLxq6549Layout(compact);
+  if (p_.shell.DeviceType == kChip6547) applyLxq6547Layout();
+  letEventsRun();
+}
+
+namespace {
+
+void setTop(WidgetControlSurface& s, const QString& name, int twips) {
+  if (QWidget* w = s.widget(name)) w->move(w->x(), twips / kTwipsPerPixel);
+}
+
+void setHeight(WidgetControlSurface& s, const QString& name, int twips) {
+  if (QWidget* w = s.widget(name)) w->resize(w->width(), twips / kTwipsPerPixel);
+}
+
+int bottomTwips(WidgetControlSurface& s, const QString& name) {
+  QWidget* w = s.widget(name);
+  return w ? (w->y() + w->height()) * kTwipsPerPixel : 0;
+}
+
+void showAll(WidgetControlSurface& s, std::initializer_list<QString> names, bool visible) {
+  for (const QString& n : names) s.setVisible(n, visible);
+}
+
+}  // namespace
+
+void frmLXQ6540::applyCommonLayout(bool compact) {
+  auto& s = surface_;
+  if (QWidget* swatch = s.widget(QStringLiteral("Picture3"))) {
+    if (compact)
+      swatch->setGeometry(4200 / kTwipsPerPixel, 5880 / kTwipsPerPixel, 7560 / kTwipsPerPixel, 3855 / kTwipsPerPixel);
+    else
+      swatch->setGeometry(2530 / kTwipsPerPixel, 7920 / kTwipsPerPixel, 1575 / kTwipsPerPixel, 1935 / kTwipsPerPixel);
+  }
+  showAll(s, {QStringLiteral("Frame12"), QStringLiteral("Frame10")}, false);
+  showAll(s,
+          {QStringLiteral("Frame4"), QStringLiteral("Frame5"), QStringLiteral("Frame11"), QStringLiteral("Frame2"),
+           QStringLiteral("Frame3"), QStringLiteral("frmDataRecord"), member("OptITime", 2), member("OptITime", 3),
+           member("OptMeasure", 1), member("OptMeasure", 2), member("OptMeasure", 3), QStringLiteral("cmdRead_ADC"),
+           QStringLiteral("cmdProx_IR")},
+          !compact);
+  setHeight(s, QStringLiteral("frmMeasure"), compact ? 1635 : 3615);
+  setTop(s, QStringLiteral("frmProxControl"), compact ? 3180 : 4200);
+  setTop(s, QStringLiteral("fraINT"), compact ? bottomTwips(s, QStringLiteral("frmProxControl")) : 5640);
+}
+
+void frmLXQ6540::applyLxq6549Layout(bool compact) {
+  auto& s = surface_;
+  showAll(s,
+          {QStringLiteral("Frame6"), QStringLiteral("Frame7"), QStringLiteral("Frame11"), QStringLiteral("FraScheme"),
+           QStringLiteral("frmProxControl"), member("OptMeasure", 3), member("OptMeasure", 4), member("OptMeasure", 7),
+           QStringLiteral("cmdProx_IR")},
+          false);
+  setTop(s, member("OptMeasure", 6), 1000);
+  setTop(s, member("OptMeasure", 2), 1960);
+  setTop(s, QStringLiteral("fraINT"), 2760);
+  setTop(s, QStringLiteral("Frame3"), compact ? 5240 : 5640);
+  if (!compact) setHeight(s, QStringLiteral("frmMeasure"), 2295);
+}
+
+void frmLXQ6540::applyLxq6547Layout() {
+  auto& s = surface_;
+  showAll(s, {member("OptMeasure", 5), member("OptMeasure", 1)}, false);
+  setTop(s, member("OptMeasure", 7), 680);
+  setTop(s, member("OptMeasure", 6), 1000);
+  setTop(s, member("OptMeasure", 3), 1640);
+  setTop(s, member("OptMeasure", 2), 1960);
+}
+
+void frmLXQ6540::applyAddressBox() {
+  const QString box = QStringLiteral("txtI2CADR");
+  surface_.setText(box, surface_.text(box).toUpper());
+  if (std::abs(static_cast<int>(HexVal(surface_.text(box)))) > 255) surface_.setText(box, QStringLiteral("88"));
+  const auto value = static_cast<std::uint8_t>(HexVal(surface_.text(box)) & 0xFF);
+  p_.tx.I2cAddrWrite = value;
+  p_.tx.I2cAddrRead = static_cast<std::uint8_t>(value + 1);
+}
+
+void frmLXQ6540::txtI2CADR_KeyPress(int keyCode) {
+  if (keyCode == kEnterKey) applyAddressBox();
+}
+
+void frmLXQ6540::txtI2CADR_LostFocus() { applyAddressBox(); }
+
+void frmLXQ6540::mnuScript_Click() {
+  if (hooks_.showScript) hooks_.showScript();
+}
+
+void frmLXQ6540::Command4_Click() {
+  p_.measure.CollectRunning = false;
+  if (hooks_.unloadAbout) hooks_.unloadAbout();
+  if (hooks_.unloadScript) hooks_.unloadScript();
+  if (hooks_.unloadStartup) hooks_.unloadStartup();
+}
+
+void frmLXQ6540::Form_QueryUnload() {
+  UsbShutdown(p_);
+  letEventsRun();
+}
+
+void frmLXQ6540::closeEvent(QCloseEvent* event) {
+  event->accept();
+  QMainWindow::closeEvent(event);
+  // Closing the start-up form may close this window again on its way out.
+  if (closing_) return;
+  closing_ = true;
+  Form_QueryUnload();
+  if (hooks_.unloadStartup) hooks_.unloadStartup();
+}
+
+void frmLXQ6540::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) Form_Activate();
+}
+
+void frmLXQ6540::focusInEvent(QFocusEvent* event) {
+  QMainWindow::focusInEvent(event);
+  Form_Activate();
+}
+
+void frmLXQ6540::installEntryFilters() {
+  for (const QString& name : {QStringLiteral("txtI2CADR"), QStringLiteral("Label13")})
+    if (QWidget* w = surface_.widget(name)) w->installEventFilter(this);
+  for (int i = 0; i < kRegisterRows; ++i)
+    if (QWidget* w = surface_.widget(member("txtRegHex", i))) w->installEventFilter(this);
+}
+
+bool frmLXQ6540::eventFilter(QObject* watched, QEvent* event) {
+  const QString name = watched->objectName();
+  const bool enter = event->type() == QEvent::KeyPress &&
+                     (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+  const bool focusOut = event->type() == QEvent::FocusOut;
+  if (name == QLatin1String("Label13")) {
+    if (event->type() == QEvent::MouseButtonDblClick) Label13_DblClick();
+  } else if (name == QLatin1String("txtI2CADR")) {
+    if (enter) txtI2CADR_KeyPress(kEnterKey);
+    if (focusOut) txtI2CADR_LostFocus();
+  } else if (name.startsWith(QLatin1String("txtRegHex_"))) {
+    const int row = name.mid(10).toInt();
+    if (enter) txtRegHex_KeyPress(row, kEnterKey);
+    if (focusOut) txtRegHex_LostFocus(row);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void frmLXQ6540::connectHandlers() {
+  const auto onClick = [this](const QString& name, auto handler) {
+    if (auto* b = surface_.find<QAbstractButton>(name)) connect(b, &QAbstractButton::clicked, this, handler);
+  };
+  const auto onArray = [this](const char* array, std::initializer_list<int> indices, void (frmLXQ6540::*handler)(int)) {
+    for (int k : indices)
+      if (auto* b = surface_.find<QAbstractButton>(member(array, k)))
+        connect(b, &QAbstractButton::clicked, this, [this, handler, k] { (this->*handler)(k); });
+  };
+
+  onClick(QStringLiteral("Command4"), &frmLXQ6540::Command4_Click);
+  if (auto* script = findChild<QAction*>(QStringLiteral("mnuScript")))
+    connect(script, &QAction::triggered, this, &frmLXQ6540::mnuScript_Click);
+
+  onArray("cmdWrtReg", {0, 1, 2, 3, 4, 5, 6, 7, 8}, &frmLXQ6540::cmdWrtReg_Click);
+  onArray("cmdRDReg", {0, 1, 2, 3, 4, 5, 6, 7, 8}, &frmLXQ6540::cmdRDReg_Click);
+  onClick(QStringLiteral("cmdReadAllRegs"), &frmLXQ6540::cmdReadAllRegs_Click);
+
+  onArray("OptMeasure", {0, 1, 2, 3, 4, 5, 6, 7}, &frmLXQ6540::OptMeasure_Click);
+  onArray("OptITime", {0, 1, 2, 3}, &frmLXQ6540::OptITime_Click);
+  onArray("OptGain", {0, 1, 2, 3}, &frmLXQ6540::OptGain_Click);
+  onArray("OptIRMode", {0, 1}, &frmLXQ6540::OptIRMode_Click);
+  onClick(member("OptMode", 2), &frmLXQ6540::OptMode_Click);
+
+  onArray("OptMFreq", {0, 3}, &frmLXQ6540::OptMFreq_Click);
+  onArray("OptPSrc", {0, 1, 2, 3}, &frmLXQ6540::OptPSrc_Click);
+  for (int k = 0; k < 3; ++k) onClick(member("OptProxE", k), &frmLXQ6540::OptProxE_Click);
+  onClick(QStringLiteral("ChKLed"), &frmLXQ6540::ChKLed_Click);
+
+  onClick(QStringLiteral("cmdReadILimits"), &frmLXQ6540::cmdReadILimits_Click);
+  onClick(QStringLiteral("cmdWrtILimits"), &frmLXQ6540::cmdWrtILimits_Click);
+  onArray("optINTP", {0, 1, 2, 3}, &frmLXQ6540::optINTP_Click);
+  onClick(QStringLiteral("cmdSampleIIIntr"), &frmLXQ6540::cmdSampleIIIntr_Click);
+  onClick(QStringLiteral("cmdSampleInterrupt"), &frmLXQ6540::cmdSampleInterrupt_Click);
+
+  onClick(QStringLiteral("cmdScale"), &frmLXQ6540::cmdScale_Click);
+}
 
 void frmLXQ6540::letEventsRun() {
   if (p_.env.pump) p_.env.pump->letEventsRun();
 }
 
-void frmLXQ6540::showRegisterHex(int) {}
+void frmLXQ6540::showRegisterHex(int row) {
+  if (row < 0 || row >= static_cast<int>(p_.tx.RegWriteShadow.size())) return;
+  surface_.setText(member("txtRegHex", row), Hex2(p_.tx.RegWriteShadow[static_cast<std::size_t>(row)]));
+}
 
 }  // namespace corvane

@@ -87,6 +87,7 @@ class frmLXQ6540 : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -96,6 +97,8 @@ class frmLXQ6540 : public QMainWindow {
   void applyLxq6549Layout(bool compact);
   void applyLxq6547Layout();
   void letEventsRun();
+  void applyAddressBox();         // upper-case, range-check and store the address pair
+  void installEntryFilters();     // Enter and focus loss of the boxes, double-click of Label13
   void showRegisterHex(int row);  // txtRegHex_row := two-digit hex of RegWriteShadow(row)
 
   // option and interrupt helpers
@@ -109,6 +112,7 @@ class frmLXQ6540 : public QMainWindow {
   WidgetControlSurface surface_;
   bool loaded_ = false;
   bool loading_ = false;
+  bool closing_ = false;
 };
 
 }  // namespace corvane
