@@ -1,1 +1,136 @@
-int main() { return 0; }
+// Runs a program on the emulated evaluation board: creates the umockdev testbed with
+// the board plugged in, starts the program as a child that inherits the testbed
+// (UMOCKDEV_DIR) and the umockdev preload library, and answers the board's usbfs
+// requests here until the child ends. Lines on standard input plug and unplug the
+// board: "unplug", "plug", "quit".
+//
+// Usage (under umockdev-wrapper): corvane-emulated-board [--vendor-id 0xC0A1] -- PROGRAM [ARGS...]
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "libusb/EmulatedBoard.h"
+#include "sim/SimBoard.h"
+
+extern char** environ;
+
+namespace {
+
+volatile sig_atomic_t g_stopRequested = 0;
+
+void onStopSignal(int) { g_stopRequested = 1; }
+
+int usage() {
+  std::fprintf(stderr, "usage: corvane-emulated-board [--vendor-id ID] -- PROGRAM [ARGS...]\n");
+  return 2;
+}
+
+// The child's status as a shell reports it.
+int exitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+void handleCommand(const std::string& line, corvane::test::EmulatedBoard& board, pid_t child) {
+  if (line == "unplug") {
+    board.unplug();
+    std::fprintf(stderr, "emulated board: unplugged\n");
+  } else if (line == "plug") {
+    board.plug();
+    std::fprintf(stderr, "emulated board: plugged in as %s\n", board.devNode().c_str());
+  } else if (line == "quit") {
+    kill(child, SIGTERM);
+  } else if (!line.empty()) {
+    std::fprintf(stderr, "emulated board: commands are plug, unplug, quit\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint16_t vendorId = CORVANE_DEFAULT_VENDOR_ID;
+  int programAt = -1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      programAt = i + 1;
+      break;
+    }
+    if (arg == "--vendor-id" && i + 1 < argc) {
+      vendorId = static_cast<std::uint16_t>(std::strtoul(argv[++i], nullptr, 0));
+    } else {
+      return usage();
+    }
+  }
+  if (programAt < 0 || programAt >= argc) return usage();
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload == nullptr || std::strstr(preload, "umockdev-preload") == nullptr) {
+    std::fprintf(stderr, "corvane-emulated-board: run it under umockdev-wrapper\n");
+    return 2;
+  }
+
+  try {
+    corvane::SteadyClock clock;
+    corvane::sim::SimBoard firmware(clock);
+    corvane::test::EmulatedBoard board(firmware, vendorId);
+    board.plug();
+    std::fprintf(stderr, "emulated board: %04x:2005 plugged in as %s\n", vendorId, board.devNode().c_str());
+
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[programAt], nullptr, nullptr, argv + programAt, environ);
+    if (spawned != 0) {
+      std::fprintf(stderr, "corvane-emulated-board: cannot start %s: %s\n", argv[programAt], std::strerror(spawned));
+      return 127;
+    }
+
+    std::string line;
+    bool input = true;
+    while (true) {
+      int status = 0;
+      const pid_t done = waitpid(child, &status, WNOHANG);
+      if (done == child) return exitCodeOf(status);
+      if (done < 0 && errno != EINTR) return 1;
+      if (g_stopRequested) {
+        kill(child, SIGTERM);
+        g_stopRequested = 0;
+      }
+      pollfd in{STDIN_FILENO, POLLIN, 0};
+      if (poll(&in, input ? 1 : 0, 100) > 0 && (in.revents & (POLLIN | POLLHUP))) {
+        char buffer[256];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+          input = false;  // no more commands; keep serving the board
+          continue;
+        }
+        for (ssize_t k = 0; k < n; ++k) {
+          if (buffer[k] == '\n') {
+            handleCommand(line, board, child);
+            line.clear();
+          } else if (buffer[k] != '\r') {
+            line += buffer[k];
+          }
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "corvane-emulated-board: %s\n", e.what());
+    return 1;
+  }
+}
