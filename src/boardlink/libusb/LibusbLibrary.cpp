@@ -296,7 +296,7 @@ std::uint32_t LibusbLibrary::GetDeviceInfo(UsbHandle device, UsbHandle* deviceIn
     if (!open->device) return usbstatus::InvalidHandle;
     if (libusb_get_device_descriptor(open->device, &info.device) != LIBUSB_SUCCESS) return usbstatus::Failed;
     const int r = libusb_get_active_config_descriptor(open->device, &info.config);
-    if (r != LIBUSB_SUCCESS) return statusOf(r) == usbstatus::Success ? usbstatus::Failed : statusOf(r);
+    if (r != LIBUSB_SUCCESS) return statusOf(r);
   }
   std::lock_guard lock(impl_->mutex);
   const UsbHandle id = impl_->newId();
@@ -358,6 +358,8 @@ std::uint32_t LibusbLibrary::Uninit(UsbHandle driver) {
   libusb_context* ctx = nullptr;
   bool registered = false;
   libusb_hotplug_callback_handle hotplug = 0;
+  // The backend thread cannot join itself: a handler must not take the library down.
+  if (impl_->thread.get_id() == std::this_thread::get_id()) return usbstatus::Failed;
   {
     std::lock_guard lock(impl_->mutex);
     if (!impl_->ctx || driver == 0 || driver != impl_->driver) return usbstatus::InvalidHandle;
@@ -370,10 +372,7 @@ std::uint32_t LibusbLibrary::Uninit(UsbHandle driver) {
   impl_->stopping = true;
   impl_->workProgress.notify_all();
   libusb_interrupt_event_handler(ctx);
-  if (impl_->thread.joinable()) {
-    if (impl_->thread.get_id() == std::this_thread::get_id()) impl_->thread.detach();
-    else impl_->thread.join();
-  }
+  if (impl_->thread.joinable()) impl_->thread.join();
 
   std::deque<HotplugWork> unhandled;
   std::vector<UsbHandle> open;
