@@ -32,7 +32,8 @@ struct Design {
 };
 
 constexpr int kTwipsPerPixel = 15;
-constexpr int px(int twips) { return twips / kTwipsPerPixel; }
+// To the nearest pixel.
+constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
 // Client area of the form in twips.
 constexpr int kFormWidth = 15000;

@@ -18,6 +18,8 @@ namespace corvane {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
+// To the nearest pixel.
+constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 constexpr int kEnterKey = 13;
 constexpr int kRegisterRows = 9;
 
@@ -173,11 +175,11 @@ void frmLXQ6540::Label13_DblClick() {
 namespace {
 
 void setTop(WidgetControlSurface& s, const QString& name, int twips) {
-  if (QWidget* w = s.widget(name)) w->move(w->x(), twips / kTwipsPerPixel);
+  if (QWidget* w = s.widget(name)) w->move(w->x(), px(twips));
 }
 
 void setHeight(WidgetControlSurface& s, const QString& name, int twips) {
-  if (QWidget* w = s.widget(name)) w->resize(w->width(), twips / kTwipsPerPixel);
+  if (QWidget* w = s.widget(name)) w->resize(w->width(), px(twips));
 }
 
 int bottomTwips(WidgetControlSurface& s, const QString& name) {
@@ -195,9 +197,9 @@ void frmLXQ6540::applyCommonLayout(bool compact) {
   auto& s = surface_;
   if (QWidget* swatch = s.widget(QStringLiteral("Picture3"))) {
     if (compact)
-      swatch->setGeometry(4200 / kTwipsPerPixel, 5880 / kTwipsPerPixel, 7560 / kTwipsPerPixel, 3855 / kTwipsPerPixel);
+      swatch->setGeometry(px(4200), px(5880), px(7560), px(3855));
     else
-      swatch->setGeometry(2530 / kTwipsPerPixel, 7920 / kTwipsPerPixel, 1575 / kTwipsPerPixel, 1935 / kTwipsPerPixel);
+      swatch->setGeometry(px(2530), px(7920), px(1575), px(1935));
   }
   showAll(s, {QStringLiteral("Frame12"), QStringLiteral("Frame10")}, false);
   showAll(s,

@@ -49,10 +49,11 @@ class PanelRig {
 
   QString text(const QString& name) { return ui().text(name); }
   bool visible(const QString& name) { return ui().isVisible(name); }
-  // Top of a control in twips, as the layouts set it.
-  int topTwips(const QString& name) {
+  // Pixels of a twips position or size, to the nearest pixel as the form places them.
+  static int px(int twips) { return (twips + 7) / 15; }
+  QRect geometry(const QString& name) {
     QWidget* w = widget(name);
-    return w ? w->y() * 15 : -1;
+    return w ? w->geometry() : QRect();
   }
 
   // A user's click: the button changes as it would and its handler runs.
