@@ -3,6 +3,7 @@
 // umockdev testbed, real libusb-1.0 on top. The testbed comes first, so libusb only
 // ever sees the emulated bus. libusb time-outs are real time, so the clock is too.
 #include <gtest/gtest.h>
+#include <umockdev.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -80,6 +81,8 @@ class NotificationLog {
 
 struct EmulatedRig {
   explicit EmulatedRig(bool plugged = true) : board(clock, quietScene()), device(board) {
+    // With the testbed up, /sys and /dev are the emulated ones.
+    EXPECT_TRUE(umockdev_in_mock_environment());
     if (plugged) device.plug();
   }
   static sim::SimScene quietScene() {
