@@ -1,7 +1,10 @@
 // The panel's controls as designed: one table of kinds, names, parents, captions,
 // design texts, tooltips and geometry in twips. Both layouts move and hide these.
 #include <QAction>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QCheckBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +21,7 @@ namespace {
 
 enum class Kind { Frame, Text, Button, Option, Check, Label, Lamp, Circle, Picture };
 
-enum : unsigned { Hidden = 1u, Checked = 2u, White = 4u, NotExclusive = 8u };
+enum : unsigned { Hidden = 1u, Checked = 2u, White = 4u, NotExclusive = 8u, Black = 16u };
 
 struct Design {
   Kind kind;
@@ -52,7 +55,7 @@ constexpr const char* kGainTip = "Set the AD Sensitivity Gain  / Level.";
 // (range, resolution, scheme, reading, statistics, collection, scale).
 const Design kDesign[] = {
     // top strip
-    {Kind::Label, "Label1", -1, nullptr, "I2C Addr (Hex)", nullptr, 60, 90, 1140, 255, 0},
+    {Kind::Label, "Label1", -1, nullptr, "I2C Addr", nullptr, 60, 90, 1140, 255, 0},
     {Kind::Text, "txtI2CADR", -1, nullptr, "88", nullptr, 1200, 60, 540, 285, 0},
     {Kind::Check, "ChKLed", -1, nullptr, "External LED", "Turns LED on Eval board on/off.", 1920, 60, 1560, 285, 0},
     {Kind::Frame, "frmMode", -1, nullptr, "", nullptr, 4200, 0, 2700, 420, 0},
@@ -77,7 +80,7 @@ const Design kDesign[] = {
     {Kind::Option, "OptMeasure", 1, "frmMeasure", "ALS Once", nullptr, 120, 1640, 1500, 255, 0},
     {Kind::Option, "OptMeasure", 2, "frmMeasure", "IR Once", nullptr, 120, 1960, 1500, 255, 0},
     {Kind::Option, "OptMeasure", 3, "frmMeasure", "Prox. Once", nullptr, 120, 2280, 1500, 255, 0},
-    {Kind::Option, "OptMeasure", 4, "frmMeasure", "Prox-IR External Calculated", nullptr, 1500, 360, 2460, 255, 0},
+    {Kind::Option, "OptMeasure", 4, "frmMeasure", "Prox-IR External Calculated", nullptr, 1200, 1000, 2760, 255, 0},
 
     // IR drive
     {Kind::Frame, "frmProxControl", -1, nullptr, "Proximity Options", nullptr, 60, 4200, 4020, 1440, 0},
@@ -92,21 +95,21 @@ const Design kDesign[] = {
 
     // interrupt thresholds and sampling
     {Kind::Frame, "fraINT", -1, nullptr, "Interrupt Persistance", nullptr, 60, 5640, 4020, 2250, 0},
-    {Kind::Label, "Label15", -1, "fraINT", "Interrupt Limits Dec     Hex", nullptr, 720, 210, 1920, 210, 0},
-    {Kind::Label, "lblIlimitsformat", 0, "fraINT", "Single Polarity", nullptr, 2760, 210, 1200, 210, 0},
+    {Kind::Label, "Label15", -1, "fraINT", "Interrupt Limits Dec     Hex", nullptr, 600, 210, 2250, 210, 0},
+    {Kind::Label, "lblIlimitsformat", 0, "fraINT", "Single Polarity", nullptr, 2880, 210, 1080, 210, 0},
     {Kind::Label, "Label38", 0, "fraINT", "Upper ", nullptr, 120, 450, 600, 255, 0},
     {Kind::Text, "txtIHigh", 0, "fraINT", "", kHighTip, 720, 420, 900, 285, 0},
     {Kind::Text, "txtIHigh", 1, "fraINT", "", kHighTip, 1680, 420, 780, 285, 0},
-    {Kind::Label, "lblIlimitsformat", 1, "fraINT", "12 Bits", nullptr, 2760, 450, 1200, 255, 0},
+    {Kind::Label, "lblIlimitsformat", 1, "fraINT", "12 Bits", nullptr, 2880, 450, 1080, 255, 0},
     {Kind::Label, "Label38", 1, "fraINT", "Lower ", nullptr, 120, 750, 600, 255, 0},
     {Kind::Text, "txtILow", 0, "fraINT", "", kLowTip, 720, 720, 900, 285, 0},
     {Kind::Text, "txtILow", 1, "fraINT", "", kLowTip, 1680, 720, 780, 285, 0},
-    {Kind::Label, "lblIlimitsformat", 2, "fraINT", "4095 Max", nullptr, 2760, 750, 1200, 255, 0},
+    {Kind::Label, "lblIlimitsformat", 2, "fraINT", "4095 Max", nullptr, 2880, 750, 1080, 255, 0},
     {Kind::Button, "cmdReadILimits", -1, "fraINT", "Read",
      "Click here to read Interrupt Threshold Registers in the device", 720, 1020, 900, 300, 0},
     {Kind::Button, "cmdWrtILimits", -1, "fraINT", "Write",
      "Click here to update Interrupt Threshold Registers in the device.", 1680, 1020, 900, 300, 0},
-    {Kind::Label, "lblIlimitsformat", 3, "fraINT", "0 Min", nullptr, 2760, 1050, 1200, 255, 0},
+    {Kind::Label, "lblIlimitsformat", 3, "fraINT", "0 Min", nullptr, 2880, 1050, 1080, 255, 0},
     {Kind::Option, "optINTP", 0, "fraINT", "1", nullptr, 120, 1350, 480, 255, 0},
     {Kind::Option, "optINTP", 1, "fraINT", "4", nullptr, 600, 1350, 480, 255, 0},
     {Kind::Option, "optINTP", 2, "fraINT", "8", nullptr, 1080, 1350, 480, 255, 0},
@@ -115,24 +118,24 @@ const Design kDesign[] = {
      "Check to Poll External Interrupt Status during data collection.", 2160, 1350, 1800, 255, Checked},
     {Kind::Button, "cmdSampleIIIntr", -1, "fraINT", "Read / Clear I-Status",
      "Reads Register 0 and checks bit 2 for Interrupt Status. Click twice to verify Interrupt Clear", 120, 1620,
-     1980, 285, 0},
-    {Kind::Lamp, "ShpINt", -1, "fraINT", nullptr, nullptr, 2220, 1650, 300, 225, 0},
-    {Kind::Label, "Label21", 2, "fraINT", "Status", nullptr, 2580, 1650, 600, 225, 0},
+     2160, 285, 0},
+    {Kind::Lamp, "ShpINt", -1, "fraINT", nullptr, nullptr, 2340, 1650, 240, 225, 0},
+    {Kind::Label, "Label21", 2, "fraINT", "Status", nullptr, 2640, 1650, 540, 225, 0},
     {Kind::Circle, "ShpIndrd", 10, "fraINT", nullptr, nullptr, 3240, 1665, 195, 195, 0},
-    {Kind::Label, "Label21", 3, "fraINT", "R0-B2", nullptr, 3480, 1650, 480, 225, 0},
+    {Kind::Label, "Label21", 3, "fraINT", "R0-B2", nullptr, 3480, 1650, 510, 225, 0},
     {Kind::Button, "cmdSampleInterrupt", -1, "fraINT", "Sample  Ext. Interrupt Pin",
-     "Samples the external interrupt pin (7) .", 120, 1920, 1980, 285, 0},
-    {Kind::Lamp, "ShpINTexternal", -1, "fraINT", nullptr, nullptr, 2220, 1950, 300, 225, 0},
-    {Kind::Label, "Label21", 4, "fraINT", "Pin 7", nullptr, 2580, 1950, 600, 225, 0},
+     "Samples the external interrupt pin (7) .", 120, 1920, 2340, 285, 0},
+    {Kind::Lamp, "ShpINTexternal", -1, "fraINT", nullptr, nullptr, 2520, 1950, 240, 225, 0},
+    {Kind::Label, "Label21", 4, "fraINT", "Pin 7", nullptr, 2820, 1950, 420, 225, 0},
     {Kind::Circle, "ShpIndrd", 9, "fraINT", nullptr, nullptr, 3240, 1965, 195, 195, 0},
 
     // loop timing (full layout) and the light-level swatch beside it
     {Kind::Frame, "Frame3", -1, nullptr, "Measurement Loop Timing", nullptr, 60, 7920, 2400, 1935, 0},
-    {Kind::Label, "Label9", -1, "Frame3", "Delay Command to Sample", nullptr, 120, 270, 2220, 255, 0},
+    {Kind::Label, "Label9", -1, "Frame3", "Delay Command to Sample", nullptr, 90, 270, 2280, 255, 0},
     {Kind::Text, "txtSampling_Delay", -1, "Frame3", "100", nullptr, 120, 540, 840, 285, 0},
     {Kind::Label, "Label6", -1, "Frame3", "Measured Loop Time", nullptr, 120, 960, 2220, 255, 0},
     {Kind::Text, "txtTime1", -1, "Frame3", "", nullptr, 120, 1230, 840, 285, 0},
-    {Kind::Picture, "Picture3", -1, nullptr, nullptr, nullptr, 2530, 7920, 1575, 1935, 0},
+    {Kind::Picture, "Picture3", -1, nullptr, nullptr, nullptr, 2530, 7920, 1575, 1935, Black},
 
     // graph: the label area holds the white drawing area
     {Kind::Picture, "Picture2", -1, nullptr, nullptr, nullptr, 4200, 450, 7560, 5400, 0},
@@ -152,11 +155,11 @@ const Design kDesign[] = {
      "Read All Registers : Note does not update User Selections", 5940, 1830, 900, 315, 0},
 
     // single readings
-    {Kind::Frame, "Frame11", -1, nullptr, "", nullptr, 4200, 8340, 4500, 660, 0},
+    {Kind::Frame, "Frame11", -1, nullptr, "", nullptr, 4200, 8340, 4200, 660, 0},
     {Kind::Button, "cmdRead_ADC", -1, "Frame11", "Read ADC ", "Read AD Register  hex value.", 60, 180, 1020, 360, 0},
     {Kind::Button, "cmdProx_IR", -1, "Frame11", "Proximity-IR (External Calculation)",
-     "Dual Mode Proximity Prox - IR (External Calculation)", 1140, 180, 3300, 360, 0},
-    {Kind::Frame, "Frame9", -1, nullptr, "", nullptr, 4200, 9060, 4500, 795, Hidden},
+     "Dual Mode Proximity Prox - IR (External Calculation)", 1140, 180, 3000, 360, 0},
+    {Kind::Frame, "Frame9", -1, nullptr, "", nullptr, 4200, 9060, 4200, 795, Hidden},
     {Kind::Label, "Label8", -1, "Frame9", "Prox Hex  ", nullptr, 120, 120, 1020, 225, 0},
     {Kind::Text, "txtProx_IR", 0, "Frame9", "00", nullptr, 120, 390, 480, 285, 0},
     {Kind::Text, "txtProx_IR", 1, "Frame9", "00", nullptr, 660, 390, 480, 285, 0},
@@ -165,17 +168,17 @@ const Design kDesign[] = {
     {Kind::Text, "txtProx_IR", 3, "Frame9", "00", nullptr, 2040, 390, 480, 285, 0},
 
     // recording
-    {Kind::Frame, "frmDataRecord", -1, nullptr, "Save Measurements to File", nullptr, 8760, 8340, 3000, 1515, 0},
+    {Kind::Frame, "frmDataRecord", -1, nullptr, "Save Measurements to File", nullptr, 8460, 8340, 3300, 1515, 0},
     {Kind::Text, "txtFilePath", -1, "frmDataRecord", "", "Contains Path + File name where measurement data will be written.",
-     60, 240, 2880, 285, 0},
+     60, 240, 3180, 285, 0},
     {Kind::Button, "cmdBrowse", -1, "frmDataRecord", "Browse",
-     "Use this to select file where measurement data will be written.", 60, 600, 840, 330, 0},
+     "Use this to select file where measurement data will be written.", 60, 600, 780, 330, 0},
     {Kind::Check, "chkAppend", -1, "frmDataRecord", "Append",
      "If check, data is appended to end of Measurement file, if uncheck file is overwritten with present data only.",
-     960, 630, 900, 255, 0},
+     900, 630, 1080, 255, 0},
     {Kind::Button, "cmdStartRec", 0, "frmDataRecord", "Write to Disk", "Click here to save measurement to disk file.",
-     1860, 600, 1080, 330, 0},
-    {Kind::Label, "Label18", -1, "frmDataRecord", "", nullptr, 60, 1020, 2880, 420, 0},
+     2040, 600, 1200, 330, 0},
+    {Kind::Label, "Label18", -1, "frmDataRecord", "", nullptr, 60, 1020, 3180, 420, 0},
 
     // range, resolution, IR scheme
     {Kind::Frame, "frGain", -1, nullptr, "AD Sensitivity - Range Select", nullptr, 11880, 450, 3000, 870, 0},
@@ -260,8 +263,7 @@ const Design kDesign[] = {
 
 // Register table rows, one column per register.
 constexpr const char* kRowDesignHex[9] = {"80", "00", "00", "00", "00", "00", "FF", "FF", "00"};
-constexpr int kRowLeft = 540;
-constexpr int kRowPitch = 600;
+constexpr int kRowBoxWidth = 480;
 
 QString controlName(const char* name, int index) {
   const QString n = QString::fromLatin1(name);
@@ -293,11 +295,13 @@ QWidget* makeControl(const Design& d, QWidget* parent) {
     case Kind::Circle: w = new Lamp(parent, Lamp::Shape::Circle); break;
     case Kind::Picture: {
       auto* l = new QLabel(parent);
-      l->setAutoFillBackground(true);
       l->setFrameShape(QFrame::Box);
-      QPalette pal = l->palette();
-      pal.setColor(QPalette::Window, (d.flags & White) ? QColor(255, 255, 255) : QColor(0, 0, 0));
-      l->setPalette(pal);
+      if (d.flags & (White | Black)) {
+        l->setAutoFillBackground(true);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::Window, (d.flags & White) ? QColor(255, 255, 255) : QColor(0, 0, 0));
+        l->setPalette(pal);
+      }
       w = l;
       break;
     }
@@ -316,6 +320,10 @@ void frmLXQ6540::buildControls() {
   auto* area = new QWidget(this);
   area->setObjectName(QStringLiteral("PanelArea"));
   area->setFixedSize(px(kFormWidth), px(kFormHeight));
+  // The geometry is laid out for a small dialog font.
+  QFont small = area->font();
+  small.setPixelSize(10);
+  area->setFont(small);
   setCentralWidget(area);
 
   auto* script = menuBar()->addAction(QStringLiteral("Script"));
@@ -327,19 +335,33 @@ void frmLXQ6540::buildControls() {
   }
 
   auto* frame2 = area->findChild<QWidget*>(QStringLiteral("Frame2"));
+  auto* header = frame2->findChild<QLabel*>(arrayName(QStringLiteral("Label5"), 0));
+  const QFontMetrics metrics(header->font());
+  for (QLabel* l : {header, frame2->findChild<QLabel*>(arrayName(QStringLiteral("Label5"), 1))})
+    l->resize(std::max(l->width(), metrics.horizontalAdvance(l->text()) + 4), l->height());
+
+  int right = 0;
   for (int i = 0; i < 9; ++i) {
-    const int left = kRowLeft + i * kRowPitch;
+    // Each register's column sits under its "Rn" in the header line.
+    const QString tag = QStringLiteral("R") + QString::number(i);
+    const int at = static_cast<int>(header->text().indexOf(tag));
+    const int centre = header->x() + metrics.horizontalAdvance(header->text().left(at)) + metrics.horizontalAdvance(tag) / 2;
+    const int left = (centre - px(kRowBoxWidth) / 2) * kTwipsPerPixel;
     // Rows 2 and 3 hold the read-only data word: no write box, button or lamp shown.
     const unsigned writeFlags = (i == 2 || i == 3) ? Hidden : 0u;
     const Design row[] = {
-        {Kind::Text, "txtRegHex", i, nullptr, kRowDesignHex[i], nullptr, left, 660, 480, 285, writeFlags},
-        {Kind::Button, "cmdWrtReg", i, nullptr, "Wr", nullptr, left, 975, 480, 285, writeFlags},
+        {Kind::Text, "txtRegHex", i, nullptr, kRowDesignHex[i], nullptr, left, 660, kRowBoxWidth, 285, writeFlags},
+        {Kind::Button, "cmdWrtReg", i, nullptr, "Wr", nullptr, left, 975, kRowBoxWidth, 285, writeFlags},
         {Kind::Circle, "ShpIndwr", i, nullptr, nullptr, nullptr, left + 150, 1290, 180, 180, writeFlags},
-        {Kind::Text, "txtRegRd", i, nullptr, "XX", nullptr, left, 1530, 480, 285, 0},
-        {Kind::Button, "cmdRDReg", i, nullptr, "Rd", nullptr, left, 1845, 480, 285, 0},
+        {Kind::Text, "txtRegRd", i, nullptr, "XX", nullptr, left, 1530, kRowBoxWidth, 285, 0},
+        {Kind::Button, "cmdRDReg", i, nullptr, "Rd", nullptr, left, 1845, kRowBoxWidth, 285, 0},
         {Kind::Circle, "ShpIndrd", i, nullptr, nullptr, nullptr, left + 150, 2160, 180, 180, 0},
     };
-    for (const Design& d : row) makeControl(d, frame2);
+    for (const Design& d : row) right = std::max(right, makeControl(d, frame2)->geometry().right());
+  }
+  if (QWidget* readAll = frame2->findChild<QWidget*>(QStringLiteral("cmdReadAllRegs"))) {
+    readAll->move(right + 8, readAll->y());
+    frame2->resize(std::max(frame2->width(), readAll->geometry().right() + 8), frame2->height());
   }
 }
 
