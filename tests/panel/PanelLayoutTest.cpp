@@ -2,6 +2,7 @@
 // and that the "USB COMM" double-click toggles between them.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QMouseEvent>
 #include <map>
 
@@ -126,6 +127,68 @@ TEST_F(PanelLayoutTest, DoubleToggleReturnsToTheLayoutAfterLoad) {
     EXPECT_TRUE(p().panel.CompactView);
     EXPECT_EQ(snapshot(), afterLoad);
   }
+}
+
+struct DesignCase {
+  const char* control;
+  const char* text;  // nullptr: not checked
+  const char* tip;   // nullptr: not checked
+};
+
+TEST_F(PanelLayoutTest, DesignCarriesTheCaptionsAndTooltips) {
+  const DesignCase cases[] = {
+      {"Command4", "Exit", "Click here when you wish to exit the program."},
+      {"cmdReadAllRegs", "Read All", "Read All Registers : Note does not update User Selections"},
+      {"Frame10", "Prox && IR Decimal", nullptr},
+      {"fraINT", "Interrupt Persistance", nullptr},
+      {"cmdSampleInterrupt", "Sample  Ext. Interrupt Pin", "Samples the external interrupt pin (7) ."},
+      {"cmdRead_ADC", "Read ADC ", "Read AD Register  hex value."},
+      {"OptITime_2", "8 ", nullptr},
+      {"OptGain_3", "64000", "Set the AD Sensitivity Gain  / Level."},
+      {"OptMFreq_3", "327.7", nullptr},
+      {"optINTP_3", "16", "Sets the Clock Cycle Integration Time"},
+      {"txtScale", nullptr,
+       "Enter a number here followed by the \"Enter\" key to set the Max range toa specific number."},
+      {"txtScale2", "4095", nullptr},
+      {"txtProx_IR_2", "00", nullptr},
+      {"txtPLoopDelay", "50", "Delay in Milliseconds between measurement sequence execution"},
+      {"txtRegHex_7", "FF", nullptr},
+      {"Label5_1", "Opr       Con      ADLSB  ADMSB   ILLSB   ILMSB   IHLSB    IHMSB     RSVD", nullptr},
+      {"Label2_2", "Every 25 Rdgs:    Dec      Hex", nullptr},
+      {"lblLoop_Count", "0", nullptr},
+      {"cmdStartRec_0", "Write to Disk", "Click here to save measurement to disk file."},
+      {"Picture1", nullptr, "Real Time Graph Display of Light Level."},
+  };
+  for (const DesignCase& c : cases) {
+    SCOPED_TRACE(c.control);
+    QWidget* w = rig().widget(QString::fromLatin1(c.control));
+    ASSERT_NE(w, nullptr);
+    if (c.text) {
+      EXPECT_EQ(ui().text(QString::fromLatin1(c.control)), QString::fromLatin1(c.text));
+    }
+    if (c.tip) {
+      EXPECT_EQ(w->toolTip(), QString::fromLatin1(c.tip));
+    }
+  }
+  EXPECT_EQ(panel().findChild<QAction*>(QStringLiteral("mnuScript"))->text(), QStringLiteral("Script"));
+  EXPECT_EQ(rig().geometry(QStringLiteral("Picture2")).size(), QSize(504, 360));
+  EXPECT_EQ(rig().geometry(QStringLiteral("Picture1")), QRect(52, 20, 404, 304));
+  EXPECT_EQ(rig().widget(QStringLiteral("Picture1"))->parentWidget(), rig().widget(QStringLiteral("Picture2")));
+}
+
+TEST_F(PanelLayoutTest, OptionGroupsAreExclusiveWithinTheirFrameAndClicksReachTheirHandlers) {
+  rig().rig.board.clearCommandLog();
+  rig().click(QStringLiteral("OptMFreq_0"));
+  EXPECT_TRUE(ui().isChecked(QStringLiteral("OptMFreq_0")));
+  EXPECT_FALSE(ui().isChecked(QStringLiteral("OptMFreq_3")));
+  EXPECT_TRUE(ui().isChecked(QStringLiteral("OptPSrc_3")));
+  EXPECT_TRUE(ui().isChecked(QStringLiteral("OptMeasure_0")));
+  EXPECT_EQ(rig().writes(), (std::vector<std::pair<int, int>>{{1, 0x04}, {0, 0x00}}));
+
+  // "Test Comm" stands alone and is cleared again by its handler.
+  rig().click(QStringLiteral("OptMode_2"));
+  EXPECT_FALSE(ui().isChecked(QStringLiteral("OptMode_2")));
+  EXPECT_EQ(rig().text(QStringLiteral("LblCommTest")), QStringLiteral("Good"));
 }
 
 }  // namespace
