@@ -90,24 +90,37 @@ void UsbWritePacket(Program& p) { transfer(p, false); }
 
 void UsbReadPacket(Program& p) { transfer(p, true); }
 
-void ReadRegisterRow(Program& p, int row) {
-  if (!validRow(row)) return;
+namespace {
+
+// The start of a register-row access, shared by read and write: refused without a
+// board, deferred and marked pending while another access runs, otherwise the bus
+// is taken and the link opened when it is not kept open.
+bool beginRowAccess(Program& p, int row, std::array<bool, 16>& pending) {
+  if (!validRow(row)) return false;
   if (!p.link.UsbAttached) {
     handleNotAttached(p);
-    return;
+    return false;
   }
   const auto index = static_cast<std::size_t>(row);
   if (p.tx.BusBusy) {
     p.tx.AccessDeferred = true;
-    p.tx.ReadPending[index] = true;
-    return;
+    pending[index] = true;
+    return false;
   }
-  p.tx.ReadPending[index] = false;
+  pending[index] = false;
   p.tx.BusBusy = true;
   if (!p.link.KeepLinkOpen) {
     UsbOpen(p);
     letEventsRun(p);
   }
+  return true;
+}
+
+}  // namespace
+
+void ReadRegisterRow(Program& p, int row) {
+  if (!beginRowAccess(p, row, p.tx.ReadPending)) return;
+  const auto index = static_cast<std::size_t>(row);
 
   p.tx.ReadCount = 1;
   PrepareTransfer(p, static_cast<std::uint32_t>(p.tx.I2cEndpoint), 3);
@@ -140,23 +153,8 @@ void ReadRegisterRow(Program& p, int row) {
 }
 
 void WriteRegisterRow(Program& p, int row) {
-  if (!validRow(row)) return;
-  if (!p.link.UsbAttached) {
-    handleNotAttached(p);
-    return;
-  }
+  if (!beginRowAccess(p, row, p.tx.WritePending)) return;
   const auto index = static_cast<std::size_t>(row);
-  if (p.tx.BusBusy) {
-    p.tx.AccessDeferred = true;
-    p.tx.WritePending[index] = true;
-    return;
-  }
-  p.tx.WritePending[index] = false;
-  p.tx.BusBusy = true;
-  if (!p.link.KeepLinkOpen) {
-    UsbOpen(p);
-    letEventsRun(p);
-  }
 
   const auto value = static_cast<std::uint8_t>(HexVal(currentText(p, arrayName(QStringLiteral("txtRegHex"), row))) & 0xFF);
   PrepareTransfer(p, static_cast<std::uint32_t>(p.tx.I2cEndpoint), 4);
