@@ -15,8 +15,7 @@
 #include "sim/BoardFirmware.h"
 #include "sim/SimulatedUsbLibrary.h"
 #include "support/FakeSurface.h"
-#include "support/RecordingDialogs.h"
-#include "support/ScriptedPump.h"
+#include "support/TestServices.h"
 
 namespace corvane::test {
 
@@ -136,23 +135,12 @@ struct LinkForms {
 };
 
 // Like SimRig, on a firmware whose replies the test chooses.
-struct ScriptedRig {
-  explicit ScriptedRig(bool plugged = true) : usb(clock, firmware, plugged) {
-    program.env.usb = &usb;
-    program.env.pump = &pump;
-    program.env.clock = &clock;
-    program.env.dialogs = &dialogs;
-    program.env.ui = &ui;
-    program.env.vendorId = CORVANE_DEFAULT_VENDOR_ID;
-  }
-  void settle() { pump.letEventsRun(); }
+struct ScriptedRig : TestServices {
+  explicit ScriptedRig(bool plugged = true) : usb(clock, firmware, plugged) { wire(program, usb, clock); }
 
   FakeClock clock;
   ScriptedFirmware firmware;
   sim::SimulatedUsbLibrary usb;
-  RecordingDialogs dialogs;
-  ScriptedPump pump;
-  QueuedUiDispatcher ui;
   Program program;
 };
 

@@ -9,6 +9,7 @@
 #include "boardlink/Transfers.h"
 #include "boardlink/frmGPIO.h"
 #include "core/UiDispatcher.h"
+#include "support/TestServices.h"
 #include "support/RecordingDialogs.h"
 #include "support/ScriptedPump.h"
 
@@ -21,20 +22,14 @@ const QString kDetachMessage =
     QStringLiteral("Device has been disconnected, reconnect and re-initialize all registers");
 
 // Like SimRig, with the libusb backend on the emulated board and a real clock.
-struct LinkRig : EmulatedRig {
+struct LinkRig : EmulatedRig, TestServices {
   explicit LinkRig(bool plugged = true) : EmulatedRig(plugged) {
-    program.env.usb = &usb;
-    program.env.pump = &pump;
-    program.env.clock = &clock;
-    program.env.dialogs = &dialogs;
-    program.env.ui = &ui;
-    program.env.vendorId = CORVANE_DEFAULT_VENDOR_ID;
+    wire(program, usb, clock);
     forms.wire(program);
   }
   // The handlers capture the Program: the library goes down before it does.
   ~LinkRig() { UsbShutdown(program); }
 
-  void settle() { pump.letEventsRun(); }
   // Runs handed-over UI work until `done`, with a bound.
   bool settleUntil(const std::function<bool()>& done) {
     return eventually([&] {
@@ -50,9 +45,6 @@ struct LinkRig : EmulatedRig {
   int lamp(const char* name) { return forms.currentLamp(name); }
   QString text(const QString& name) { return forms.current.text(name); }
 
-  RecordingDialogs dialogs;
-  ScriptedPump pump;
-  QueuedUiDispatcher ui;
   Program program;
   LinkForms forms;
 };

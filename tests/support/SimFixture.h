@@ -12,20 +12,14 @@
 #include "sim/SimBoard.h"
 #include "sim/SimulatedUsbLibrary.h"
 #include "support/FakeSurface.h"
-#include "support/RecordingDialogs.h"
-#include "support/ScriptedPump.h"
+#include "support/TestServices.h"
 
 namespace corvane::test {
 
-struct SimRig {
+struct SimRig : TestServices {
   explicit SimRig(bool plugged = true, sim::SimScene scene = constantScene())
       : board(clock, scene), usb(clock, board, plugged) {
-    program.env.usb = &usb;
-    program.env.pump = &pump;
-    program.env.clock = &clock;
-    program.env.dialogs = &dialogs;
-    program.env.ui = &ui;
-    program.env.vendorId = CORVANE_DEFAULT_VENDOR_ID;
+    wire(program, usb, clock);
   }
   // A quiet scene, so tests can predict readings.
   static sim::SimScene constantScene() {
@@ -33,15 +27,9 @@ struct SimRig {
     s.vary = false;
     return s;
   }
-  // Runs pending UI work (lamp changes and messages handed over by the USB thread).
-  void settle() { pump.letEventsRun(); }
-
   FakeClock clock;
   sim::SimBoard board;
   sim::SimulatedUsbLibrary usb;
-  RecordingDialogs dialogs;
-  ScriptedPump pump;
-  QueuedUiDispatcher ui;
   Program program;
 };
 
