@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "core/Clock.h"
+#include "boardlink/Lamps.h"
 #include "core/ControlSurface.h"
 #include "core/DialogService.h"
 #include "core/EventPump.h"
+#include "core/ProgramEvents.h"
 #include "core/UiDispatcher.h"
 
 namespace corvane {
@@ -20,21 +22,6 @@ const QString kShpUsbTransfer = QStringLiteral("Shp_USB_Transfer");
 const QString kDetachMessage =
     QStringLiteral("Device has been disconnected, reconnect and re-initialize all registers");
 
-void letEventsRun(Program& p) {
-  if (p.env.pump) p.env.pump->letEventsRun();
-}
-
-void sleepMs(Program& p, std::int64_t ms) {
-  if (p.env.clock) p.env.clock->sleepMs(ms);
-}
-
-void paintStartupLamp(Program& p, const QString& lamp, int colour) {
-  if (p.link.StartupForm) p.link.StartupForm->setLampColour(lamp, colour);
-}
-
-void paintCurrentLamp(Program& p, const QString& lamp, int colour) {
-  if (p.link.CurrentForm) p.link.CurrentForm->setLampColour(lamp, colour);
-}
 
 // From the notification thread: the work runs on the UI thread, in posting order,
 // and only while the Program that posted it still exists.
@@ -50,11 +37,11 @@ void postToUi(Program& p, std::function<void()> work) {
 }
 
 void postCurrentLamp(Program& p, const QString& lamp, int colour) {
-  postToUi(p, [&p, lamp, colour] { paintCurrentLamp(p, lamp, colour); });
+  postToUi(p, [&p, lamp, colour] { PaintCurrentLamp(p, lamp, colour); });
 }
 
 void postStartupLamp(Program& p, const QString& lamp, int colour) {
-  postToUi(p, [&p, lamp, colour] { paintStartupLamp(p, lamp, colour); });
+  postToUi(p, [&p, lamp, colour] { PaintStartupLamp(p, lamp, colour); });
 }
 
 // Waits for the attach notification: ends as soon as a board is attached, after
@@ -62,9 +49,9 @@ void postStartupLamp(Program& p, const QString& lamp, int colour) {
 void waitForAttach(Program& p) {
   const std::int64_t start = p.env.clock ? p.env.clock->nowMs() : 0;
   for (int pass = 0; pass < kAttachWaitPasses; ++pass) {
-    letEventsRun(p);
+    LetEventsRun(p);
     if (p.link.UsbAttached) {
-      paintCurrentLamp(p, kShpAttach, p.colours.ClrOk);
+      PaintCurrentLamp(p, kShpAttach, p.colours.ClrOk);
       return;
     }
     if (!p.env.clock) continue;
@@ -105,7 +92,7 @@ void UsbInit(Program& p) {
   if (p.env.usb) status = p.env.usb->Init(&driver, match, events);
   p.link.UsbStatus = static_cast<std::int32_t>(status);
   p.link.hDriver = status == 0 ? driver : 0;
-  paintStartupLamp(p, kShpUsbInit, status == 0 ? p.colours.ClrOk : p.colours.ClrFail);
+  PaintStartupLamp(p, kShpUsbInit, status == 0 ? p.colours.ClrOk : p.colours.ClrFail);
 }
 
 void UsbOpen(Program& p) {
@@ -117,19 +104,19 @@ void UsbOpen(Program& p) {
     UsbInit(p);
   }
   p.link.UsbLinkReady = false;
-  paintCurrentLamp(p, kShpAttach, p.colours.ClrFail);
+  PaintCurrentLamp(p, kShpAttach, p.colours.ClrFail);
   waitForAttach(p);
 
   p.link.hUsbDevice = p.link.UsbUserData.hDevice;
   const std::int32_t status = fetchDeviceInfo(p);
   p.link.UsbStatus = status;
   if (status == 0) {
-    paintStartupLamp(p, kShpUsbInfo, p.colours.ClrOk);
-    letEventsRun(p);
+    PaintStartupLamp(p, kShpUsbInfo, p.colours.ClrOk);
+    LetEventsRun(p);
     p.link.UsbLinkReady = true;
-    letEventsRun(p);
+    LetEventsRun(p);
   } else {
-    paintStartupLamp(p, kShpUsbInfo, p.colours.ClrFail);
+    PaintStartupLamp(p, kShpUsbInfo, p.colours.ClrFail);
   }
 }
 
@@ -143,11 +130,11 @@ void UsbClose(Program& p) {
   p.link.pDeviceInfo = 0;
   p.link.UsbUserData.hDevice = 0;
   p.link.LibraryReleased = true;
-  sleepMs(p, 100);
-  letEventsRun(p);
+  SleepMs(p, 100);
+  LetEventsRun(p);
   p.link.UsbLinkReady = false;
-  letEventsRun(p);
-  letEventsRun(p);
+  LetEventsRun(p);
+  LetEventsRun(p);
 }
 
 void UsbShutdown(Program& p) {

@@ -4,9 +4,11 @@
 
 #include "boardlink/Link.h"
 #include "boardlink/TextRules.h"
+#include "boardlink/Lamps.h"
 #include "core/ControlSurface.h"
 #include "core/DialogService.h"
 #include "core/EventPump.h"
+#include "core/ProgramEvents.h"
 #include "measure/CountConversion.h"
 
 namespace corvane {
@@ -19,13 +21,6 @@ const QString kLblCommTest = QStringLiteral("LblCommTest");
 const QString kPicture3 = QStringLiteral("Picture3");
 constexpr int kRows = 16;
 
-void letEventsRun(Program& p) {
-  if (p.env.pump) p.env.pump->letEventsRun();
-}
-
-void paintCurrentLamp(Program& p, const QString& lamp, int colour) {
-  if (p.link.CurrentForm) p.link.CurrentForm->setLampColour(lamp, colour);
-}
 
 QString currentText(Program& p, const QString& name) {
   return p.link.CurrentForm ? p.link.CurrentForm->text(name) : QString();
@@ -52,7 +47,7 @@ void transfer(Program& p, bool read) {
   }
   p.link.UsbStatus = static_cast<std::int32_t>(status);
   p.tx.UsbTransferOk = status == 0;
-  paintCurrentLamp(p, read ? kShpUsbTransfer : kShpAttach, status == 0 ? p.colours.ClrOk : p.colours.ClrFail);
+  PaintCurrentLamp(p, read ? kShpUsbTransfer : kShpAttach, status == 0 ? p.colours.ClrOk : p.colours.ClrFail);
 }
 
 // Each access flips an activity lamp between light green and green.
@@ -111,7 +106,7 @@ bool beginRowAccess(Program& p, int row, std::array<bool, 16>& pending) {
   p.tx.BusBusy = true;
   if (!p.link.KeepLinkOpen) {
     UsbOpen(p);
-    letEventsRun(p);
+    LetEventsRun(p);
   }
   return true;
 }
@@ -141,15 +136,15 @@ void ReadRegisterRow(Program& p, int row) {
   const QString lamp = arrayName(QStringLiteral("ShpIndrd"), row);
   flipActivityLamp(p, lamp);
   if (currentText(p, readBox) != currentText(p, arrayName(QStringLiteral("txtRegHex"), row))) {
-    paintCurrentLamp(p, lamp, p.colours.ClrFail);
+    PaintCurrentLamp(p, lamp, p.colours.ClrFail);
   }
 
   if (!p.link.KeepLinkOpen) {
     UsbClose(p);
-    letEventsRun(p);
+    LetEventsRun(p);
   }
   p.tx.BusBusy = false;
-  letEventsRun(p);
+  LetEventsRun(p);
 }
 
 void WriteRegisterRow(Program& p, int row) {
@@ -166,7 +161,7 @@ void WriteRegisterRow(Program& p, int row) {
   UsbWritePacket(p);
 
   p.tx.BusBusy = false;
-  letEventsRun(p);
+  LetEventsRun(p);
   flipActivityLamp(p, arrayName(QStringLiteral("ShpIndwr"), row));
   if (!p.link.KeepLinkOpen) UsbClose(p);
 }

@@ -11,7 +11,7 @@
 #include "boardlink/Link.h"
 #include "boardlink/TextRules.h"
 #include "boardlink/Transfers.h"
-#include "core/EventPump.h"
+#include "core/ProgramEvents.h"
 
 namespace corvane {
 
@@ -352,7 +352,7 @@ void frmLXQ6540::connectHandlers() {
 }
 
 void frmLXQ6540::letEventsRun() {
-  if (p_.env.pump) p_.env.pump->letEventsRun();
+  LetEventsRun(p_);
 }
 
 void frmLXQ6540::showRegisterHex(int row) {

@@ -13,7 +13,7 @@
 #include "boardlink/frmGPIO.h"
 #include "core/Clock.h"
 #include "core/DialogService.h"
-#include "core/EventPump.h"
+#include "core/ProgramEvents.h"
 #include "shell/PanelHost.h"
 #include "shell/frmAbout2.h"
 #include "ui/Lamp.h"
@@ -116,7 +116,7 @@ void frmStartup::buildControls() {
 }
 
 void frmStartup::letEventsRun() {
-  if (p_.env.pump) p_.env.pump->letEventsRun();
+  LetEventsRun(p_);
 }
 
 void frmStartup::Form_Load() {
