@@ -139,6 +139,56 @@ TEST_F(LinkTest, BoardWhoseInterfaceIsRefusedStaysUnattached) {
   EXPECT_EQ(forms.currentLamp("ShpAttach"), c().ClrFail);
 }
 
+// A library whose initialisation fails: it sees no board and starts no thread.
+class InitFailingUsb : public RecordingUsb {
+ public:
+  using RecordingUsb::RecordingUsb;
+  std::uint32_t Init(UsbHandle* driver, const UsbMatch&, const UsbEventTable&) override {
+    if (driver) *driver = 0;
+    return usbstatus::Failed;
+  }
+};
+
+TEST_F(LinkTest, FailedInitialisationOrDeviceInformationShowsOnlyOnTheLampsAndStatus) {
+  const struct {
+    const char* name;
+    bool initFails;
+    bool infoFails;
+  } cases[] = {{"library does not initialise", true, false}, {"device information refused", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimRig local(true);
+    LinkForms localForms;
+    localForms.wire(local.program);
+    InitFailingUsb failing(local.usb);
+    RecordingUsb passing(local.usb);
+    RecordingUsb& recorder = c.initFails ? static_cast<RecordingUsb&>(failing) : passing;
+    local.program.env.usb = &recorder;
+    local.usb.faults().failDeviceInfo = c.infoFails;
+    const Colours& clr = local.program.colours;
+
+    UsbInit(local.program);
+    EXPECT_EQ(localForms.startupLamp("Shp_USB_Init"), c.initFails ? clr.ClrFail : clr.ClrOk);
+    EXPECT_EQ(local.program.link.hDriver.load() == 0, c.initFails);
+    UsbOpen(local.program);
+    local.settle();
+    EXPECT_NE(local.program.link.UsbStatus.load(), 0);
+    EXPECT_FALSE(local.program.link.UsbLinkReady);
+    EXPECT_EQ(local.program.link.pDeviceInfo, 0u);
+    EXPECT_EQ(localForms.startupLamp("Shp_USB_Info"), clr.ClrFail);
+    EXPECT_EQ(localForms.currentLamp("ShpAttach"), c.initFails ? clr.ClrFail : clr.ClrOk);
+    // Without a library nothing is asked of it; a refused information is not given back.
+    for (const auto& call : recorder.calls()) {
+      EXPECT_FALSE(c.initFails) << call.name;
+      EXPECT_NE(call.name, "PutDeviceInfo");
+    }
+
+    UsbShutdown(local.program);
+    EXPECT_FALSE(local.usb.notificationThreadRunning());
+    EXPECT_EQ(local.usb.openDeviceInfos(), 0);
+  }
+}
+
 TEST_F(LinkTest, BoardOfAnotherVendorIsNotSeen) {
   rig.usb.setVendorId(static_cast<std::uint16_t>(p().env.vendorId + 1));
   UsbInit(p());
