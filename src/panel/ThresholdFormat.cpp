@@ -33,8 +33,11 @@ std::int32_t fullScale(int adcBits) {
   }
 }
 
-// Integer part (toward zero) of v / 256 as a byte.
-std::uint8_t highByteOf(std::int64_t v) { return static_cast<std::uint8_t>((v / 256) & 0xFF); }
+// Whole part (rounded down) of v / 256 as a byte, so a negative word keeps its pattern.
+std::uint8_t highByteOf(std::int64_t v) {
+  const std::int64_t q = v / 256 - (v % 256 < 0 ? 1 : 0);
+  return static_cast<std::uint8_t>(q & 0xFF);
+}
 
 }  // namespace
 

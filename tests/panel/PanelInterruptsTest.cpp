@@ -55,6 +55,8 @@ TEST(ThresholdFormat, EncodesNonNegativeAsWordAndNegativeAsTwosComplement) {
       {-100, 16, 0x9C, 0xFF},  {-100, 12, 0x9C, 0xFF},  {-10, 8, 0xF6, 0xFF},
       {-2, 4, 0xFE, 0xFF},     {-1, 12, 0xFF, 0xFF},    {-2048, 12, 0x00, 0xF8},
       {-100.5, 16, 0x9C, 0xFF}, {-0.4, 16, 0x00, 0x00},
+      // Beyond the 16-bit range the high byte still rounds down: -4464 is 0xEE90.
+      {-70000, 16, 0x90, 0xEE},
   };
   for (const auto& c : cases) {
     const ThresholdBytes b = EncodeThreshold(c.value, c.adcBits);
