@@ -282,18 +282,41 @@ TEST_F(PanelOptionsTest, TestCommTogglesBothBoardLedsAndShowsGood) {
   EXPECT_TRUE(sim().dialogs.messages.isEmpty());
 }
 
-TEST_F(PanelOptionsTest, TestCommAfterUnplugReportsTheDisconnection) {
-  sim().usb.unplug();
-  sim().settle();
-  sim().dialogs.messages.clear();
-  sim().board.clearCommandLog();
-  ui().setChecked(QStringLiteral("OptMode_2"), true);
-  panel().OptMode_Click();
-  EXPECT_EQ(sim().dialogs.messages, QStringList{QStringLiteral("USB has been disconnected")});
-  EXPECT_EQ(text("LblCommTest"), QStringLiteral("Fail"));
-  EXPECT_EQ(ui().backColour(QStringLiteral("LblCommTest")), QColor(255, 0, 0));
-  EXPECT_FALSE(ui().isChecked(QStringLiteral("OptMode_2")));
-  EXPECT_TRUE(sim().board.gpioCommands().empty());
+struct CommFailCase {
+  const char* name;
+  enum { Unplugged, NeverAttached, ChipSilent } state;
+  QStringList messages;
+  bool ledsToggled;
+};
+
+TEST_F(PanelOptionsTest, TestCommShowsFailForEachWayTheLinkCanFail) {
+  const CommFailCase cases[] = {
+      {"unplugged", CommFailCase::Unplugged, {QStringLiteral("USB has been disconnected")}, false},
+      {"no board seen", CommFailCase::NeverAttached, {QStringLiteral("USB is not Connected")}, false},
+      {"board without an answering chip", CommFailCase::ChipSilent, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reload();
+    if (c.state == CommFailCase::ChipSilent) {
+      sim().board.setChipPresent(false);
+    } else {
+      sim().usb.unplug();
+      sim().settle();
+      if (c.state == CommFailCase::NeverAttached) p().link.UsbDetached = false;
+    }
+    sim().dialogs.messages.clear();
+    sim().board.clearCommandLog();
+    ui().setChecked(QStringLiteral("OptMode_2"), true);
+    panel().OptMode_Click();
+    EXPECT_EQ(sim().dialogs.messages, c.messages);
+    EXPECT_EQ(text("LblCommTest"), QStringLiteral("Fail"));
+    EXPECT_EQ(ui().backColour(QStringLiteral("LblCommTest")), QColor(255, 0, 0));
+    EXPECT_EQ(ui().foreColour(QStringLiteral("LblCommTest")), QColor(255, 255, 255));
+    EXPECT_TRUE(ui().isVisible(QStringLiteral("LblCommTest")));
+    EXPECT_FALSE(ui().isChecked(QStringLiteral("OptMode_2")));
+    EXPECT_EQ(sim().board.gpioCommands().size(), c.ledsToggled ? 1u : 0u);
+  }
 }
 
 }  // namespace
