@@ -147,6 +147,7 @@ TEST(ChipInterruptTest, PersistenceConsecutiveResultsOutsideTheWindowSetStatusAn
     b.clock.advance(c.setMs - c.notYetMs);
     EXPECT_EQ(b.board.chipRegister(0) & 0x04, 0x04) << "persistence code " << c.persistence;
     EXPECT_EQ(b.portB() & 0x80, 0x00);
+    EXPECT_EQ(b.portB(0x80, 0x80) & 0x80, 0x80);  // driven high, the pin reads what is driven
     EXPECT_TRUE(b.board.interruptLineLow());
   }
 }
