@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -35,6 +36,10 @@ QString chipCaption(const QString& deviceType) {
 }
 
 QString member(const char* array, int index) { return arrayName(QString::fromLatin1(array), index); }
+
+bool movesWithinForm(const QFocusEvent* event) {
+  return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+}
 
 }  // namespace
 
@@ -299,7 +304,9 @@ bool frmLXQ6540::eventFilter(QObject* watched, QEvent* event) {
   const bool enter = event->type() == QEvent::KeyPress &&
                      (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
                       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
-  const bool focusOut = event->type() == QEvent::FocusOut;
+  // Focus taken by another window (a message box, a menu, another program) comes back to
+  // the box; only a move to another control of the form is a loss of focus.
+  const bool focusOut = event->type() == QEvent::FocusOut && movesWithinForm(static_cast<QFocusEvent*>(event));
   if (name == QLatin1String("Label13")) {
     if (event->type() == QEvent::MouseButtonDblClick) Label13_DblClick();
   } else if (name == QLatin1String("txtI2CADR")) {

@@ -51,6 +51,12 @@ TEST_F(PanelRegistersTest, EnterChecksTheHexAndWritesTheRow) {
 
 TEST_F(PanelRegistersTest, LeavingAWriteBoxUpperCasesAndCutsWithoutWriting) {
   rig().type(row("txtRegHex", 4), QStringLiteral("abc"));
+  // A message box or another program taking the focus is no move to another control.
+  for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+    QFocusEvent away(QEvent::FocusOut, reason);
+    QCoreApplication::sendEvent(rig().widget(row("txtRegHex", 4)), &away);
+    EXPECT_EQ(rig().text(row("txtRegHex", 4)), QStringLiteral("abc"));
+  }
   rig().leave(row("txtRegHex", 4));
   EXPECT_EQ(rig().text(row("txtRegHex", 4)), QStringLiteral("AB"));
   rig().type(row("txtRegHex", 0), QStringLiteral("fff"));
