@@ -180,7 +180,7 @@ const Design kDesign[] = {
      2040, 600, 1200, 330, 0},
     {Kind::Label, "Label18", -1, "frmDataRecord", "", nullptr, 60, 1020, 3180, 420, 0},
 
-    // range, resolution, IR scheme
+    // range, resolution, IR scheme; range "1000" is marked because the load writes range bits 0
     {Kind::Frame, "frGain", -1, nullptr, "AD Sensitivity - Range Select", nullptr, 11880, 450, 3000, 870, 0},
     {Kind::Option, "OptGain", 0, "frGain", "1000", kGainTip, 120, 270, 1260, 255, Checked},
     {Kind::Option, "OptGain", 1, "frGain", "4000", kGainTip, 1500, 270, 1260, 255, 0},
