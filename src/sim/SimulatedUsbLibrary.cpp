@@ -33,18 +33,23 @@ void SimulatedUsbLibrary::notifierLoop() {
 }
 
 void SimulatedUsbLibrary::runOnNotifier(std::function<void()> work) {
-  if (!notifier_.joinable() || std::this_thread::get_id() == notifier_.get_id()) {
-    work();
-    return;
-  }
   std::promise<void> done;
   auto finished = done.get_future();
-  {
+  bool queued = false;
+  if (std::this_thread::get_id() != notifierId_.load()) {
     std::lock_guard lock(queueMutex_);
-    queue_.push_back([&work, &done] {
-      work();
-      done.set_value();
-    });
+    // Once a stop is asked for, nothing new is queued: the thread may already be gone.
+    if (notifierRunning_ && !stopNotifier_) {
+      queue_.push_back([&work, &done] {
+        work();
+        done.set_value();
+      });
+      queued = true;
+    }
+  }
+  if (!queued) {
+    work();
+    return;
   }
   queueCv_.notify_all();
   finished.wait();
@@ -97,8 +102,12 @@ std::uint32_t SimulatedUsbLibrary::Init(UsbHandle* driver, const UsbMatch& match
   {
     std::lock_guard lock(queueMutex_);
     stopNotifier_ = false;
+    notifierRunning_ = true;
   }
-  if (!notifier_.joinable()) notifier_ = std::thread([this] { notifierLoop(); });
+  if (!notifier_.joinable()) {
+    notifier_ = std::thread([this] { notifierLoop(); });
+    notifierId_ = notifier_.get_id();
+  }
   // Enumeration: a board already present is announced before Init returns.
   runOnNotifier([this] { attachNow(); });
   return usbstatus::Success;
@@ -187,6 +196,8 @@ std::uint32_t SimulatedUsbLibrary::ResetPipe(UsbHandle device, std::uint32_t pip
 }
 
 std::uint32_t SimulatedUsbLibrary::Uninit(UsbHandle driver) {
+  // A notification handler cannot take the library down under itself.
+  if (std::this_thread::get_id() == notifierId_.load()) return usbstatus::Failed;
   {
     std::lock_guard lock(mutex_);
     if (!initialised_ || driver != driver_) return usbstatus::InvalidHandle;
@@ -196,7 +207,12 @@ std::uint32_t SimulatedUsbLibrary::Uninit(UsbHandle driver) {
     stopNotifier_ = true;
   }
   queueCv_.notify_all();
-  if (notifier_.joinable() && std::this_thread::get_id() != notifier_.get_id()) notifier_.join();
+  if (notifier_.joinable()) notifier_.join();
+  notifierId_ = std::thread::id();
+  {
+    std::lock_guard lock(queueMutex_);
+    notifierRunning_ = false;
+  }
   std::lock_guard lock(mutex_);
   initialised_ = false;
   driver_ = 0;

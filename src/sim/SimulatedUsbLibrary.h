@@ -2,6 +2,7 @@
 // The simulated board's USB side: the UsbLibrary interface in-process, with
 // enumeration and attach/detach notifications from a thread of its own, plug and
 // unplug on demand, and faults for tests.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -75,11 +76,13 @@ class SimulatedUsbLibrary : public UsbLibrary {
   UsbHandle nextHandle_ = 0x100;
   std::set<UsbHandle> deviceInfos_;
 
-  std::thread notifier_;
+  std::thread notifier_;            // started by Init, joined by Uninit (UI thread only)
+  std::atomic<std::thread::id> notifierId_{};
   std::mutex queueMutex_;
   std::condition_variable queueCv_;
   std::deque<std::function<void()>> queue_;
   bool stopNotifier_ = false;
+  bool notifierRunning_ = false;  // with queueMutex_: work queued now will be run
 };
 
 }  // namespace corvane::sim
