@@ -19,8 +19,12 @@
 
 namespace corvane::test {
 
+// How long a wait for something that normally takes milliseconds may last: generous,
+// so a slow or loaded machine does not fail a test that is right.
+constexpr std::chrono::milliseconds kWaitBound = std::chrono::seconds(10);
+
 // Waits for `done` with a bound; true when it came true in time.
-inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(3)) {
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound = kWaitBound) {
   const auto until = std::chrono::steady_clock::now() + bound;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= until) return false;
@@ -70,7 +74,7 @@ class NotificationLog {
   }
   bool waitFor(std::vector<UsbHandle>& list, std::size_t n) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(3), [&] { return list.size() >= n; });
+    return changed_.wait_for(lock, kWaitBound, [&] { return list.size() >= n; });
   }
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -18,6 +18,11 @@ using namespace std::chrono_literals;
 class BackendTest : public ::testing::Test {
  protected:
   explicit BackendTest(bool plugged = true) : rig(plugged) {}
+  // The handlers use the log and this fixture, which go before the library would:
+  // its thread is stopped first.
+  ~BackendTest() override {
+    if (driver != 0) rig.usb.Uninit(driver);
+  }
 
   // Init with handlers that select interface 0 / alternate setting 0 like the link does.
   std::uint32_t init() {
@@ -266,7 +271,7 @@ TEST_F(BackendTest, UnplugDuringAWaitingReadEndsItAtOnceAsNoDevice) {
   ASSERT_TRUE(eventually([&] { return rig.device.urbs().size() == 2; }));
   const auto start = std::chrono::steady_clock::now();
   rig.device.unplug();
-  ASSERT_EQ(reading.wait_for(3s), std::future_status::ready);
+  ASSERT_EQ(reading.wait_for(kWaitBound), std::future_status::ready);
   EXPECT_EQ(reading.get(), usbstatus::NoDevice);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
   ASSERT_TRUE(log.waitDetaches(1));
@@ -301,8 +306,8 @@ TEST_F(BackendTest, UninitStopsTheThreadClosesEverythingAndCanStartAgain) {
 }
 
 TEST(BackendMatchTest, BoardOfAnotherVendorIsNotOffered) {
+  NotificationLog log;  // outlives the library and its thread
   EmulatedRig rig;
-  NotificationLog log;
   UsbMatch other = EmulatedRig::boardMatch();
   other.vendorId = static_cast<std::uint16_t>(other.vendorId ^ 0x0101);
   UsbHandle driver = 0;
