@@ -64,7 +64,6 @@ void frmLXQ6540::setAddressBoxText(const QString& text) {
 void frmLXQ6540::Form_Load() {
   if (loaded_) return;
   loaded_ = true;
-  loading_ = true;
   auto& cfg = p_.panel;
   auto& tx = p_.tx;
   auto& g = p_.graph;
@@ -159,7 +158,6 @@ void frmLXQ6540::Form_Load() {
 
   surface_.setText(member("txtIHigh", 0), QStringLiteral("1500"));
   surface_.setText(member("txtILow", 0), QStringLiteral("100"));
-  loading_ = false;
 }
 
 void frmLXQ6540::Form_Activate() {

@@ -111,7 +111,6 @@ class frmLXQ6540 : public QMainWindow {
   PanelHooks hooks_;
   WidgetControlSurface surface_;
   bool loaded_ = false;
-  bool loading_ = false;
   bool closing_ = false;
 };
 
