@@ -43,6 +43,9 @@ int exitCodeOf(int status) {
   return 1;
 }
 
+// True once "quit" asked the program to end, so its end by that signal is a normal one.
+bool g_quitRequested = false;
+
 void handleCommand(const std::string& line, corvane::test::EmulatedBoard& board, pid_t child) {
   if (line == "unplug") {
     board.unplug();
@@ -51,6 +54,7 @@ void handleCommand(const std::string& line, corvane::test::EmulatedBoard& board,
     board.plug();
     std::fprintf(stderr, "emulated board: plugged in as %s\n", board.devNode().c_str());
   } else if (line == "quit") {
+    g_quitRequested = true;
     kill(child, SIGTERM);
   } else if (!line.empty()) {
     std::fprintf(stderr, "emulated board: commands are plug, unplug, quit\n");
@@ -105,7 +109,10 @@ int main(int argc, char** argv) {
     while (true) {
       int status = 0;
       const pid_t done = waitpid(child, &status, WNOHANG);
-      if (done == child) return exitCodeOf(status);
+      if (done == child) {
+        if (g_quitRequested && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) return 0;
+        return exitCodeOf(status);
+      }
       if (done < 0 && errno != EINTR) return 1;
       if (g_stopRequested) {
         kill(child, SIGTERM);
