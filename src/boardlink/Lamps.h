@@ -6,6 +6,11 @@
 
 namespace corvane {
 
+inline const QString kShpUsbInit = QStringLiteral("Shp_USB_Init");
+inline const QString kShpUsbInfo = QStringLiteral("Shp_USB_Info");
+inline const QString kShpAttach = QStringLiteral("ShpAttach");
+inline const QString kShpUsbTransfer = QStringLiteral("Shp_USB_Transfer");
+
 inline void PaintCurrentLamp(Program& p, const QString& lamp, int colour) {
   if (p.link.CurrentForm) p.link.CurrentForm->setLampColour(lamp, colour);
 }

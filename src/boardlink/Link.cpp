@@ -15,10 +15,6 @@ namespace corvane {
 
 namespace {
 
-const QString kShpUsbInit = QStringLiteral("Shp_USB_Init");
-const QString kShpUsbInfo = QStringLiteral("Shp_USB_Info");
-const QString kShpAttach = QStringLiteral("ShpAttach");
-const QString kShpUsbTransfer = QStringLiteral("Shp_USB_Transfer");
 const QString kDetachMessage =
     QStringLiteral("Device has been disconnected, reconnect and re-initialize all registers");
 

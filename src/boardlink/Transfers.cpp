@@ -15,8 +15,6 @@ namespace corvane {
 
 namespace {
 
-const QString kShpAttach = QStringLiteral("ShpAttach");
-const QString kShpUsbTransfer = QStringLiteral("Shp_USB_Transfer");
 const QString kLblCommTest = QStringLiteral("LblCommTest");
 const QString kPicture3 = QStringLiteral("Picture3");
 constexpr int kRows = 16;

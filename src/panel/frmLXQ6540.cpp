@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <cstdlib>
 
+#include "boardlink/Lamps.h"
 #include "boardlink/Link.h"
 #include "boardlink/TextRules.h"
 #include "boardlink/Transfers.h"
@@ -69,7 +70,7 @@ void frmLXQ6540::Form_Load() {
   auto& g = p_.graph;
 
   p_.link.CurrentForm = &surface_;
-  surface_.setLampColour(QStringLiteral("ShpAttach"), palette::LightGreen);
+  surface_.setLampColour(kShpAttach, palette::LightGreen);
 
   cfg.LuxRangeTable = {1000, 4000, 16000, 64000};
   g.TraceColour = {255, 0, 0};

@@ -25,12 +25,7 @@ class GpioTest : public ::testing::Test {
   frmGPIO& gpio() { return EnsureGpioForm(p()); }
   QString box(const char* array, int i) { return gpio().text(arrayName(QString::fromLatin1(array), i)); }
   int lamp(int i) { return gpio().lampColour(arrayName(QStringLiteral("shpGpioWr"), i)); }
-  std::vector<Bytes> gpioCommands() {
-    std::vector<Bytes> out;
-    for (const auto& cmd : rig.firmware.commands)
-      if (cmd.endpoint == 1) out.push_back(cmd.bytes);
-    return out;
-  }
+  std::vector<Bytes> gpioCommands() { return rig.firmware.commandsOn(1); }
 
   ScriptedRig rig;
   LinkForms forms;

@@ -38,6 +38,14 @@ class ScriptedFirmware : public sim::BoardFirmware {
     std::uint8_t endpoint;
     std::vector<std::uint8_t> bytes;
   };
+  // The OUT packets that arrived on one endpoint (1 GPIO, 2 sensor), in order.
+  std::vector<std::vector<std::uint8_t>> commandsOn(std::uint8_t endpoint) {
+    std::lock_guard lock(mutex);
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const auto& cmd : commands)
+      if (cmd.endpoint == endpoint) out.push_back(cmd.bytes);
+    return out;
+  }
   struct Request {
     std::uint8_t endpoint;
     std::size_t length;

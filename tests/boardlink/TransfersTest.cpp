@@ -32,12 +32,7 @@ class RegisterTest : public ::testing::Test {
   Program& p() { return rig.program; }
   const Colours& c() { return rig.program.colours; }
   void reply(Bytes bytes) { rig.firmware.replies.push_back(std::move(bytes)); }
-  std::vector<Bytes> sensorCommands() {
-    std::vector<Bytes> out;
-    for (const auto& cmd : rig.firmware.commands)
-      if (cmd.endpoint == 2) out.push_back(cmd.bytes);
-    return out;
-  }
+  std::vector<Bytes> sensorCommands() { return rig.firmware.commandsOn(2); }
 
   ScriptedRig rig;
   LinkForms forms;
