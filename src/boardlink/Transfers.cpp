@@ -28,9 +28,6 @@ void setCurrentText(Program& p, const QString& name, const QString& text) {
   if (p.link.CurrentForm) p.link.CurrentForm->setText(name, text);
 }
 
-// Byte k of what arrived; a reply shorter than that reads as 0.
-std::uint8_t replyByte(const Program& p, std::size_t k) { return k < p.tx.TxBuf.size() ? p.tx.TxBuf[k] : 0; }
-
 // One transfer of TxLength bytes of TxBuf on TxPipe. Released or missing handles are
 // reported as failed without reaching the library.
 void transfer(Program& p, bool read) {
@@ -125,8 +122,8 @@ void ReadRegisterRow(Program& p, int row) {
   PrepareTransfer(p, static_cast<std::uint32_t>(p.tx.I2cEndpoint) + 128, static_cast<std::uint32_t>(p.tx.ReadCount) + 5);
   UsbReadPacket(p);
 
-  p.tx.LastStatusByte = replyByte(p, 0);
-  const std::uint8_t value = replyByte(p, 1);
+  p.tx.LastStatusByte = ReplyByte(p, 0);
+  const std::uint8_t value = ReplyByte(p, 1);
   const QString readBox = arrayName(QStringLiteral("txtRegRd"), row);
   setCurrentText(p, readBox, Hex2(value));
   p.tx.RegReadShadow[index] = value;
@@ -174,9 +171,9 @@ void ReadAdcWord(Program& p, std::int32_t& count) {
   PrepareTransfer(p, static_cast<std::uint32_t>(p.tx.I2cEndpoint) + 128, 3);
   UsbReadPacket(p);
 
-  p.tx.LastStatusByte = replyByte(p, 0);
+  p.tx.LastStatusByte = ReplyByte(p, 0);
   const int factor = SignedCountPath(p.panel) ? 2 : 1;
-  count = ConvertCount(p, replyByte(p, 2), replyByte(p, 1));
+  count = ConvertCount(p, ReplyByte(p, 2), ReplyByte(p, 1));
 
   if (p.link.CurrentForm) {
     const int level = count >= 1 ? indicatorLevel(p, count, factor) : 0;

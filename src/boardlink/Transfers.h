@@ -2,6 +2,7 @@
 // Command packets and register access over the sensor and GPIO pipes. Row controls
 // (txtRegHex_i, txtRegRd_i, ShpIndrd_i, ShpIndwr_i, LblCommTest, OptMode_2, Picture3)
 // are found by name on CurrentForm.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/Program.h"
@@ -10,6 +11,9 @@ namespace corvane {
 
 // Sizes TxBuf to exactly `length` zeroed bytes and sets TxPipe / TxLength.
 void PrepareTransfer(Program& p, std::uint32_t pipe, std::uint32_t length);
+
+// Byte k of the last transfer's buffer; a reply shorter than that reads as 0.
+inline std::uint8_t ReplyByte(const Program& p, std::size_t k) { return k < p.tx.TxBuf.size() ? p.tx.TxBuf[k] : 0; }
 
 void UsbWritePacket(Program& p);
 void UsbReadPacket(Program& p);

@@ -14,8 +14,6 @@ QString pcHexData(int i) { return arrayName(QStringLiteral("txtPCHexData"), i); 
 QString gpioLamp(int i) { return arrayName(QStringLiteral("shpGpioWr"), i); }
 QString ledBox(int k) { return arrayName(QStringLiteral("ChKLedData"), k); }
 
-std::uint8_t replyByte(const Program& p, std::size_t k) { return k < p.tx.TxBuf.size() ? p.tx.TxBuf[k] : 0; }
-
 }  // namespace
 
 frmGPIO::frmGPIO(Program& program) : p_(program) {
@@ -76,10 +74,10 @@ void frmGPIO::cmdGPIO_Write_Click() {
   PrepareTransfer(p, kPipeGpioIn, 25);
   UsbReadPacket(p);
 
-  const std::uint8_t portBData = replyByte(p, 0);
-  const std::uint8_t portCData = replyByte(p, 1);
-  const std::uint8_t portBEnables = replyByte(p, 2);
-  const std::uint8_t portCEnables = replyByte(p, 3);
+  const std::uint8_t portBData = ReplyByte(p, 0);
+  const std::uint8_t portCData = ReplyByte(p, 1);
+  const std::uint8_t portBEnables = ReplyByte(p, 2);
+  const std::uint8_t portCEnables = ReplyByte(p, 3);
   setText(pcHexData(1), Hex2(portBData));
   setText(pcHexData(3), Hex2(portCData));
   setText(pcHex(1), Hex2(portBEnables));

@@ -11,9 +11,6 @@ namespace corvane {
 
 namespace {
 
-// Byte k of the last reply; a reply shorter than that reads as 0.
-std::uint8_t replyByte(const Program& p, std::size_t k) { return k < p.tx.TxBuf.size() ? p.tx.TxBuf[k] : 0; }
-
 QString rangeMessage(const QString& which, const QString& reenter, const PanelConfig& cfg) {
   return which + QStringLiteral(" must be within ") + SignedText(cfg.ScaleMinValue) + QStringLiteral(" Min and ") +
          SignedText(cfg.ScaleMaxValue) + QStringLiteral(" Max. Re-enter ") + reenter;
@@ -29,7 +26,7 @@ void frmLXQ6540::cmdReadILimits_Click() {
   std::uint8_t b[8] = {};
   for (int i = 4; i <= 7; ++i) {
     cmdRDReg_Click(i);
-    b[i] = replyByte(p_, 1);
+    b[i] = ReplyByte(p_, 1);
   }
   if (p_.tx.AccessDeferred) {
     p_.intr.LimitsReadPending = true;
@@ -110,7 +107,7 @@ void frmLXQ6540::Sample_PortB() {
 
 void frmLXQ6540::cmdSampleInterrupt_Click() {
   Sample_PortB();
-  const std::uint8_t portB = replyByte(p_, 0);
+  const std::uint8_t portB = ReplyByte(p_, 0);
   const QString pinLamp = QStringLiteral("ShpINTexternal");
   if (portB >= 128) {
     surface_.setLampColour(pinLamp, p_.colours.ClrOff);

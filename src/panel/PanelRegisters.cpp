@@ -45,7 +45,7 @@ void frmLXQ6540::cmdRDReg_Click(int i) {
   }
 
   if (i == 0) {
-    const std::uint8_t value = p_.tx.TxBuf.size() > 1 ? p_.tx.TxBuf[1] : 0;
+    const std::uint8_t value = ReplyByte(p_, 1);
     surface_.setLampColour(QStringLiteral("ShpINt"), (value & 0x04) ? c.ClrFail : c.ClrOff);
     flipLamp(surface_, c, readLamp(10));
   }
