@@ -52,10 +52,13 @@ void flipActivityLamp(Program& p, const QString& lamp) {
   p.link.CurrentForm->setLampColour(lamp, now == p.colours.ClrOk ? p.colours.ClrAlt : p.colours.ClrOk);
 }
 
+// A register access without a board also ends a running collection.
 void handleNotAttached(Program& p) {
-  ShowCommFail(p);
-  if (p.link.CurrentForm) p.link.CurrentForm->setChecked(arrayName(QStringLiteral("OptMode"), 2), false);
-  if (p.env.dialogs) p.env.dialogs->message(QStringLiteral("USB is not Connected"));
+  if (p.link.CurrentForm) {
+    ShowNotConnected(p, *p.link.CurrentForm);
+  } else if (p.env.dialogs) {
+    p.env.dialogs->message(QStringLiteral("USB is not Connected"));
+  }
   p.measure.CollectRunning = false;
 }
 
@@ -183,13 +186,21 @@ void ReadAdcWord(Program& p, std::int32_t& count) {
   if (p.tx.LastStatusByte != 2) ShowCommFail(p);
 }
 
+void ShowCommFail(ControlSurface& form) {
+  form.setVisible(kLblCommTest, true);
+  form.setBackColour(kLblCommTest, QColor(255, 0, 0));
+  form.setForeColour(kLblCommTest, QColor(255, 255, 255));
+  form.setText(kLblCommTest, QStringLiteral("Fail"));
+}
+
 void ShowCommFail(Program& p) {
-  ControlSurface* form = p.link.CurrentForm;
-  if (!form) return;
-  form->setVisible(kLblCommTest, true);
-  form->setBackColour(kLblCommTest, QColor(255, 0, 0));
-  form->setForeColour(kLblCommTest, QColor(255, 255, 255));
-  form->setText(kLblCommTest, QStringLiteral("Fail"));
+  if (p.link.CurrentForm) ShowCommFail(*p.link.CurrentForm);
+}
+
+void ShowNotConnected(Program& p, ControlSurface& form) {
+  ShowCommFail(form);
+  form.setChecked(arrayName(QStringLiteral("OptMode"), 2), false);
+  if (p.env.dialogs) p.env.dialogs->message(QStringLiteral("USB is not Connected"));
 }
 
 }  // namespace corvane

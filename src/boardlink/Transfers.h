@@ -9,6 +9,8 @@
 
 namespace corvane {
 
+class ControlSurface;
+
 // Sizes TxBuf to exactly `length` zeroed bytes and sets TxPipe / TxLength.
 void PrepareTransfer(Program& p, std::uint32_t pipe, std::uint32_t length);
 
@@ -22,7 +24,10 @@ void ReadRegisterRow(Program& p, int row);
 void WriteRegisterRow(Program& p, int row);
 void ReadAdcWord(Program& p, std::int32_t& count);
 
-// "Fail" in white on red on CurrentForm's LblCommTest.
+// "Fail" in white on red on a form's LblCommTest (CurrentForm's for the Program form).
+void ShowCommFail(ControlSurface& form);
 void ShowCommFail(Program& p);
+// No board attached: "Fail", the "Test Comm" option cleared, and "USB is not Connected".
+void ShowNotConnected(Program& p, ControlSurface& form);
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 
 #include "boardlink/Link.h"
 #include "boardlink/TextRules.h"
+#include "boardlink/Transfers.h"
 #include "boardlink/frmGPIO.h"
 #include "core/DialogService.h"
 #include "panel/frmLXQ6540.h"
@@ -70,12 +71,6 @@ void frmLXQ6540::paintCommTest(const QColor& back, const QColor& fore, const QSt
   surface_.setBackColour(name, back);
   surface_.setForeColour(name, fore);
   surface_.setText(name, caption);
-}
-
-// Shown like the link's own "Fail", so a refused test is visible on the panel.
-void frmLXQ6540::paintCommFail() {
-  paintCommTest(QColor(255, 0, 0), QColor(255, 255, 255), QStringLiteral("Fail"));
-  surface_.setVisible(QStringLiteral("LblCommTest"), true);
 }
 
 void frmLXQ6540::OptGain_Click(int i) {
@@ -280,15 +275,13 @@ void frmLXQ6540::OptMeasure_Click(int i) {
 void frmLXQ6540::OptMode_Click() {
   const QString option = arrayName(QStringLiteral("OptMode"), 2);
   if (p_.link.UsbDetached) {
-    paintCommFail();
+    ShowCommFail(surface_);
     surface_.setChecked(option, false);
     if (p_.env.dialogs) p_.env.dialogs->message(QStringLiteral("USB has been disconnected"));
     return;
   }
   if (!p_.link.UsbAttached) {
-    paintCommFail();
-    surface_.setChecked(option, false);
-    if (p_.env.dialogs) p_.env.dialogs->message(QStringLiteral("USB is not Connected"));
+    ShowNotConnected(p_, surface_);
     return;
   }
 
@@ -303,7 +296,7 @@ void frmLXQ6540::OptMode_Click() {
   if (p_.tx.LastStatusByte == 1)
     paintCommTest(QColor(0, 128, 0), QApplication::palette().color(QPalette::ButtonText), QStringLiteral("Good"));
   else
-    paintCommFail();
+    ShowCommFail(surface_);
   const QString label = QStringLiteral("LblCommTest");
   surface_.setVisible(label, true);
   surface_.setChecked(option, false);

@@ -57,16 +57,14 @@ void frmLXQ6540::cmdRDReg_Click(int i) {
   surface_.setVisible(QStringLiteral("LblCommTest"), false);
   if (p_.tx.LastStatusByte != 1) {
     surface_.setLampColour(readLamp(i), c.ClrFail);
-    paintCommFail();
+    ShowCommFail(surface_);
   }
 }
 
 void frmLXQ6540::cmdReadAllRegs_Click() {
   for (int i = 0; i < kRows; ++i) {
     if (!p_.link.UsbAttached) {
-      paintCommFail();
-      surface_.setChecked(arrayName(QStringLiteral("OptMode"), 2), false);
-      if (p_.env.dialogs) p_.env.dialogs->message(QStringLiteral("USB is not Connected"));
+      ShowNotConnected(p_, surface_);
       return;
     }
     cmdRDReg_Click(i);

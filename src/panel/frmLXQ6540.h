@@ -105,7 +105,6 @@ class frmLXQ6540 : public QMainWindow {
   void writeControlThenOperation();  // row 1, then row 0, through the register table
   void rawAxisFromTopBox();          // GraphMax := txtScale2 + 1; RawAxisLabels in tenths of it
   void paintCommTest(const QColor& back, const QColor& fore, const QString& caption);
-  void paintCommFail();
 
   Program& p_;
   PanelHooks hooks_;
