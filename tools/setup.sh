@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those that are missing.
-# Usage: tools/setup.sh [run|test|smoke]   (test adds the test tools, smoke adds Xvfb)
+# Usage: tools/setup.sh [run|test|smoke|bench]   (test adds the test tools, smoke adds Xvfb, bench Google Benchmark)
 set -euo pipefail
 purpose=${1:-run}
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libusb-1.0-0-dev)
 case "$purpose" in
-  test) packages+=(libgtest-dev umockdev libumockdev-dev) ;;
+  test) packages+=(libgtest-dev libbenchmark-dev umockdev libumockdev-dev) ;;
   smoke) packages+=(libgtest-dev xvfb xauth x11-apps imagemagick) ;;
+  bench) packages+=(libgtest-dev libbenchmark-dev) ;;
 esac
 
 missing=()
