@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -20,17 +21,6 @@ inline void setPixel(QImage& image, int x, int y, QRgb colour) {
   reinterpret_cast<QRgb*>(image.scanLine(y))[x] = colour;
 }
 
-inline QRgb pixelOf(const QImage& image, int x, int y, QRgb otherwise) {
-  if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return otherwise;
-  return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
-}
-
-// The background's pixel put back over the graph's.
-inline void restorePixel(GraphState& g, int x, int y) {
-  if (x < 0 || y < 0 || x >= g.GraphImage.width() || y >= g.GraphImage.height()) return;
-  setPixel(g.GraphImage, x, y, pixelOf(g.ScreenCopy, x, y, qRgb(255, 255, 255)));
-}
-
 // Rows beyond these lie outside every picture; loops stop there instead of running on.
 inline std::int32_t nearRows(std::int32_t y) { return std::clamp(y, -2, 4096); }
 
@@ -39,7 +29,8 @@ QString fiveDigits(const QString& label) { return FormatFiveDigits(LeadingNumber
 }  // namespace
 
 void PrepareChartImages(GraphState& g, QSize graph, QSize labels) {
-  g.GraphImage = QImage(graph, QImage::Format_RGB32);
+  // The format of the screen's backing store, so showing it is a plain copy.
+  g.GraphImage = QImage(graph, QImage::Format_ARGB32_Premultiplied);
   g.GraphImage.fill(qRgb(255, 255, 255));
   g.ScreenCopy = g.GraphImage.copy();
   g.LabelImage = QImage(labels, QImage::Format_ARGB32_Premultiplied);
@@ -135,34 +126,87 @@ std::optional<std::int32_t> TraceRow(const GraphState& g, const PanelConfig& pan
   return std::clamp(rounded, 1, 304);
 }
 
-void ScrollTrace(GraphState& g) {
-  if (g.TraceStart >= 404) return;
+namespace {
+
+// Direct access to the graph's and the background's pixels for one scroll step.
+class TracePixels {
+ public:
+  explicit TracePixels(GraphState& g)
+      : width_(g.GraphImage.width()),
+        height_(g.GraphImage.height()),
+        dst_(reinterpret_cast<QRgb*>(g.GraphImage.bits())),
+        dstStride_(g.GraphImage.bytesPerLine() / 4),
+        src_(g.ScreenCopy.size() == g.GraphImage.size() && g.ScreenCopy.format() == g.GraphImage.format()
+                 ? reinterpret_cast<const QRgb*>(g.ScreenCopy.constBits())
+                 : nullptr),
+        srcStride_(g.ScreenCopy.bytesPerLine() / 4) {}
+
+  // Outside the picture a write has no effect.
+  void set(int x, int y, QRgb c) {
+    if (!inside(x, y)) return;
+    dst_[y * dstStride_ + x] = c;
+    touch(x, y, y);
+  }
+  // Rows from..to (either order) of column x: the background put back, or colour c.
+  void restore(int x, std::int32_t from, std::int32_t to) {
+    if (!clip(x, from, to)) return;
+    for (std::int32_t y = from; y <= to; ++y)
+      dst_[y * dstStride_ + x] = src_ ? src_[y * srcStride_ + x] : qRgb(255, 255, 255);
+    touch(x, from, to);
+  }
+  void fill(int x, std::int32_t from, std::int32_t to, QRgb c) {
+    if (!clip(x, from, to)) return;
+    for (std::int32_t y = from; y <= to; ++y) dst_[y * dstStride_ + x] = c;
+    touch(x, from, to);
+  }
+  QRect touched() const { return left_ > right_ ? QRect() : QRect(QPoint(left_, top_), QPoint(right_, bottom_)); }
+
+ private:
+  bool clip(int x, std::int32_t& from, std::int32_t& to) const {
+    if (from > to) std::swap(from, to);
+    from = std::max(from, 0);
+    to = std::min(to, height_ - 1);
+    return dst_ && x >= 0 && x < width_ && from <= to;
+  }
+  bool inside(int x, int y) const { return dst_ && x >= 0 && y >= 0 && x < width_ && y < height_; }
+  int width_, height_;
+  QRgb* dst_;
+  qsizetype dstStride_;
+  const QRgb* src_;
+  qsizetype srcStride_;
+  void touch(int x, int from, int to) {
+    left_ = std::min(left_, x);
+    right_ = std::max(right_, x);
+    top_ = std::min(top_, from);
+    bottom_ = std::max(bottom_, to);
+  }
+  int left_ = INT_MAX, right_ = INT_MIN, top_ = INT_MAX, bottom_ = INT_MIN;
+};
+
+}  // namespace
+
+QRect ScrollTrace(GraphState& g) {
+  if (g.TraceStart >= 404) return {};
   auto& ty = g.TraceY;
   const QRgb c = qRgb(g.TraceColour[0], g.TraceColour[1], g.TraceColour[2]);
+  TracePixels px(g);
   for (int k = std::max(g.TraceStart - 1, 0); k <= 402; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const int x = k;
     const std::int32_t old = nearRows(ty[i]);
     const std::int32_t next = nearRows(ty[i + 1]);
-    if (old != next) {
-      if (old < next) {
-        for (int y = std::max(old - 1, 0), end = std::max(next + 1, 0); y <= end; ++y) restorePixel(g, x, y);
-      } else {
-        for (int y = std::max(old + 1, 0), end = std::max(next - 1, 0); y >= end; --y) restorePixel(g, x, y);
-      }
-    }
+    // The old drawing of this column: from old - 1 up to new + 1, or from old + 1 down
+    // to new - 1, both ends raised to 0 when negative.
+    if (old < next) px.restore(x, std::max(old - 1, 0), std::max(next + 1, 0));
+    if (old > next) px.restore(x, std::max(old + 1, 0), std::max(next - 1, 0));
     const std::int32_t v = next == 0 ? 1 : next;
-    setPixel(g.GraphImage, x, v, c);
-    setPixel(g.GraphImage, x, v + 1, c);
-    setPixel(g.GraphImage, x, v - 1, c);
-    const std::int32_t joinEnd = nearRows(ty[i + 2]);
-    const int dir = joinEnd >= next ? 1 : -1;
-    for (std::int32_t y = next;; y += dir) {
-      setPixel(g.GraphImage, x, y, c);
-      if (y == joinEnd) break;
-    }
+    px.set(x, v, c);
+    px.set(x, v + 1, c);
+    px.set(x, v - 1, c);
+    px.fill(x, next, nearRows(ty[i + 2]), c);  // joined to the next column
     ty[i] = v;
   }
+  return px.touched();
 }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -56,7 +57,7 @@ std::optional<std::int32_t> TraceRow(const GraphState& g, const PanelConfig& pan
 // One scroll step of the trace over columns TraceStart - 1 .. 402: the background
 // restored over the old point, the new point drawn with the rows above and below it,
 // joined to the next column; TraceY moves one place to the left. Nothing at all when
-// TraceStart is 404 or more.
-void ScrollTrace(GraphState& g);
+// TraceStart is 404 or more. Returns the pixels it changed, for the repaint.
+QRect ScrollTrace(GraphState& g);
 
 }  // namespace corvane

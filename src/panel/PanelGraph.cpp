@@ -95,8 +95,8 @@ void frmLXQ6540::RestoreScreen() {
 }
 
 void frmLXQ6540::ScrollTrace() {
-  corvane::ScrollTrace(p_.graph);
-  repaintGraph();
+  const QRect changed = corvane::ScrollTrace(p_.graph);
+  if (graphView_ && !changed.isEmpty()) graphView_->update(changed);
 }
 
 }  // namespace corvane
