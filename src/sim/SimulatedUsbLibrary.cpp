@@ -160,6 +160,12 @@ std::uint32_t SimulatedUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe
     shortReply = faults_.shortReplyBytes;
     withheld = faults_.withholdReplies && read;
   }
+  // A transfer slower than its time-out is given up at the time-out, as on real USB;
+  // what it carried never arrives.
+  if (latency > 0 && static_cast<std::uint32_t>(latency) > timeoutMs) {
+    clock_.sleepMs(timeoutMs);
+    return usbstatus::Timeout;
+  }
   if (latency > 0) clock_.sleepMs(latency);
   if (timeout || withheld) {
     clock_.sleepMs(timeoutMs);
