@@ -95,7 +95,8 @@ TEST(SimBoardControlTest, EachFaultShowsOnTheLampsAsTheLinkPaintsIt) {
       {"chip does not answer", [](SimBoardControl& c) { c.setChipAnswers(false); }, ok, true, 0, 0, 0},
       {"replies withheld", [](SimBoardControl& c) { c.setRepliesWithheld(true); }, failed, true, 0, 1000, 0},
       {"slow transfers", [](SimBoardControl& c) { c.setLatencyMs(300); }, ok, false, 2, 600, 2048},
-      {"short reply keeping the status", [](SimBoardControl& c) { c.setShortReply(1); }, ok, false, 2, 0, 0},
+      // A reply cut short carries no status the link trusts, even when its status byte came.
+      {"reply cut to one byte", [](SimBoardControl& c) { c.setShortReply(1); }, ok, true, 0, 0, 0},
       {"empty reply", [](SimBoardControl& c) { c.setShortReply(0); }, ok, true, 0, 0, 0},
   };
   for (const FaultCase& f : cases) {
