@@ -53,6 +53,14 @@ void PlaceBesideTheForms(QWidget& window) {
 }
 
 int RunWindows(const LaunchOptions& options, int argc, char** argv) {
+  // A trace that cannot be written is refused before any window appears.
+  QFile traceFile;
+  QString traceError;
+  if (!options.usbTraceFile.isEmpty() && !OpenTraceFile(traceFile, options.usbTraceFile, &traceError)) {
+    print(stderr, QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(options.usbTraceFile, traceError));
+    return 1;
+  }
+
   QApplication app(argc, argv);
   SteadyClock clock;
   std::unique_ptr<sim::SimBoard> simBoard;
@@ -71,16 +79,12 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
   }
   UsbLibrary* usb = backend.get();
 
-  QFile traceFile;
   std::unique_ptr<TracingUsbLibrary> tracer;
-  if (!options.usbTraceFile.isEmpty()) {
-    traceFile.setFileName(options.usbTraceFile);
-    if (!traceFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      print(stderr, QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(options.usbTraceFile,
-                                                                               traceFile.errorString()));
-      return 1;
-    }
+  if (traceFile.isOpen()) {
     tracer = std::make_unique<TracingUsbLibrary>(*usb, traceFile, clock);
+    tracer->setFailureReport([path = options.usbTraceFile](const QString& reason) {
+      print(stderr, QStringLiteral("The USB trace \"%1\" stopped: %2").arg(path, reason));
+    });
     usb = tracer.get();
   }
 

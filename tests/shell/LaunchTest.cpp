@@ -1,8 +1,12 @@
 // The command line, and the chip choice it asks for once a board is attached.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include "shell/ChipAutoChoice.h"
 #include "shell/CommandLine.h"
@@ -153,6 +157,10 @@ TEST(CommandLine, SubcommandTakesItsOwnOptionsAndArguments) {
 
 // The program itself, with no display to talk to: what it says and its exit status.
 TEST(CommandLine, TheProgramJudgesItsCommandLineWithoutADisplay) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   const struct {
     QStringList args;
     int status;
@@ -165,6 +173,12 @@ TEST(CommandLine, TheProgramJudgesItsCommandLineWithoutADisplay) {
       {{"--chip", "LXQ6540", "--chip", "LXQ6542"}, kUsageExitCode, "", "--chip is given more than once"},
       {{"--sim-lux", "3"}, kUsageExitCode, "", "--simulate"},
       {{"--vendor-id", "C0A1"}, kUsageExitCode, "", "Invalid vendor ID"},
+      {{"--simulate", "--usb-trace", ""}, kUsageExitCode, "", "--usb-trace needs a file name"},
+      // A trace that cannot be written stops the program before any window, and a
+      // FIFO nobody reads is refused rather than waited for.
+      {{"--simulate", "--usb-trace", dir.filePath(QStringLiteral("no/such/trace.txt"))}, 1, "",
+       "No such file or directory"},
+      {{"--simulate", "--usb-trace", fifo}, 1, "", "Cannot write the USB trace"},
   };
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
