@@ -357,3 +357,53 @@ TEST_F(PanelCollectTest, ClearEmptiesTheExtremesButNotTheWindowCounter) {
 
 }  // namespace
 }  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+// Closing the window or "Exit" during a collection: the collection ends first, and the
+// panel closes (shutting the link down) only once its loop has returned.
+TEST(PanelCollectClosing, CloseOrExitDuringACollectionWaitsForTheLoop) {
+  for (const bool viaExit : {false, true}) {
+    SCOPED_TRACE(viaExit ? "Exit" : "close");
+    int unloads = 0;
+    bool collectingAtUnload = true;
+    frmLXQ6540* form = nullptr;
+    PanelHooks hooks;
+    hooks.unloadStartup = [&] {
+      ++unloads;
+      collectingAtUnload = form->isCollecting();
+    };
+    PanelRig rig(QStringLiteral("LXQ6540"), hooks);
+    form = rig.panel.get();
+    rig.ui().setChecked(QStringLiteral("ChkSampleInt"), false);
+    int passes = 0;
+    bool linkUpInLoop = true;
+    rig.rig.pump.everyCall = [&](int) {
+      if (!rig.p().measure.CollectRunning || rig.p().tx.BusBusy) return;
+      if (++passes == 3) {
+        if (viaExit)
+          form->Command4_Click();
+        else
+          form->close();
+        linkUpInLoop = rig.p().link.hDriver != 0 && unloads == 0;
+      }
+    };
+    rig.click(QStringLiteral("cmdCollectData"));
+    rig.rig.pump.everyCall = nullptr;
+    EXPECT_EQ(passes, 3);
+    EXPECT_TRUE(linkUpInLoop);
+    EXPECT_EQ(unloads, 0);  // not yet: the loop has just returned
+    EXPECT_FALSE(rig.p().measure.CollectRunning);
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unloads, 1);
+    EXPECT_FALSE(collectingAtUnload);
+    if (!viaExit) {
+      EXPECT_EQ(rig.p().link.hDriver, 0u);  // closing shut the link down
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane::test
