@@ -24,9 +24,9 @@ QColor ButtonFace() {
 }
 
 // A line as UTF-8 where it is valid UTF-8, else as 8-bit Latin-1; no line end.
-QString DecodeLine(QByteArray bytes) {
+QString DecodeLine(QStringDecoder& utf8, QByteArray bytes) {
   while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  utf8.resetState();
   QString text = utf8.decode(bytes);
   if (utf8.hasError()) text = QString::fromLatin1(bytes);
   return text;
@@ -60,6 +60,7 @@ bool ScriptEngine::LoadScriptFile() {
   form_.setText(control::LastLoad, SystemTimeText(now().time()));
   table_.resetRows(1);
   const QColor face = ButtonFace();
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   while (!file.atEnd()) {
     const QByteArray bytes = file.readLine();
     if (bytes.isEmpty() && file.error() != QFileDevice::NoError) break;  // rows so far stay
@@ -70,7 +71,7 @@ bool ScriptEngine::LoadScriptFile() {
     if (r == 1) DefaultI2cAdr = HexText(p_.tx.I2cAddrWrite);
     table_.setCell(r, ColI2cAdr, DefaultI2cAdr);
     LinesReadCount += 1;
-    loadLine(r, DecodeLine(bytes));
+    loadLine(r, DecodeLine(utf8, bytes));
     table_.setCell(r, ColLine, QStringLiteral("%1").arg(r, 3, 10, QLatin1Char('0')));
   }
   file.close();

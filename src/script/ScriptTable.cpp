@@ -1,5 +1,7 @@
 #include "script/ScriptTable.h"
 
+#include <QBrush>
+
 namespace corvane::script {
 
 namespace {
@@ -19,79 +21,100 @@ const ColumnDesign kColumns[kColumnCount] = {
     {"9", "AD Decimal", 100, kLeft, kLeft},
 };
 
-ScriptTable::ScriptTable(QObject* parent) : QStandardItemModel(0, kColumnCount, parent) {
-  for (int c = 1; c <= kColumnCount; ++c) {
-    const ColumnDesign& d = kColumns[c - 1];
-    setHeaderData(c - 1, Qt::Horizontal, QString::fromLatin1(d.header), Qt::DisplayRole);
-    setHeaderData(c - 1, Qt::Horizontal, static_cast<int>(d.headerAlign), Qt::TextAlignmentRole);
+ScriptTable::ScriptTable(QObject* parent) : QAbstractTableModel(parent) {}
+
+int ScriptTable::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows(); }
+
+int ScriptTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant ScriptTable::data(const QModelIndex& index, int role) const {
+  const int row = index.row() + 1, col = index.column() + 1;
+  if (!index.isValid() || !valid(row, col)) return {};
+  const Cell& cell = rows_[static_cast<std::size_t>(row - 1)].cells[col - 1];
+  switch (role) {
+    case Qt::DisplayRole: return cell.text;
+    case Qt::BackgroundRole: return cell.back.isValid() ? QVariant(QBrush(cell.back)) : QVariant();
+    case Qt::TextAlignmentRole: return static_cast<int>(kColumns[col - 1].cellAlign);
+    default: return {};
   }
+}
+
+QVariant ScriptTable::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+  if (role == Qt::DisplayRole) return QString::fromLatin1(kColumns[section].header);
+  if (role == Qt::TextAlignmentRole) return static_cast<int>(kColumns[section].headerAlign);
+  return {};
+}
+
+Qt::ItemFlags ScriptTable::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
 void ScriptTable::resetRows(int count) {
-  removeRows(0, rowCount());
-  plans_.clear();
-  setRows(count);
+  beginResetModel();
+  rows_.assign(static_cast<std::size_t>(std::max(count, 0)), Row{});
+  endResetModel();
 }
 
 void ScriptTable::setRows(int count) {
-  if (count < 0) count = 0;
-  if (count < rowCount()) removeRows(count, rowCount() - count);
-  while (rowCount() < count) {
-    QList<QStandardItem*> cells;
-    for (int c = 1; c <= kColumnCount; ++c) {
-      auto* cellItem = new QStandardItem;
-      cellItem->setEditable(false);
-      cellItem->setData(static_cast<int>(kColumns[c - 1].cellAlign), Qt::TextAlignmentRole);
-      cells << cellItem;
-    }
-    appendRow(cells);
+  count = std::max(count, 0);
+  if (count < rows()) {
+    beginRemoveRows({}, count, rows() - 1);
+    rows_.resize(static_cast<std::size_t>(count));
+    endRemoveRows();
+  } else if (count > rows()) {
+    beginInsertRows({}, rows(), count - 1);
+    rows_.resize(static_cast<std::size_t>(count));
+    endInsertRows();
   }
-  plans_.resize(static_cast<std::size_t>(count));
 }
 
-QStandardItem* ScriptTable::item(int row, int col) {
-  if (row < 1 || col < 1 || col > kColumnCount) return nullptr;
-  if (row > rowCount()) setRows(row);
-  return QStandardItemModel::item(row - 1, col - 1);
+ScriptTable::Row* ScriptTable::rowFor(int row) {
+  if (row < 1) return nullptr;
+  if (row > rows()) setRows(row);
+  return &rows_[static_cast<std::size_t>(row - 1)];
+}
+
+void ScriptTable::changed(int row, int col, int role) {
+  const QModelIndex at = index(row - 1, col - 1);
+  emit dataChanged(at, at, {role});
 }
 
 QString ScriptTable::cell(int row, int col) const {
-  if (row < 1 || row > rowCount() || col < 1 || col > kColumnCount) return {};
-  const QStandardItem* it = QStandardItemModel::item(row - 1, col - 1);
-  return it ? it->text() : QString();
+  return valid(row, col) ? rows_[static_cast<std::size_t>(row - 1)].cells[col - 1].text : QString();
 }
 
 void ScriptTable::setCell(int row, int col, const QString& text) {
-  if (QStandardItem* it = item(row, col)) it->setText(text);
+  if (col < 1 || col > kColumnCount) return;
+  if (Row* r = rowFor(row)) {
+    r->cells[col - 1].text = text;
+    changed(row, col, Qt::DisplayRole);
+  }
 }
 
 QColor ScriptTable::cellBack(int row, int col) const {
-  if (row < 1 || row > rowCount() || col < 1 || col > kColumnCount) return {};
-  const QStandardItem* it = QStandardItemModel::item(row - 1, col - 1);
-  const QVariant v = it ? it->data(Qt::BackgroundRole) : QVariant();
-  return v.canConvert<QBrush>() ? v.value<QBrush>().color() : QColor();
+  return valid(row, col) ? rows_[static_cast<std::size_t>(row - 1)].cells[col - 1].back : QColor();
 }
 
 void ScriptTable::setCellBack(int row, int col, const QColor& colour) {
-  if (QStandardItem* it = item(row, col)) it->setBackground(QBrush(colour));
+  if (col < 1 || col > kColumnCount) return;
+  if (Row* r = rowFor(row)) {
+    r->cells[col - 1].back = colour;
+    changed(row, col, Qt::BackgroundRole);
+  }
 }
 
 Qt::Alignment ScriptTable::cellAlignment(int row, int col) const {
-  if (row < 1 || row > rowCount() || col < 1 || col > kColumnCount) return {};
-  const QStandardItem* it = QStandardItemModel::item(row - 1, col - 1);
-  return it ? Qt::Alignment(it->data(Qt::TextAlignmentRole).toInt()) : Qt::Alignment();
+  return valid(row, col) ? kColumns[col - 1].cellAlign : Qt::Alignment();
 }
 
 RowPlan& ScriptTable::plan(int row) {
-  if (row < 1) row = 1;  // rows count from 1; there is no row 0 to hold a plan
-  if (row > rowCount()) setRows(row);
-  return plans_[static_cast<std::size_t>(row - 1)];
+  return rowFor(std::max(row, 1))->plan;  // rows count from 1; there is no row 0 to hold a plan
 }
 
 const RowPlan& ScriptTable::plan(int row) const {
   static const RowPlan none;
-  if (row < 1 || row > static_cast<int>(plans_.size())) return none;
-  return plans_[static_cast<std::size_t>(row - 1)];
+  return row >= 1 && row <= rows() ? rows_[static_cast<std::size_t>(row - 1)].plan : none;
 }
 
 }  // namespace corvane::script

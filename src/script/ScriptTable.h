@@ -4,7 +4,7 @@
 // 1 here, as the script's own line numbers are; the model underneath counts from 0.
 // Beside the cells, each row keeps what running it needs: its byte counts and delay.
 #include <QColor>
-#include <QStandardItemModel>
+#include <QAbstractTableModel>
 #include <vector>
 
 namespace corvane::script {
@@ -44,12 +44,18 @@ struct RowPlan {
 inline const QColor kCellRed(255, 0, 0);
 inline const QColor kCellGreen(0, 255, 0);
 
-class ScriptTable : public QStandardItemModel {
+class ScriptTable : public QAbstractTableModel {
   Q_OBJECT
  public:
   explicit ScriptTable(QObject* parent = nullptr);
 
-  int rows() const { return rowCount(); }
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  int rows() const { return static_cast<int>(rows_.size()); }
   // Empties the grid and gives it `count` empty rows.
   void resetRows(int count);
   // Removes every row below `count`, or adds empty ones up to it.
@@ -65,8 +71,20 @@ class ScriptTable : public QStandardItemModel {
   const RowPlan& plan(int row) const;
 
  private:
-  QStandardItem* item(int row, int col);
-  std::vector<RowPlan> plans_;  // entry r - 1 for row r; grows with the grid
+  struct Cell {
+    QString text;
+    QColor back;  // invalid: the grid's own background
+  };
+  struct Row {
+    Cell cells[kColumnCount];
+    RowPlan plan;
+  };
+  bool valid(int row, int col) const { return row >= 1 && row <= rows() && col >= 1 && col <= kColumnCount; }
+  // Row `row`, grown to when it lies below the last row.
+  Row* rowFor(int row);
+  void changed(int row, int col, int role);
+
+  std::vector<Row> rows_;  // entry r - 1 for row r
 };
 
 }  // namespace corvane::script
