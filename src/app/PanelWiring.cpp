@@ -23,6 +23,7 @@ frmLXQ6540& LivePanelHost::panel() {
       startup_.close();
     };
     hooks.showScript = [this] { showScript(); };
+    hooks.showSimBoard = openSimBoard_;
     panel_ = std::make_unique<frmLXQ6540>(p_, std::move(hooks));
   }
   return *panel_;

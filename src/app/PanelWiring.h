@@ -2,6 +2,7 @@
 // The real sensor panel behind the start-up form's panel seam: created by the first
 // touch of its address box, with its exit wired to the other forms.
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "core/Program.h"
@@ -20,6 +21,8 @@ class LivePanelHost : public PanelHost {
 
   void touchAddressBox(const QString& text) override;
   void showPanel() override;
+  // Running on the simulated board: the panel's "Simulated Board…" menu item calls `open`.
+  void setSimBoardOpener(std::function<void()> open) { openSimBoard_ = std::move(open); }
 
  private:
   frmLXQ6540& panel();
@@ -30,6 +33,7 @@ class LivePanelHost : public PanelHost {
   frmStartup& startup_;
   std::unique_ptr<frmLXQ6540> panel_;
   QPointer<frmScriptOps> script_;  // deletes itself when it unloads
+  std::function<void()> openSimBoard_;
 };
 
 }  // namespace corvane
