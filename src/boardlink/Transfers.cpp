@@ -44,6 +44,9 @@ void transfer(Program& p, bool read) {
                  : p.env.usb->Transfer(p.link.hUsbDevice, p.tx.TxPipe, read, p.tx.TxBuf.data(), p.tx.TxLength,
                                        &p.tx.TxBytesDone, kTransferTimeoutMs);
   }
+  // A halted endpoint stays halted until its halt is cleared: clear it now, so the
+  // transfer after this failed one can work.
+  if (status == usbstatus::Stall) p.env.usb->ResetPipe(p.link.hUsbDevice, p.tx.TxPipe);
   p.link.UsbStatus = static_cast<std::int32_t>(status);
   p.tx.UsbTransferOk = status == 0;
   PaintCurrentLamp(p, read ? kShpUsbTransfer : kShpAttach, status == 0 ? p.colours.ClrOk : p.colours.ClrFail);
