@@ -34,10 +34,6 @@ void transfer(Program& p, bool read) {
   if (p.tx.TxBuf.size() < p.tx.TxLength) p.tx.TxBuf.resize(p.tx.TxLength, 0);
   std::uint32_t status = usbstatus::NotInitialised;
   p.tx.TxBytesDone = 0;
-  // While the link is kept open nothing opens it again, so a board plugged back in is
-  // taken up here: the transfer goes to the device of the last accepted attach.
-  if (p.link.KeepLinkOpen && p.link.UsbAttached && p.link.UsbUserData.hDevice != 0)
-    p.link.hUsbDevice = p.link.UsbUserData.hDevice;
   if (p.env.usb && p.link.hDriver != 0) {
     status = p.link.hUsbDevice == 0
                  ? usbstatus::InvalidHandle
