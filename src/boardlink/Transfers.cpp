@@ -60,7 +60,7 @@ void handleNotAttached(Program& p) {
   if (p.link.CurrentForm) {
     ShowNotConnected(p, *p.link.CurrentForm);
   } else if (p.env.dialogs) {
-    p.env.dialogs->message(QStringLiteral("USB is not Connected"));
+    p.env.dialogs->message(NotConnectedText(p, QStringLiteral("USB is not Connected")));
   }
   p.measure.CollectRunning = false;
 }
@@ -204,7 +204,7 @@ void ShowCommFail(Program& p) {
 void ShowNotConnected(Program& p, ControlSurface& form) {
   ShowCommFail(form);
   form.setChecked(arrayName(QStringLiteral("OptMode"), 2), false);
-  if (p.env.dialogs) p.env.dialogs->message(QStringLiteral("USB is not Connected"));
+  if (p.env.dialogs) p.env.dialogs->message(NotConnectedText(p, QStringLiteral("USB is not Connected")));
 }
 
 }  // namespace corvane
