@@ -13,6 +13,7 @@
 #include <QRadioButton>
 
 #include "panel/frmLXQ6540.h"
+#include "ui/CaptionFit.h"
 #include "ui/Lamp.h"
 
 namespace corvane {
@@ -34,9 +35,6 @@ struct Design {
   unsigned flags;
 };
 
-constexpr int kTwipsPerPixel = 15;
-// To the nearest pixel.
-constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
 // Client area of the form in twips.
 constexpr int kFormWidth = 15000;
@@ -270,7 +268,7 @@ QString controlName(const char* name, int index) {
   return index < 0 ? n : arrayName(n, index);
 }
 
-QWidget* makeControl(const Design& d, QWidget* parent) {
+QWidget* makeControl(const Design& d, QWidget* parent, const PanelScale& scale) {
   const QString text = d.text ? QString::fromLatin1(d.text) : QString();
   QWidget* w = nullptr;
   switch (d.kind) {
@@ -308,7 +306,7 @@ QWidget* makeControl(const Design& d, QWidget* parent) {
   }
   w->setObjectName(controlName(d.name, d.index));
   if (d.tip) w->setToolTip(QString::fromLatin1(d.tip));
-  w->setGeometry(px(d.left), px(d.top), px(d.width), px(d.height));
+  w->setGeometry(scale.px(d.left), scale.px(d.top), scale.px(d.width), scale.px(d.height));
   if (d.flags & Hidden) w->setVisible(false);
   return w;
 }
@@ -319,11 +317,16 @@ void frmLXQ6540::buildControls() {
   setWindowTitle(QStringLiteral("LXQ6540_42_47_49"));
   auto* area = new QWidget(this);
   area->setObjectName(QStringLiteral("PanelArea"));
-  area->setFixedSize(px(kFormWidth), px(kFormHeight));
-  // The geometry is laid out for a small dialog font.
+  // The geometry is laid out for a dialog font a point and a half below the desktop's
+  // (10 pixels at the usual 9 points); a larger desktop font grows the captions.
   QFont small = area->font();
-  small.setPixelSize(10);
+  if (small.pointSizeF() > 0)
+    small.setPointSizeF(small.pointSizeF() - 1.5);
+  else
+    small.setPixelSize(std::max(8, small.pixelSize() - 2));
   area->setFont(small);
+  scale_ = PanelScale(small);
+  area->setFixedSize(scale_.px(kFormWidth), scale_.px(kFormHeight));
   setCentralWidget(area);
 
   auto* script = menuBar()->addAction(QStringLiteral("Script"));
@@ -331,7 +334,7 @@ void frmLXQ6540::buildControls() {
 
   for (const Design& d : kDesign) {
     QWidget* parent = d.parent ? area->findChild<QWidget*>(QString::fromLatin1(d.parent)) : area;
-    makeControl(d, parent ? parent : area);
+    makeControl(d, parent ? parent : area, scale_);
   }
 
   auto* frame2 = area->findChild<QWidget*>(QStringLiteral("Frame2"));
@@ -346,7 +349,7 @@ void frmLXQ6540::buildControls() {
     const QString tag = QStringLiteral("R") + QString::number(i);
     const int at = static_cast<int>(header->text().indexOf(tag));
     const int centre = header->x() + metrics.horizontalAdvance(header->text().left(at)) + metrics.horizontalAdvance(tag) / 2;
-    const int left = (centre - px(kRowBoxWidth) / 2) * kTwipsPerPixel;
+    const int left = scale_.twips(centre - scale_.px(kRowBoxWidth) / 2);
     // Rows 2 and 3 hold the read-only data word: no write box, button or lamp shown.
     const unsigned writeFlags = (i == 2 || i == 3) ? Hidden : 0u;
     const Design row[] = {
@@ -357,12 +360,13 @@ void frmLXQ6540::buildControls() {
         {Kind::Button, "cmdRDReg", i, nullptr, "Rd", nullptr, left, 1845, kRowBoxWidth, 285, 0},
         {Kind::Circle, "ShpIndrd", i, nullptr, nullptr, nullptr, left + 150, 2160, 180, 180, 0},
     };
-    for (const Design& d : row) right = std::max(right, makeControl(d, frame2)->geometry().right());
+    for (const Design& d : row) right = std::max(right, makeControl(d, frame2, scale_)->geometry().right());
   }
   if (QWidget* readAll = frame2->findChild<QWidget*>(QStringLiteral("cmdReadAllRegs"))) {
     readAll->move(right + 8, readAll->y());
     frame2->resize(std::max(frame2->width(), readAll->geometry().right() + 8), frame2->height());
   }
+  FitForm(area);
 }
 
 }  // namespace corvane

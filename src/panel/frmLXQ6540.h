@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/Program.h"
+#include "panel/PanelScale.h"
 #include "ui/WidgetControlSurface.h"
 
 namespace corvane {
@@ -109,6 +110,7 @@ class frmLXQ6540 : public QMainWindow {
   Program& p_;
   PanelHooks hooks_;
   WidgetControlSurface surface_;
+  PanelScale scale_;  // set by buildControls from the panel's font
   bool loaded_ = false;
   bool closing_ = false;
 };
