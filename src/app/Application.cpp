@@ -2,12 +2,11 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 #include "app/PanelWiring.h"
+#include "app/Subcommands.h"
 #include "boardlink/Link.h"
 #include "boardlink/UsbTrace.h"
 #include "boardlink/libusb/LibusbLibrary.h"
@@ -33,52 +32,22 @@ void print(std::FILE* stream, const QString& text) {
   std::fflush(stream);
 }
 
-// Help, version and a wrong chip or vendor ID are answered before any window system
-// is needed. Options the parser does not know may be Qt's own (-platform ...): those
-// are judged once QApplication has taken its share.
-std::optional<int> AnswerWithoutWindows(int argc, char** argv) {
+QStringList argumentsOf(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  QCommandLineParser parser;
-  AddLaunchOptions(parser);
-  const LaunchRequest request = ParseLaunchOptions(parser, arguments);
-  switch (request.outcome) {
-    case LaunchRequest::Outcome::ShowHelp: {
-      // No application object yet to tell the parser the program's name.
-      QString text = request.text;
-      print(stdout, text.replace(QStringLiteral("<executable_name>"), QFileInfo(arguments.first()).fileName()));
-      return 0;
-    }
-    case LaunchRequest::Outcome::ShowVersion:
-      print(stdout, request.text);
-      return 0;
-    case LaunchRequest::Outcome::Error:
-      if (request.unknownOption) return std::nullopt;
-      print(stderr, request.text);
-      return kUsageExitCode;
-    case LaunchRequest::Outcome::Run:
-      break;
-  }
-  return std::nullopt;
+  return arguments;
 }
 
-}  // namespace
-
-int RunApplication(int argc, char** argv) {
-  QCoreApplication::setApplicationName(QStringLiteral("corvane-als"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
-  if (const auto status = AnswerWithoutWindows(argc, argv)) return *status;
+int RunWindows(const LaunchOptions& options, int argc, char** argv) {
+  // A trace that cannot be written is refused before any window appears.
+  QFile traceFile;
+  QString traceError;
+  if (!options.usbTraceFile.isEmpty() && !OpenTraceFile(traceFile, options.usbTraceFile, &traceError)) {
+    print(stderr, QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(options.usbTraceFile, traceError));
+    return 1;
+  }
 
   QApplication app(argc, argv);
-  QCommandLineParser parser;
-  AddLaunchOptions(parser);
-  const LaunchRequest request = ParseLaunchOptions(parser, QApplication::arguments());
-  if (request.outcome != LaunchRequest::Outcome::Run) {
-    print(request.outcome == LaunchRequest::Outcome::Error ? stderr : stdout, request.text);
-    return request.outcome == LaunchRequest::Outcome::Error ? kUsageExitCode : 0;
-  }
-  const LaunchOptions& options = request.options;
-
   SteadyClock clock;
   std::unique_ptr<sim::SimBoard> simBoard;
   std::unique_ptr<UsbLibrary> backend;
@@ -87,22 +56,19 @@ int RunApplication(int argc, char** argv) {
     auto simulated = std::make_unique<sim::SimulatedUsbLibrary>(clock, *simBoard, true);
     // The simulated board answers to whatever vendor ID the program looks for.
     simulated->setVendorId(options.vendorId);
+    simulated->faults().latencyMs = options.simLatencyMs;
     backend = std::move(simulated);
   } else {
     backend = std::make_unique<LibusbLibrary>();
   }
   UsbLibrary* usb = backend.get();
 
-  QFile traceFile;
   std::unique_ptr<TracingUsbLibrary> tracer;
-  if (!options.usbTraceFile.isEmpty()) {
-    traceFile.setFileName(options.usbTraceFile);
-    if (!traceFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      print(stderr, QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(options.usbTraceFile,
-                                                                               traceFile.errorString()));
-      return 1;
-    }
+  if (traceFile.isOpen()) {
     tracer = std::make_unique<TracingUsbLibrary>(*usb, traceFile, clock);
+    tracer->setFailureReport([path = options.usbTraceFile](const QString& reason) {
+      print(stderr, QStringLiteral("The USB trace \"%1\" stopped: %2").arg(path, reason));
+    });
     usb = tracer.get();
   }
 
@@ -140,6 +106,32 @@ int RunApplication(int argc, char** argv) {
     chipChoice.reset();
   }
   return status;
+}
+
+}  // namespace
+
+int RunApplication(int argc, char** argv) {
+  QCoreApplication::setApplicationName(QStringLiteral("corvane-als"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+
+  // Everything about the command line is settled before an application object exists:
+  // help, version, usage errors and the subcommands need no display.
+  QCommandLineParser parser;
+  const LaunchRequest request = ParseLaunchOptions(parser, argumentsOf(argc, argv), Subcommands());
+  switch (request.outcome) {
+    case LaunchRequest::Outcome::ShowHelp:
+    case LaunchRequest::Outcome::ShowVersion:
+      print(stdout, request.text);
+      return 0;
+    case LaunchRequest::Outcome::Error:
+      print(stderr, request.text);
+      print(stderr, QStringLiteral("Run \"%1 --help\" for the options.").arg(QCoreApplication::applicationName()));
+      return kUsageExitCode;
+    case LaunchRequest::Outcome::Run:
+      break;
+  }
+  if (!request.subcommand.isEmpty()) return RunSubcommand(request, parser, argc, argv);
+  return RunWindows(request.options, argc, argv);
 }
 
 }  // namespace corvane

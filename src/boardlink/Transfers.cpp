@@ -125,7 +125,8 @@ void ReadRegisterRow(Program& p, int row) {
   PrepareTransfer(p, static_cast<std::uint32_t>(p.tx.I2cEndpoint) + 128, static_cast<std::uint32_t>(p.tx.ReadCount) + 5);
   UsbReadPacket(p);
 
-  p.tx.LastStatusByte = ReplyByte(p, 0);
+  const bool complete = ReplyComplete(p);
+  p.tx.LastStatusByte = complete ? ReplyByte(p, 0) : 0;
   const std::uint8_t value = ReplyByte(p, 1);
   const QString readBox = arrayName(QStringLiteral("txtRegRd"), row);
   setCurrentText(p, readBox, Hex2(value));
@@ -133,7 +134,7 @@ void ReadRegisterRow(Program& p, int row) {
 
   const QString lamp = arrayName(QStringLiteral("ShpIndrd"), row);
   flipActivityLamp(p, lamp);
-  if (currentText(p, readBox) != currentText(p, arrayName(QStringLiteral("txtRegHex"), row))) {
+  if (!complete || currentText(p, readBox) != currentText(p, arrayName(QStringLiteral("txtRegHex"), row))) {
     PaintCurrentLamp(p, lamp, p.colours.ClrFail);
   }
 
@@ -174,7 +175,7 @@ void ReadAdcWord(Program& p, std::int32_t& count) {
   PrepareTransfer(p, static_cast<std::uint32_t>(p.tx.I2cEndpoint) + 128, 3);
   UsbReadPacket(p);
 
-  p.tx.LastStatusByte = ReplyByte(p, 0);
+  p.tx.LastStatusByte = ReplyComplete(p) ? ReplyByte(p, 0) : 0;
   const int factor = SignedCountPath(p.panel) ? 2 : 1;
   count = ConvertCount(p, ReplyByte(p, 2), ReplyByte(p, 1));
 

@@ -14,8 +14,13 @@ class ControlSurface;
 // Sizes TxBuf to exactly `length` zeroed bytes and sets TxPipe / TxLength.
 void PrepareTransfer(Program& p, std::uint32_t pipe, std::uint32_t length);
 
-// Byte k of the last transfer's buffer; a reply shorter than that reads as 0.
-inline std::uint8_t ReplyByte(const Program& p, std::size_t k) { return k < p.tx.TxBuf.size() ? p.tx.TxBuf[k] : 0; }
+// Byte k of the last reply; a byte that did not arrive reads as 0.
+inline std::uint8_t ReplyByte(const Program& p, std::size_t k) {
+  return k < p.tx.TxBuf.size() && k < p.tx.TxBytesDone ? p.tx.TxBuf[k] : 0;
+}
+// The last transfer succeeded and moved all TxLength bytes. A reply cut short carries
+// no status a routine can trust, so the routines count it as failed.
+inline bool ReplyComplete(const Program& p) { return p.tx.UsbTransferOk && p.tx.TxBytesDone >= p.tx.TxLength; }
 
 void UsbWritePacket(Program& p);
 void UsbReadPacket(Program& p);

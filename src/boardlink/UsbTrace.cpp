@@ -2,6 +2,11 @@
 
 #include <QFileDevice>
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "boardlink/TextRules.h"
 
@@ -39,8 +44,45 @@ std::int64_t TracingUsbLibrary::elapsedMs() const { return clock_.nowMs() - star
 void TracingUsbLibrary::writeLine(std::int64_t ms, const QString& text) {
   const QByteArray line = (QString::number(ms) + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8();
   std::lock_guard lock(mutex_);
-  sink_.write(line);
-  if (auto* file = qobject_cast<QFileDevice*>(&sink_)) file->flush();
+  if (failed_) return;
+  bool written = sink_.write(line) == line.size();
+  if (written) {
+    if (auto* file = qobject_cast<QFileDevice*>(&sink_)) written = file->flush();
+  }
+  if (!written) {
+    failed_ = true;
+    if (report_) report_(sink_.errorString());
+  }
+}
+
+void TracingUsbLibrary::setFailureReport(std::function<void(const QString& reason)> report) {
+  std::lock_guard lock(mutex_);
+  report_ = std::move(report);
+}
+
+bool TracingUsbLibrary::failed() const {
+  std::lock_guard lock(mutex_);
+  return failed_;
+}
+
+bool OpenTraceFile(QFile& file, const QString& path, QString* error) {
+  const auto refuse = [error](int code) {
+    if (error) *error = QString::fromStdString(std::generic_category().message(code));
+    return false;
+  };
+  if (path.isEmpty()) return refuse(ENOENT);
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return refuse(errno);
+  // Once open, writes wait for a slow reader as usual.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    if (error) *error = file.errorString();
+    return false;
+  }
+  return true;
 }
 
 std::uint32_t TracingUsbLibrary::Init(UsbHandle* driver, const UsbMatch& match, const UsbEventTable& events) {

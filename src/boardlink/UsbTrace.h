@@ -3,10 +3,13 @@
 // to a device, for `--usb-trace FILE`. Each line starts with the milliseconds since
 // the trace began, is written in the C locale and flushed at once, so a trace taken
 // up to a crash or a hang is complete. Lines from the notification thread and the UI
-// thread never interleave.
+// thread never interleave. When the sink refuses a line (a full disk, a device that
+// takes no writes), the trace stops there and the failure is reported once.
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "core/Clock.h"
@@ -28,6 +31,11 @@ class TracingUsbLibrary : public UsbLibrary {
   std::uint32_t ResetPipe(UsbHandle device, std::uint32_t pipe) override;
   std::uint32_t Uninit(UsbHandle driver) override;
 
+  // Called once, with the system's reason, when the sink first refuses a line; it may
+  // run on the library's notification thread.
+  void setFailureReport(std::function<void(const QString& reason)> report);
+  bool failed() const;
+
  private:
   void writeLine(std::int64_t ms, const QString& text);
   std::int64_t elapsedMs() const;
@@ -36,8 +44,15 @@ class TracingUsbLibrary : public UsbLibrary {
   QIODevice& sink_;
   const Clock& clock_;
   const std::int64_t startMs_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::function<void(const QString&)> report_;
+  bool failed_ = false;
 };
+
+// Opens `path` for the trace, created or emptied. Never blocks: a FIFO with no reader
+// is refused at once. False, with the system's reason in `error`, when it cannot be
+// opened for writing.
+bool OpenTraceFile(QFile& file, const QString& path, QString* error);
 
 // "00 88 01 04": upper-case hex bytes separated by blanks.
 QString TraceBytes(const std::uint8_t* data, std::uint32_t count);

@@ -84,11 +84,15 @@ void frmGPIO::cmdGPIO_Write_Click() {
   setText(pcHex(3), Hex2(portCEnables));
 
   const Colours& c = p.colours;
-  setLampColour(gpioLamp(2), portBEnables == shadow[0] ? c.ClrOk : c.ClrFail);
-  setLampColour(gpioLamp(3), portCEnables == shadow[1] ? c.ClrOk : c.ClrFail);
-  // A differing data byte shows green, not red: inputs may read back otherwise.
-  setLampColour(gpioLamp(4), portBData == shadow[2] ? c.ClrOk : c.ClrAlt);
-  setLampColour(gpioLamp(5), portCData == shadow[3] ? c.ClrOk : c.ClrAlt);
+  if (!ReplyComplete(p)) {
+    for (int lamp = 2; lamp <= 5; ++lamp) setLampColour(gpioLamp(lamp), c.ClrFail);
+  } else {
+    setLampColour(gpioLamp(2), portBEnables == shadow[0] ? c.ClrOk : c.ClrFail);
+    setLampColour(gpioLamp(3), portCEnables == shadow[1] ? c.ClrOk : c.ClrFail);
+    // A differing data byte shows green, not red: inputs may read back otherwise.
+    setLampColour(gpioLamp(4), portBData == shadow[2] ? c.ClrOk : c.ClrAlt);
+    setLampColour(gpioLamp(5), portCData == shadow[3] ? c.ClrOk : c.ClrAlt);
+  }
 
   if (!p.link.KeepLinkOpen) UsbClose(p);
 }

@@ -1,6 +1,7 @@
 #include "shell/CommandLine.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include "shell/frmStartup.h"
 #include "sim/SceneOptions.h"
@@ -10,9 +11,14 @@ namespace corvane {
 namespace {
 
 const QString kSimulate = QStringLiteral("simulate");
+const QString kSimWindow = QStringLiteral("sim-window");
+const QString kSimLatency = QStringLiteral("sim-latency");
 const QString kChip = QStringLiteral("chip");
 const QString kUsbTrace = QStringLiteral("usb-trace");
 const QString kVendorId = QStringLiteral("vendor-id");
+
+// Longest per-transfer latency the simulated board accepts: a minute.
+constexpr int kMaxSimLatencyMs = 60000;
 
 QString chipNames() {
   QStringList names;
@@ -27,6 +33,86 @@ LaunchRequest failure(const QString& text) {
   return request;
 }
 
+// The options the window system takes from the command line for itself, with one or
+// two leading dashes; a few also as NAME=VALUE.
+bool IsWindowSystemOption(const QString& name, bool* takesValue) {
+  static const QStringList withValue = {
+      QStringLiteral("platform"),   QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+      QStringLiteral("plugin"),     QStringLiteral("qwindowgeometry"),    QStringLiteral("geometry"),
+      QStringLiteral("qwindowtitle"), QStringLiteral("title"),            QStringLiteral("qwindowicon"),
+      QStringLiteral("icon"),       QStringLiteral("session"),            QStringLiteral("display"),
+      QStringLiteral("name"),       QStringLiteral("style"),              QStringLiteral("stylesheet")};
+  static const QStringList flags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("sync"),
+                                    QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("testability")};
+  static const QStringList withJoinedValue = {QStringLiteral("style="), QStringLiteral("stylesheet="),
+                                              QStringLiteral("qmljsdebugger=")};
+  *takesValue = withValue.contains(name);
+  if (*takesValue || flags.contains(name)) return true;
+  for (const QString& prefix : withJoinedValue) {
+    if (name.startsWith(prefix)) return true;
+  }
+  return false;
+}
+
+QStringList WithoutWindowSystemOptions(const QStringList& arguments, const QStringList& ownNames) {
+  QStringList kept;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (i > 0 && argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
+      const QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+      bool takesValue = false;
+      if (!ownNames.contains(name) && IsWindowSystemOption(name, &takesValue)) {
+        if (takesValue) ++i;
+        continue;
+      }
+    }
+    kept << argument;
+  }
+  return kept;
+}
+
+QString helpText(QCommandLineParser& parser, const QString& programName, std::span<const SubcommandSpec> subcommands,
+                 const SubcommandSpec* chosen) {
+  QString text = parser.helpText();
+  // Without an application object the parser does not know the program's name.
+  static const QRegularExpression usageName(QStringLiteral("^Usage: \\S+"));
+  text.replace(usageName, QStringLiteral("Usage: ") + programName);
+  if (chosen) {
+    text.replace(QStringLiteral("[options]"), chosen->name + QLatin1Char(' ') + chosen->syntax);
+    return text + QLatin1Char('\n') + chosen->summary + QLatin1Char('\n');
+  }
+  if (!subcommands.empty()) {
+    text += QStringLiteral("\nSubcommands (no windows; \"%1 NAME --help\" lists a subcommand's options):\n")
+                .arg(programName);
+    for (const SubcommandSpec& s : subcommands)
+      text += QStringLiteral("  %1 %2\n      %3\n").arg(s.name, s.syntax, s.summary);
+  }
+  return text;
+}
+
+// A value option given twice would silently lose one of the values.
+QString repeatedOption(const QCommandLineParser& parser, const QStringList& repeatable) {
+  for (const QString& name : parser.optionNames()) {
+    if (!repeatable.contains(name) && parser.values(name).size() > 1) return name;
+  }
+  return {};
+}
+
+bool readLatency(const QCommandLineParser& parser, int& out, QString* error) {
+  if (!parser.isSet(kSimLatency)) return true;
+  const QString text = parser.value(kSimLatency);
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  if (!ok || value < 0 || value > kMaxSimLatencyMs) {
+    *error = QStringLiteral("Invalid value for --%1: \"%2\" (expected milliseconds from 0 to %3)")
+                 .arg(kSimLatency, text)
+                 .arg(kMaxSimLatencyMs);
+    return false;
+  }
+  out = value;
+  return true;
+}
+
 }  // namespace
 
 int ChipIndexFromName(const QString& name) {
@@ -37,21 +123,21 @@ int ChipIndexFromName(const QString& name) {
 }
 
 std::optional<std::uint16_t> ParseVendorId(const QString& text) {
-  QString digits = text.trimmed();
-  if (digits.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) digits = digits.mid(2);
-  if (digits.isEmpty() || digits.size() > 4) return std::nullopt;
-  bool ok = false;
-  const uint value = digits.toUInt(&ok, 16);
-  if (!ok || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-'))) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
+  static const QRegularExpression form(QStringLiteral("^0x[0-9A-Fa-f]{1,4}$"));
+  if (!form.match(text).hasMatch()) return std::nullopt;
+  return static_cast<std::uint16_t>(text.mid(2).toUInt(nullptr, 16));
 }
 
-void AddLaunchOptions(QCommandLineParser& parser) {
+LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& arguments,
+                                 std::span<const SubcommandSpec> subcommands) {
+  const QString programName = arguments.isEmpty() ? QCoreApplication::applicationName()
+                                                  : arguments.first().section(QLatin1Char('/'), -1);
   parser.setApplicationDescription(QStringLiteral("Bench tool for the LXQ6540/6542/6547/6549 light and proximity "
                                                   "sensors on their USB evaluation board."));
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addOption({kSimulate, QStringLiteral("Run on the simulated evaluation board instead of a real one.")});
+  parser.addOption({kSimWindow, QStringLiteral("Open the simulated board's window at start (implies --simulate).")});
   parser.addOption({kChip,
                     QStringLiteral("Choose this chip type as soon as a board is attached (%1).").arg(chipNames()),
                     QStringLiteral("type")});
@@ -62,47 +148,90 @@ void AddLaunchOptions(QCommandLineParser& parser) {
                         .arg(QString::number(CORVANE_DEFAULT_VENDOR_ID, 16).toUpper()),
                     QStringLiteral("0xNNNN")});
   sim::AddSceneOptions(parser);
-}
+  parser.addOption({kSimLatency,
+                    QStringLiteral("Simulated board: every transfer takes this long, 0 to %1 (default 0); longer "
+                                   "than the transfer's time-out, it times out.")
+                        .arg(kMaxSimLatencyMs),
+                    QStringLiteral("ms")});
 
-LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& arguments) {
-  if (!parser.parse(arguments)) {
-    LaunchRequest request = failure(parser.errorText());
-    request.unknownOption = true;
-    return request;
+  // A subcommand is named right after the program; its options join the program's.
+  const SubcommandSpec* chosen = nullptr;
+  QStringList ownNames;
+  if (arguments.size() > 1) {
+    for (const SubcommandSpec& s : subcommands) {
+      if (s.name == arguments[1]) chosen = &s;
+    }
   }
+  QStringList repeatable;
+  QStringList programArguments = arguments;
+  if (chosen) {
+    programArguments.removeAt(1);
+    for (const QCommandLineOption& option : chosen->options) {
+      parser.addOption(option);
+      ownNames << option.names();
+    }
+    repeatable = chosen->repeatable;
+  }
+  programArguments = WithoutWindowSystemOptions(programArguments, ownNames);
+
+  if (!parser.parse(programArguments)) return failure(parser.errorText());
 
   LaunchRequest request;
   if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
     request.outcome = LaunchRequest::Outcome::ShowHelp;
-    request.text = parser.helpText();
+    request.text = helpText(parser, programName, subcommands, chosen);
     return request;
   }
   if (parser.isSet(QStringLiteral("version"))) {
     request.outcome = LaunchRequest::Outcome::ShowVersion;
-    request.text = QCoreApplication::applicationName() + QLatin1Char(' ') + QStringLiteral(CORVANE_VERSION) +
-                   QLatin1Char('\n');
+    request.text = programName + QLatin1Char(' ') + QStringLiteral(CORVANE_VERSION) + QLatin1Char('\n');
     return request;
   }
-  if (!parser.positionalArguments().isEmpty())
-    return failure(QStringLiteral("Unexpected argument \"%1\".").arg(parser.positionalArguments().first()));
+
+  const QStringList positional = parser.positionalArguments();
+  if (chosen) {
+    if (positional.size() < chosen->minArguments)
+      return failure(QStringLiteral("\"%1\" needs: %2").arg(chosen->name, chosen->syntax));
+    if (positional.size() > chosen->maxArguments)
+      return failure(QStringLiteral("Unexpected argument \"%1\" for \"%2\".")
+                         .arg(positional.at(chosen->maxArguments), chosen->name));
+    request.subcommand = chosen->name;
+    request.arguments = positional;
+  } else if (!positional.isEmpty()) {
+    return failure(QStringLiteral("Unexpected argument \"%1\".").arg(positional.first()));
+  }
+
+  const QString repeated = repeatedOption(parser, repeatable);
+  if (!repeated.isEmpty()) return failure(QStringLiteral("--%1 is given more than once.").arg(repeated));
 
   LaunchOptions& options = request.options;
-  options.simulate = parser.isSet(kSimulate);
+  options.simWindow = parser.isSet(kSimWindow);
+  options.simulate = parser.isSet(kSimulate) || options.simWindow;
+  if (!options.simulate) {
+    for (const QString& name : parser.optionNames()) {
+      if (name.startsWith(QStringLiteral("sim-")))
+        return failure(QStringLiteral("--%1 sets the simulated board: give --simulate or --sim-window too.").arg(name));
+    }
+  }
   if (parser.isSet(kChip)) {
     const QString name = parser.value(kChip);
     options.chipIndex = ChipIndexFromName(name);
     if (options.chipIndex == 0)
       return failure(QStringLiteral("Unknown chip type \"%1\"; choose one of %2.").arg(name, chipNames()));
   }
-  options.usbTraceFile = parser.value(kUsbTrace);
+  if (parser.isSet(kUsbTrace)) {
+    options.usbTraceFile = parser.value(kUsbTrace);
+    if (options.usbTraceFile.isEmpty()) return failure(QStringLiteral("--usb-trace needs a file name."));
+  }
   if (parser.isSet(kVendorId)) {
     const QString text = parser.value(kVendorId);
     const auto vendorId = ParseVendorId(text);
-    if (!vendorId) return failure(QStringLiteral("Invalid vendor ID \"%1\"; expected 0xNNNN.").arg(text));
+    if (!vendorId) return failure(QStringLiteral("Invalid vendor ID \"%1\"; expected 0x and 1 to 4 hexadecimal digits.").arg(text));
     options.vendorId = *vendorId;
   }
-  QString sceneError;
-  if (!sim::SceneFromOptions(parser, options.scene, &sceneError)) return failure(sceneError);
+  QString error;
+  if (!readLatency(parser, options.simLatencyMs, &error)) return failure(error);
+  if (!sim::SceneFromOptions(parser, options.scene, &error)) return failure(error);
   return request;
 }
 

@@ -1,42 +1,65 @@
 #pragma once
-// The program's command line: backend choice, chip choice, USB trace, vendor ID and
-// the simulated scene.
+// The program's command line: backend choice, chip choice, USB trace, vendor ID, the
+// simulated board (scene, latency, its window) and the subcommands that run without
+// windows. It is judged before any application object exists, so help, version and
+// usage errors never need a display.
+#include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "sim/SimScene.h"
 
 namespace corvane {
 
 struct LaunchOptions {
-  bool simulate = false;
-  int chipIndex = 0;  // start-up list index to choose once a board is attached; 0 = none
+  bool simulate = false;   // also set by --sim-window
+  bool simWindow = false;  // open the simulated board's window at start
+  int simLatencyMs = 0;    // per-transfer latency of the simulated board
+  int chipIndex = 0;       // start-up list index to choose once a board is attached; 0 = none
   QString usbTraceFile;
   std::uint16_t vendorId = CORVANE_DEFAULT_VENDOR_ID;
   sim::SimScene scene;
+};
+
+// `corvane-als NAME [options] [arguments]`: a run without windows. Its options come on
+// top of the program's own (board choice, trace, scene); read them from the parser.
+struct SubcommandSpec {
+  QString name;
+  QString syntax;   // the arguments and options after the name, for the help text
+  QString summary;  // one line, with an example
+  QList<QCommandLineOption> options;
+  QStringList repeatable;  // its value options that may be given more than once
+  int minArguments = 0;
+  int maxArguments = 0;
 };
 
 struct LaunchRequest {
   enum class Outcome { Run, ShowHelp, ShowVersion, Error };
   Outcome outcome = Outcome::Run;
   LaunchOptions options;
-  QString text;  // the help or version text, or what is wrong with the command line
-  bool unknownOption = false;  // the error is an option (or a missing value) the parser does not know
+  QString subcommand;      // empty: the windows
+  QStringList arguments;   // the subcommand's arguments (after its name)
+  QString text;            // the help or version text, or what is wrong with the command line
 };
 
 // Exit status for a command line that cannot be run.
 constexpr int kUsageExitCode = 2;
 
-void AddLaunchOptions(QCommandLineParser& parser);
-// `arguments` starts with the program name, like QCoreApplication::arguments().
-LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& arguments);
+// `arguments` starts with the program name, like QCoreApplication::arguments(). The
+// window system's own options (-platform NAME, -style NAME, ...) are left for the
+// application object and never judged here. The parser ends up holding the program's
+// options and, when one was named, the subcommand's.
+LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& arguments,
+                                 std::span<const SubcommandSpec> subcommands = {});
 
 // The start-up list index of a chip name ("LXQ6547" -> 3, either case); 0 when unknown.
 int ChipIndexFromName(const QString& name);
-// "0xC0A1" or "C0A1"; nothing when it is not a 16-bit hexadecimal number.
+// Exactly "0x" and one to four hexadecimal digits ("0xC0A1"); nothing otherwise.
 std::optional<std::uint16_t> ParseVendorId(const QString& text);
 
 }  // namespace corvane

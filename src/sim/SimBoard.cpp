@@ -1,6 +1,7 @@
 #include "sim/SimBoard.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "sim/SimChip.h"
 
@@ -15,6 +16,11 @@ constexpr std::size_t kGpioReplyLength = 25;
 constexpr std::uint8_t kInterruptPin = 0x80;  // port B bit 7
 
 // The reply as long as the host asked for: cut, or padded with zeros.
+void Logged(std::deque<std::vector<std::uint8_t>>& log, std::vector<std::uint8_t> packet) {
+  if (log.size() == SimBoard::kCommandLogLimit) log.pop_front();
+  log.push_back(std::move(packet));
+}
+
 std::vector<std::uint8_t> Fitted(std::vector<std::uint8_t> reply, std::size_t length) {
   reply.resize(length, 0);
   return reply;
@@ -26,7 +32,7 @@ struct SimBoard::Impl {
   Impl(Clock& c, SimScene s) : chip(c, s) {}
   SimChip chip;
   mutable std::mutex mutex;
-  std::vector<std::vector<std::uint8_t>> sensorLog, gpioLog;
+  std::deque<std::vector<std::uint8_t>> sensorLog, gpioLog;
   std::optional<std::vector<std::uint8_t>> sensorReply, gpioReply;
   std::uint8_t address = 0x88;
   bool present = true;
@@ -93,10 +99,10 @@ void SimBoard::commandReceived(std::uint8_t endpoint, const std::uint8_t* data, 
   if (data == nullptr) length = 0;
   std::vector<std::uint8_t> packet(data, data + length);
   if (endpoint == kSensorOut) {
-    impl_->sensorLog.push_back(std::move(packet));
+    Logged(impl_->sensorLog, std::move(packet));
     impl_->sensorCommand(data, length);
   } else if (endpoint == kGpioOut) {
-    impl_->gpioLog.push_back(std::move(packet));
+    Logged(impl_->gpioLog, std::move(packet));
     impl_->gpioCommand(data, length);
   }
 }
@@ -114,11 +120,11 @@ std::optional<std::vector<std::uint8_t>> SimBoard::replyRequested(std::uint8_t e
 
 std::vector<std::vector<std::uint8_t>> SimBoard::sensorCommands() const {
   std::lock_guard lock(impl_->mutex);
-  return impl_->sensorLog;
+  return {impl_->sensorLog.begin(), impl_->sensorLog.end()};
 }
 std::vector<std::vector<std::uint8_t>> SimBoard::gpioCommands() const {
   std::lock_guard lock(impl_->mutex);
-  return impl_->gpioLog;
+  return {impl_->gpioLog.begin(), impl_->gpioLog.end()};
 }
 void SimBoard::clearCommandLog() {
   std::lock_guard lock(impl_->mutex);

@@ -22,7 +22,9 @@ class SimBoard : public BoardFirmware {
   void commandReceived(std::uint8_t endpoint, const std::uint8_t* data, std::size_t length) override;
   std::optional<std::vector<std::uint8_t>> replyRequested(std::uint8_t endpoint, std::size_t length) override;
 
-  // Every OUT packet on the sensor pipe and on the GPIO pipe, in arrival order.
+  // The latest OUT packets on the sensor pipe and on the GPIO pipe, in arrival order:
+  // at most kCommandLogLimit of each, so a board that runs for hours stays the same size.
+  static constexpr std::size_t kCommandLogLimit = 1024;
   std::vector<std::vector<std::uint8_t>> sensorCommands() const;
   std::vector<std::vector<std::uint8_t>> gpioCommands() const;
   void clearCommandLog();

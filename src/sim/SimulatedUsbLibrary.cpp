@@ -158,6 +158,12 @@ std::uint32_t SimulatedUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe
     }
     shortReply = faults_.shortReplyBytes;
   }
+  // A transfer slower than its time-out is given up at the time-out, as on real USB;
+  // what it carried never arrives.
+  if (latency > 0 && static_cast<std::uint32_t>(latency) > timeoutMs) {
+    clock_.sleepMs(timeoutMs);
+    return usbstatus::Timeout;
+  }
   if (latency > 0) clock_.sleepMs(latency);
   if (timeout) {
     clock_.sleepMs(timeoutMs);

@@ -20,7 +20,7 @@ struct UsbFaults {
   bool refuseInterface = false;      // SetInterface fails
   int timeoutNextTransfers = 0;      // the next N transfers time out (after the time-out passes)
   int shortReplyBytes = -1;          // >= 0: IN transfers deliver at most this many bytes
-  int latencyMs = 0;                 // every transfer takes this long on the clock
+  int latencyMs = 0;                 // every transfer takes this long; over its time-out, it times out
   bool failDeviceInfo = false;       // GetDeviceInfo fails
 };
 

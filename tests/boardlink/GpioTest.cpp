@@ -101,7 +101,7 @@ TEST_F(GpioTest, WriteSendsDataBeforeEnablesAndShowsTheReadBack) {
   EXPECT_EQ(forms.currentLamp("Shp_USB_Transfer"), c().ClrOk);
 }
 
-TEST_F(GpioTest, ShortReplyReadsBackAsZeros) {
+TEST_F(GpioTest, ShortReplyReadsBackAsZerosAndFailsEveryCompareLamp) {
   p().gpio.GpioShadow = {0x00, 0x00, 0x00, 0x03};
   rig.usb.faults().shortReplyBytes = 2;
   rig.firmware.replies.push_back(Bytes(25, 0x03));
@@ -110,7 +110,8 @@ TEST_F(GpioTest, ShortReplyReadsBackAsZeros) {
   EXPECT_EQ(box("txtPCHexData", 3), QStringLiteral("03"));
   EXPECT_EQ(box("txtPCHex", 1), QStringLiteral("00"));
   EXPECT_EQ(box("txtPCHex", 3), QStringLiteral("00"));
-  EXPECT_EQ(lamp(5), c().ClrOk);
+  // Two of 25 bytes: the port C data "matches" only by the zeros of what never arrived.
+  for (int i = 2; i <= 5; ++i) EXPECT_EQ(lamp(i), c().ClrFail) << i;
   EXPECT_EQ(p().tx.TxBuf.size(), 25u);
 }
 

@@ -193,15 +193,37 @@ TEST_F(RegisterTest, AccessStartedWhileAnotherWaitsIsDeferredAndSendsNothing) {
   EXPECT_FALSE(p().tx.ReadPending[4]);
 }
 
-TEST_F(RegisterTest, ShortOrMissingReplyLeavesZerosAndFailsOnlyTheLamp) {
-  rig.usb.faults().shortReplyBytes = 1;
-  reply({1, 0x77, 0, 0, 0, 0});
-  ReadRegisterRow(p(), 2);
-  EXPECT_TRUE(p().tx.UsbTransferOk);
-  EXPECT_EQ(p().tx.LastStatusByte, 1);
-  EXPECT_EQ(forms.current.text(row("txtRegRd", 2)), QStringLiteral("00"));
-  EXPECT_EQ(p().tx.TxBuf, (Bytes{1, 0, 0, 0, 0, 0}));
-
+TEST_F(RegisterTest, ReplyCutShortCountsAsFailedAndNothingPastItIsRead) {
+  const struct {
+    int arrives;  // bytes of the 6-byte reply
+    std::int16_t status;
+    const char* shown;
+    bool lampFails;
+  } cases[] = {{0, 0, "00", true}, {1, 0, "00", true}, {2, 0, "77", true}, {5, 0, "77", true}, {6, 1, "77", false}};
+  forms.current.setText(row("txtRegHex", 2), QStringLiteral("77"));
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.arrives);
+    rig.usb.faults().shortReplyBytes = k.arrives;
+    reply({1, 0x77, 0xEE, 0xEE, 0xEE, 0xEE});
+    ReadRegisterRow(p(), 2);
+    EXPECT_TRUE(p().tx.UsbTransferOk);  // the transfer itself went through
+    EXPECT_EQ(p().tx.LastStatusByte, k.status);
+    EXPECT_EQ(forms.current.text(row("txtRegRd", 2)), QString::fromLatin1(k.shown));
+    EXPECT_EQ(forms.current.lampColour(row("ShpIndrd", 2)) == c().ClrFail, k.lampFails);
+  }
+  // The data word: its status byte alone, or without the high byte, shows "Fail".
+  p().panel.AdcFullScale = 65535;
+  for (int arrives : {1, 2}) {
+    SCOPED_TRACE(arrives);
+    forms.current.setVisible(QStringLiteral("LblCommTest"), false);
+    rig.usb.faults().shortReplyBytes = arrives;
+    reply({2, 0x34, 0x12});
+    std::int32_t count = -1;
+    ReadAdcWord(p(), count);
+    EXPECT_EQ(count, arrives == 2 ? 0x34 : 0);
+    EXPECT_TRUE(forms.current.isVisible(QStringLiteral("LblCommTest")));
+    EXPECT_EQ(forms.current.text(QStringLiteral("LblCommTest")), QStringLiteral("Fail"));
+  }
   rig.usb.faults().shortReplyBytes = -1;
   reply({1, 0x77, 0, 0, 0, 0});
   rig.usb.faults().timeoutNextTransfers = 2;  // the command and its reply

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "boardlink/Link.h"
 #include "boardlink/TextRules.h"
 #include "boardlink/Transfers.h"
@@ -151,6 +155,65 @@ TEST(UsbTrace, EachLineIsOnTheFileAtOnceAndDetachIsTraced) {
   const QStringList lines = linesOf(reader.readAll());
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_TRUE(lines.last().startsWith(QStringLiteral("40 Detach device="))) << lines.last().toStdString();
+  UsbShutdown(rig.program);
+  rig.settle();
+}
+
+TEST(UsbTrace, OpeningRefusesWhatCannotTakeATraceAndNeverBlocks) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const struct {
+    QString path;
+    const char* reason;  // empty: opens
+  } cases[] = {
+      {dir.filePath(QStringLiteral("missing/trace.txt")), "No such file or directory"},
+      {dir.path(), "Is a directory"},
+      {fifo, "No such device or address"},  // no reader: refused at once, not waited for
+      {dir.filePath(QStringLiteral("trace.txt")), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    QFile file;
+    QString error;
+    EXPECT_EQ(OpenTraceFile(file, c.path, &error), *c.reason == 0);
+    EXPECT_EQ(error, QString::fromLatin1(c.reason));
+  }
+
+  // With a reader, the FIFO takes the trace and the lines reach the reader.
+  const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  QFile file;
+  QString error;
+  ASSERT_TRUE(OpenTraceFile(file, fifo, &error)) << error.toStdString();
+  SimRig rig;
+  TracingUsbLibrary tracer(rig.usb, file, rig.clock);
+  rig.program.env.usb = &tracer;
+  UsbInit(rig.program);
+  char bytes[64] = {};
+  EXPECT_GT(::read(reader, bytes, sizeof bytes - 1), 0);
+  EXPECT_TRUE(QByteArray(bytes).startsWith("0 Attach device=")) << bytes;
+  EXPECT_FALSE(tracer.failed());
+  UsbShutdown(rig.program);
+  rig.settle();
+  ::close(reader);
+}
+
+TEST(UsbTrace, AFailedWriteIsReportedOnceWithTheSystemsReasonAndTheLinkGoesOn) {
+  QFile full;
+  QString error;
+  ASSERT_TRUE(OpenTraceFile(full, QStringLiteral("/dev/full"), &error)) << error.toStdString();
+  SimRig rig;
+  TracingUsbLibrary tracer(rig.usb, full, rig.clock);
+  QStringList reports;
+  tracer.setFailureReport([&reports](const QString& reason) { reports << reason; });
+  rig.program.env.usb = &tracer;
+  UsbInit(rig.program);
+  UsbOpen(rig.program);
+  EXPECT_TRUE(rig.program.link.UsbLinkReady);  // the link does not depend on its trace
+  EXPECT_TRUE(tracer.failed());
+  EXPECT_EQ(reports, QStringList{QStringLiteral("No space left on device")});
   UsbShutdown(rig.program);
   rig.settle();
 }

@@ -133,6 +133,15 @@ TEST_F(PanelRegistersTest, ReadWithoutAnAnswerShowsFail) {
   sim().board.setChipPresent(true);
   rig().click(row("cmdRDReg", 5));
   EXPECT_FALSE(rig().visible(QStringLiteral("LblCommTest")));
+
+  // A reply carrying only its good status byte is no reading either.
+  sim().usb.faults().shortReplyBytes = 1;
+  rig().click(row("cmdRDReg", 5));
+  EXPECT_EQ(rig().text(row("txtRegRd", 5)), QStringLiteral("00"));
+  EXPECT_EQ(lamp(row("ShpIndrd", 5)), p().colours.ClrFail);
+  EXPECT_TRUE(rig().visible(QStringLiteral("LblCommTest")));
+  EXPECT_EQ(rig().text(QStringLiteral("LblCommTest")), QStringLiteral("Fail"));
+  sim().usb.faults().shortReplyBytes = -1;
 }
 
 TEST_F(PanelRegistersTest, ReadAllReadsEveryRowInOrder) {

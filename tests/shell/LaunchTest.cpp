@@ -1,6 +1,13 @@
 // The command line, and the chip choice it asks for once a board is attached.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
 #include "shell/ChipAutoChoice.h"
 #include "shell/CommandLine.h"
 #include "shell/PanelHost.h"
@@ -10,10 +17,9 @@
 namespace corvane::test {
 namespace {
 
-LaunchRequest parse(const QStringList& args) {
+LaunchRequest parse(const QStringList& args, std::span<const SubcommandSpec> subcommands = {}) {
   QCommandLineParser parser;
-  AddLaunchOptions(parser);
-  return ParseLaunchOptions(parser, QStringList{QStringLiteral("corvane-als")} + args);
+  return ParseLaunchOptions(parser, QStringList{QStringLiteral("corvane-als")} + args, subcommands);
 }
 
 TEST(CommandLine, ChipNamesVendorIdsAndDefaults) {
@@ -23,19 +29,28 @@ TEST(CommandLine, ChipNamesVendorIdsAndDefaults) {
   EXPECT_EQ(plain.options.chipIndex, 0);
   EXPECT_EQ(plain.options.vendorId, CORVANE_DEFAULT_VENDOR_ID);
   EXPECT_TRUE(plain.options.usbTraceFile.isEmpty());
+  EXPECT_TRUE(plain.subcommand.isEmpty());
 
   const LaunchRequest full =
       parse({"--simulate", "--chip", "LXQ6547", "--usb-trace", "/tmp/t.txt", "--vendor-id", "0x1a2B"});
   ASSERT_EQ(full.outcome, LaunchRequest::Outcome::Run) << full.text.toStdString();
   EXPECT_TRUE(full.options.simulate);
+  EXPECT_FALSE(full.options.simWindow);
   EXPECT_EQ(full.options.chipIndex, 3);
   EXPECT_EQ(full.options.usbTraceFile, QStringLiteral("/tmp/t.txt"));
   EXPECT_EQ(full.options.vendorId, 0x1A2B);
 
-  const LaunchRequest scene = parse({"--simulate", "--sim-lux", "55"});
+  const LaunchRequest scene = parse({"--simulate", "--sim-lux", "55", "--sim-latency", "1500"});
   ASSERT_EQ(scene.outcome, LaunchRequest::Outcome::Run) << scene.text.toStdString();
   EXPECT_DOUBLE_EQ(scene.options.scene.lux, 55.0);
-  EXPECT_EQ(parse({"--sim-lux", "bright"}).outcome, LaunchRequest::Outcome::Error);
+  EXPECT_EQ(scene.options.simLatencyMs, 1500);
+
+  // The simulated board's window brings the simulated board with it.
+  const LaunchRequest window = parse({"--sim-window", "--sim-ir", "0.5"});
+  ASSERT_EQ(window.outcome, LaunchRequest::Outcome::Run) << window.text.toStdString();
+  EXPECT_TRUE(window.options.simulate);
+  EXPECT_TRUE(window.options.simWindow);
+  EXPECT_DOUBLE_EQ(window.options.scene.infrared, 0.5);
 
   const struct {
     const char* name;
@@ -46,31 +61,139 @@ TEST(CommandLine, ChipNamesVendorIdsAndDefaults) {
   const struct {
     const char* text;
     int value;  // -1: refused
-  } ids[] = {{"0xC0A1", 0xC0A1}, {"c0a1", 0xC0A1}, {"0X0001", 1}, {"0xFFFF", 0xFFFF}, {"0x10000", -1},
-             {"0x", -1},         {"", -1},         {"0xG1", -1},   {"-1", -1},         {"0x+12", -1}};
+  } ids[] = {{"0xC0A1", 0xC0A1}, {"0xc0a1", 0xC0A1}, {"0x1", 1},   {"0xFFFF", 0xFFFF}, {"0x0000", 0},
+             {"c0a1", -1},       {"0X0001", -1},     {"0x10000", -1}, {"0x", -1},      {"", -1},
+             {"0xG1", -1},       {"-1", -1},         {"0x+12", -1},   {" 0x12", -1},   {"0x12 ", -1},
+             {"0x-1", -1},       {"00x12", -1}};
   for (const auto& id : ids) {
     const auto parsed = ParseVendorId(QString::fromLatin1(id.text));
     EXPECT_EQ(parsed ? static_cast<int>(*parsed) : -1, id.value) << id.text;
   }
 }
 
-TEST(CommandLine, RefusesWhatItCannotRunAndAnswersHelpAndVersion) {
-  const LaunchRequest badChip = parse({"--chip", "LXQ1234"});
-  EXPECT_EQ(badChip.outcome, LaunchRequest::Outcome::Error);
-  EXPECT_FALSE(badChip.unknownOption);
-  EXPECT_TRUE(badChip.text.contains(QStringLiteral("LXQ1234")));
-  EXPECT_EQ(parse({"--vendor-id", "12345"}).outcome, LaunchRequest::Outcome::Error);
-  const LaunchRequest unknown = parse({"--frobnicate"});
-  EXPECT_EQ(unknown.outcome, LaunchRequest::Outcome::Error);
-  EXPECT_TRUE(unknown.unknownOption);
-  EXPECT_EQ(parse({"stray"}).outcome, LaunchRequest::Outcome::Error);
+TEST(CommandLine, RefusesWhatItCannotRun) {
+  const struct {
+    QStringList args;
+    const char* says;  // part of the message
+  } refused[] = {
+      {{"--chip", "LXQ1234"}, "LXQ1234"},
+      {{"--vendor-id", "12345"}, "12345"},
+      {{"--vendor-id", "C0A1"}, "C0A1"},
+      {{"--frobnicate"}, "frobnicate"},
+      {{"--chip"}, "chip"},
+      {{"stray"}, "stray"},
+      {{"--chip", "LXQ6540", "--chip", "LXQ6542"}, "--chip"},
+      {{"--usb-trace", "a", "--usb-trace=b"}, "--usb-trace"},
+      {{"--simulate", "--sim-lux", "1", "--sim-lux", "2"}, "--sim-lux"},
+      {{"--usb-trace", ""}, "--usb-trace"},
+      {{"--usb-trace="}, "--usb-trace"},
+      {{"--sim-lux", "5"}, "--simulate"},
+      {{"--sim-vary"}, "--sim-vary"},
+      {{"--sim-latency", "100"}, "--sim-latency"},
+      {{"--simulate", "--sim-lux", "bright"}, "bright"},
+      {{"--simulate", "--sim-latency", "-1"}, "-1"},
+      {{"--simulate", "--sim-latency", "fast"}, "fast"},
+      {{"--simulate", "--sim-latency", "60001"}, "60001"},
+  };
+  for (const auto& r : refused) {
+    const LaunchRequest request = parse(r.args);
+    EXPECT_EQ(request.outcome, LaunchRequest::Outcome::Error) << r.args.join(' ').toStdString();
+    EXPECT_TRUE(request.text.contains(QString::fromUtf8(r.says))) << request.text.toStdString();
+  }
+}
 
+TEST(CommandLine, LeavesTheWindowSystemItsOwnOptions) {
+  const LaunchRequest request =
+      parse({"-platform", "offscreen", "--chip", "LXQ6542", "-style=fusion", "--reverse", "-geometry", "10x10"});
+  ASSERT_EQ(request.outcome, LaunchRequest::Outcome::Run) << request.text.toStdString();
+  EXPECT_EQ(request.options.chipIndex, 2);
+}
+
+TEST(CommandLine, AnswersHelpAndVersionWithoutAnApplicationObject) {
   const LaunchRequest help = parse({"--help"});
   EXPECT_EQ(help.outcome, LaunchRequest::Outcome::ShowHelp);
   EXPECT_TRUE(help.text.contains(QStringLiteral("--usb-trace")));
+  EXPECT_TRUE(help.text.contains(QStringLiteral("--sim-latency")));
+  EXPECT_TRUE(help.text.contains(QStringLiteral("--sim-window")));
+  EXPECT_TRUE(help.text.contains(QStringLiteral("Usage: corvane-als [options]")));
   const LaunchRequest version = parse({"--version"});
   EXPECT_EQ(version.outcome, LaunchRequest::Outcome::ShowVersion);
-  EXPECT_TRUE(version.text.contains(QStringLiteral("1.0.2")));
+  EXPECT_EQ(version.text, QStringLiteral("corvane-als 1.0.2\n"));
+}
+
+TEST(CommandLine, SubcommandTakesItsOwnOptionsAndArguments) {
+  const SubcommandSpec specs[] = {
+      {QStringLiteral("script"), QStringLiteral("FILE [--loops N] [--set R=V ...]"),
+       QStringLiteral("Runs a script: corvane-als script test.txt --simulate"),
+       {QCommandLineOption(QStringLiteral("loops"), QStringLiteral("passes"), QStringLiteral("n")),
+        QCommandLineOption(QStringLiteral("set"), QStringLiteral("register"), QStringLiteral("r=v"))},
+       {QStringLiteral("set")},
+       1,
+       1},
+  };
+  QCommandLineParser parser;
+  const LaunchRequest run = ParseLaunchOptions(
+      parser, {"corvane-als", "script", "a.txt", "--simulate", "--loops", "3", "--set", "1=2", "--set", "3=4"}, specs);
+  ASSERT_EQ(run.outcome, LaunchRequest::Outcome::Run) << run.text.toStdString();
+  EXPECT_EQ(run.subcommand, QStringLiteral("script"));
+  EXPECT_EQ(run.arguments, QStringList{QStringLiteral("a.txt")});
+  EXPECT_TRUE(run.options.simulate);
+  EXPECT_EQ(parser.value(QStringLiteral("loops")), QStringLiteral("3"));
+  EXPECT_EQ(parser.values(QStringLiteral("set")).size(), 2);
+
+  EXPECT_EQ(parse({"script"}, specs).outcome, LaunchRequest::Outcome::Error);                 // no FILE
+  EXPECT_EQ(parse({"script", "a", "b"}, specs).outcome, LaunchRequest::Outcome::Error);       // two
+  EXPECT_EQ(parse({"script", "a", "--loops", "1", "--loops", "2"}, specs).outcome, LaunchRequest::Outcome::Error);
+  EXPECT_EQ(parse({"--loops", "1"}, specs).outcome, LaunchRequest::Outcome::Error);  // not without its subcommand
+  EXPECT_EQ(parse({"scrip", "a"}, specs).outcome, LaunchRequest::Outcome::Error);
+
+  const LaunchRequest help = parse({"--help"}, specs);
+  EXPECT_TRUE(help.text.contains(QStringLiteral("Runs a script: corvane-als script test.txt --simulate")));
+  const LaunchRequest ownHelp = parse({"script", "--help"}, specs);
+  EXPECT_EQ(ownHelp.outcome, LaunchRequest::Outcome::ShowHelp);
+  EXPECT_TRUE(ownHelp.text.contains(QStringLiteral("--loops")));
+  EXPECT_TRUE(ownHelp.text.contains(QStringLiteral("corvane-als script FILE")));
+}
+
+// The program itself, with no display to talk to: what it says and its exit status.
+TEST(CommandLine, TheProgramJudgesItsCommandLineWithoutADisplay) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const struct {
+    QStringList args;
+    int status;
+    const char* out;  // part of standard output
+    const char* err;  // part of standard error
+  } runs[] = {
+      {{"--help"}, 0, "--vendor-id", ""},
+      {{"--version"}, 0, "corvane-als 1.0.2", ""},
+      {{"--frobnicate"}, kUsageExitCode, "", "frobnicate"},
+      {{"--chip", "LXQ6540", "--chip", "LXQ6542"}, kUsageExitCode, "", "--chip is given more than once"},
+      {{"--sim-lux", "3"}, kUsageExitCode, "", "--simulate"},
+      {{"--vendor-id", "C0A1"}, kUsageExitCode, "", "Invalid vendor ID"},
+      {{"--simulate", "--usb-trace", ""}, kUsageExitCode, "", "--usb-trace needs a file name"},
+      // A trace that cannot be written stops the program before any window, and a
+      // FIFO nobody reads is refused rather than waited for.
+      {{"--simulate", "--usb-trace", dir.filePath(QStringLiteral("no/such/trace.txt"))}, 1, "",
+       "No such file or directory"},
+      {{"--simulate", "--usb-trace", fifo}, 1, "", "Cannot write the USB trace"},
+  };
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  for (const auto& r : runs) {
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(CORVANE_APP_PATH), r.args);
+    ASSERT_TRUE(program.waitForFinished(30000)) << r.args.join(' ').toStdString();
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << r.args.join(' ').toStdString();
+    EXPECT_EQ(program.exitCode(), r.status) << r.args.join(' ').toStdString() << "\n" << err.toStdString();
+    EXPECT_TRUE(out.contains(QString::fromUtf8(r.out))) << out.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(r.err))) << err.toStdString();
+  }
 }
 
 class CountingPanel : public PanelHost {

@@ -136,6 +136,29 @@ TEST(SensorPacketTest, InWithNothingPendingTimesOutAfterTheTransferTimeOut) {
   usb.Uninit(driver);
 }
 
+TEST(CommandLogTest, KeepsOnlyTheLatestPacketsOfEachPipeInOrder) {
+  SimBench b;
+  const std::size_t limit = sim::SimBoard::kCommandLogLimit;
+  const std::size_t sent = limit + 10;
+  for (std::size_t i = 0; i < sent; ++i) {
+    const auto n = static_cast<std::uint8_t>(i);
+    const auto hi = static_cast<std::uint8_t>(i >> 8);
+    b.send(2, {0, 0x88, hi, n});
+    b.send(1, {n, hi, 0, 0});
+  }
+  const auto sensor = b.board.sensorCommands();
+  const auto gpio = b.board.gpioCommands();
+  ASSERT_EQ(sensor.size(), limit);
+  ASSERT_EQ(gpio.size(), limit);
+  EXPECT_EQ(sensor.front(), (Bytes{0, 0x88, 0, 10}));  // the ten oldest are gone
+  EXPECT_EQ(sensor.back(), (Bytes{0, 0x88, static_cast<std::uint8_t>((sent - 1) >> 8),
+                                  static_cast<std::uint8_t>(sent - 1)}));
+  EXPECT_EQ(gpio.front(), (Bytes{10, 0, 0, 0}));
+  b.board.clearCommandLog();
+  b.send(2, {1, 0x89, 0});
+  EXPECT_EQ(b.board.sensorCommands(), std::vector<Bytes>{(Bytes{1, 0x89, 0})});
+}
+
 TEST(GpioPacketTest, DrivenPinsReadBackWhatIsDrivenUndrivenPinsReadHigh) {
   struct Case {
     Bytes packet;  // port B data, port C data, port B enables, port C enables

@@ -63,5 +63,48 @@ TEST(SimulatedUsbTest, TheLibraryComesBackAfterUninitWithAFreshDevice) {
   EXPECT_EQ(side.usb.Uninit(side.driver), usbstatus::Success);
 }
 
+TEST(SimulatedUsbTest, LatencyOverTheTransfersTimeOutEndsAsATimeOutAtTheTimeOut) {
+  const struct {
+    int latencyMs;
+    std::uint32_t status;
+    std::int64_t tookMs;  // each transfer, on the clock
+  } cases[] = {{0, usbstatus::Success, 0},
+               {400, usbstatus::Success, 400},
+               {1000, usbstatus::Success, 1000},
+               {1001, usbstatus::Timeout, 1000},
+               {1500, usbstatus::Timeout, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.latencyMs);
+    UsbSide side;
+    UsbHandle device = 0;
+    UsbEventTable events;
+    events.attach = [&](UsbHandle h) {
+      device = h;
+      return side.usb.SetInterface(h, 0, 0) == usbstatus::Success;
+    };
+    UsbMatch match;
+    match.vendorId = CORVANE_DEFAULT_VENDOR_ID;
+    ASSERT_EQ(side.usb.Init(&side.driver, match, events), usbstatus::Success);
+    side.usb.faults().latencyMs = c.latencyMs;
+    side.board.clearCommandLog();
+
+    std::uint8_t command[] = {1, 0x89, 6};
+    std::uint8_t reply[2] = {};
+    std::uint32_t done = 99;
+    std::int64_t start = side.clock.nowMs();
+    EXPECT_EQ(side.usb.Transfer(device, kPipeSensorOut, false, command, 3, &done, 1000), c.status);
+    EXPECT_EQ(side.clock.nowMs() - start, c.tookMs);
+    const bool arrives = c.status == usbstatus::Success;
+    EXPECT_EQ(done, arrives ? 3u : 0u);
+    EXPECT_EQ(side.board.sensorCommands().size(), arrives ? 1u : 0u);  // a timed-out command never arrives
+
+    start = side.clock.nowMs();
+    EXPECT_EQ(side.usb.Transfer(device, kPipeSensorIn, true, reply, 2, &done, 1000), c.status);
+    EXPECT_EQ(side.clock.nowMs() - start, c.tookMs);
+    EXPECT_EQ(done, arrives ? 2u : 0u);
+    EXPECT_EQ(side.usb.Uninit(side.driver), usbstatus::Success);
+  }
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -1,0 +1,16 @@
+#pragma once
+// The subcommands that run without windows: what the command line accepts after the
+// program's name, and where a parsed one is run.
+#include <QCommandLineParser>
+#include <vector>
+
+#include "shell/CommandLine.h"
+
+namespace corvane {
+
+const std::vector<SubcommandSpec>& Subcommands();
+
+// Runs `request.subcommand`, with its options in `parser`. Returns the exit status.
+int RunSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);
+
+}  // namespace corvane
