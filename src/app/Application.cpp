@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -18,7 +21,9 @@
 #include "shell/CommandLine.h"
 #include "shell/frmStartup.h"
 #include "sim/SimBoard.h"
+#include "sim/SimBoardControl.h"
 #include "sim/SimulatedUsbLibrary.h"
+#include "simwindow/frmSimBoard.h"
 #include "ui/QtDialogService.h"
 
 namespace corvane {
@@ -38,6 +43,15 @@ QStringList argumentsOf(int argc, char** argv) {
   return arguments;
 }
 
+// The simulated board's window opens at the bottom of the screen, clear of the
+// start-up form and the panel, which open at the top.
+void PlaceBesideTheForms(QWidget& window) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  window.move(area.left(), std::max(area.top(), area.bottom() + 1 - window.frameGeometry().height()));
+}
+
 int RunWindows(const LaunchOptions& options, int argc, char** argv) {
   // A trace that cannot be written is refused before any window appears.
   QFile traceFile;
@@ -51,12 +65,14 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
   SteadyClock clock;
   std::unique_ptr<sim::SimBoard> simBoard;
   std::unique_ptr<UsbLibrary> backend;
+  std::unique_ptr<sim::SimBoardControl> simControl;
   if (options.simulate) {
     simBoard = std::make_unique<sim::SimBoard>(clock, options.scene);
     auto simulated = std::make_unique<sim::SimulatedUsbLibrary>(clock, *simBoard, true);
     // The simulated board answers to whatever vendor ID the program looks for.
     simulated->setVendorId(options.vendorId);
     simulated->faults().latencyMs = options.simLatencyMs;
+    simControl = std::make_unique<sim::SimBoardControl>(*simBoard, *simulated);
     backend = std::move(simulated);
   } else {
     backend = std::make_unique<LibusbLibrary>();
@@ -95,10 +111,26 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
     startup.setPanelHost(&panel);
     chipChoice = std::make_unique<ChipAutoChoice>(program, startup, options.chipIndex);
 
+    std::unique_ptr<frmSimBoard> simWindow;
+    const auto openSimBoard = [&simWindow, &simControl] {
+      if (!simWindow) {
+        simWindow = std::make_unique<frmSimBoard>(*simControl);
+        PlaceBesideTheForms(*simWindow);
+      }
+      simWindow->show();
+      simWindow->raise();
+      simWindow->activateWindow();
+    };
+    if (simControl) {
+      startup.setSimBoardOpener(openSimBoard);
+      panel.setSimBoardOpener(openSimBoard);
+    }
+
     startup.Form_Load();
     startup.show();
+    if (simControl && options.simWindow) openSimBoard();
     chipChoice->arm();
-    status = QApplication::exec();
+    if (!startup.isUnloaded()) status = QApplication::exec();
 
     // Closing the last window without unloading the start-up form still releases the
     // link, so the library's thread is gone before the state it writes.

@@ -18,6 +18,7 @@ frmLXQ6540& LivePanelHost::panel() {
     // Unloading the start-up form shuts the link down and ends the program.
     hooks.unloadStartup = [this] { startup_.close(); };
     hooks.showScript = [] {};
+    hooks.showSimBoard = openSimBoard_;
     panel_ = std::make_unique<frmLXQ6540>(p_, std::move(hooks));
   }
   return *panel_;

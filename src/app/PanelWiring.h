@@ -1,6 +1,7 @@
 #pragma once
 // The real sensor panel behind the start-up form's panel seam: created by the first
 // touch of its address box, with its exit wired to the other forms.
+#include <functional>
 #include <memory>
 
 #include "core/Program.h"
@@ -18,6 +19,8 @@ class LivePanelHost : public PanelHost {
 
   void touchAddressBox(const QString& text) override;
   void showPanel() override;
+  // Running on the simulated board: the panel's "Simulated Board…" menu item calls `open`.
+  void setSimBoardOpener(std::function<void()> open) { openSimBoard_ = std::move(open); }
 
  private:
   frmLXQ6540& panel();
@@ -25,6 +28,7 @@ class LivePanelHost : public PanelHost {
   Program& p_;
   frmStartup& startup_;
   std::unique_ptr<frmLXQ6540> panel_;
+  std::function<void()> openSimBoard_;
 };
 
 }  // namespace corvane

@@ -71,6 +71,29 @@ std::int32_t fetchDeviceInfo(Program& p) {
   return status;
 }
 
+// A board that comes back while the link is kept open is taken over at once, as
+// UsbOpen takes it: its handle and fresh device information, so the next access works
+// without a new open. Runs on the UI thread, the only writer of the link's handle.
+void adoptReturningBoard(Program& p, UsbHandle device) {
+  if (!p.link.KeepLinkOpen || p.link.hDriver == 0 || !p.link.UsbAttached) return;
+  if (p.link.UsbUserData.hDevice != device) return;  // gone again, or another board since
+  if (p.link.hUsbDevice == device && p.link.UsbLinkReady) return;
+  p.link.hUsbDevice = device;
+  const std::int32_t status = fetchDeviceInfo(p);
+  p.link.UsbStatus = status;
+  PaintStartupLamp(p, kShpUsbInfo, status == 0 ? p.colours.ClrOk : p.colours.ClrFail);
+  p.link.UsbLinkReady = status == 0;
+}
+
+// One detach message at a time: a box already on screen stands for the detaches
+// that come while it is open.
+void showDetachMessage(Program& p) {
+  if (!p.env.dialogs || p.link.DetachMessageOpen) return;
+  p.link.DetachMessageOpen = true;
+  p.env.dialogs->message(kDetachMessage);
+  p.link.DetachMessageOpen = false;
+}
+
 }  // namespace
 
 void UsbInit(Program& p) {
@@ -171,6 +194,7 @@ bool DeviceAttach(Program& p, UsbHandle device) {
   p.link.UsbAttached = true;
   postCurrentLamp(p, kShpAttach, p.colours.ClrOk);
   postCurrentLamp(p, kShpUsbTransfer, p.colours.ClrOff);
+  postToUi(p, [&p, device] { adoptReturningBoard(p, device); });
   // Events cannot be let run from the library's thread; the UI thread runs the
   // posted lamp changes the next time it processes its events.
   return true;
@@ -184,9 +208,7 @@ void DeviceDetach(Program& p, UsbHandle) {
   postCurrentLamp(p, kShpAttach, p.colours.ClrFail);
   postCurrentLamp(p, kShpUsbTransfer, p.colours.ClrOff);
   postStartupLamp(p, kShpUsbInfo, p.colours.ClrOff);
-  postToUi(p, [&p] {
-    if (p.env.dialogs) p.env.dialogs->message(kDetachMessage);
-  });
+  postToUi(p, [&p] { showDetachMessage(p); });
 }
 
 }  // namespace corvane

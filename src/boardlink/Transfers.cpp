@@ -34,12 +34,19 @@ void transfer(Program& p, bool read) {
   if (p.tx.TxBuf.size() < p.tx.TxLength) p.tx.TxBuf.resize(p.tx.TxLength, 0);
   std::uint32_t status = usbstatus::NotInitialised;
   p.tx.TxBytesDone = 0;
+  // While the link is kept open nothing opens it again, so a board plugged back in is
+  // taken up here: the transfer goes to the device of the last accepted attach.
+  if (p.link.KeepLinkOpen && p.link.UsbAttached && p.link.UsbUserData.hDevice != 0)
+    p.link.hUsbDevice = p.link.UsbUserData.hDevice;
   if (p.env.usb && p.link.hDriver != 0) {
     status = p.link.hUsbDevice == 0
                  ? usbstatus::InvalidHandle
                  : p.env.usb->Transfer(p.link.hUsbDevice, p.tx.TxPipe, read, p.tx.TxBuf.data(), p.tx.TxLength,
                                        &p.tx.TxBytesDone, kTransferTimeoutMs);
   }
+  // A halted endpoint stays halted until its halt is cleared: clear it now, so the
+  // transfer after this failed one can work.
+  if (status == usbstatus::Stall) p.env.usb->ResetPipe(p.link.hUsbDevice, p.tx.TxPipe);
   p.link.UsbStatus = static_cast<std::int32_t>(status);
   p.tx.UsbTransferOk = status == 0;
   PaintCurrentLamp(p, read ? kShpUsbTransfer : kShpAttach, status == 0 ? p.colours.ClrOk : p.colours.ClrFail);

@@ -64,6 +64,8 @@ struct LinkState {
   bool KeepLinkOpen = false;
   // True once UsbClose has released the library: the next UsbOpen initialises it again.
   bool LibraryReleased = false;
+  // The detach message is on screen (UI thread only): further detaches show on the lamps.
+  bool DetachMessageOpen = false;
   // Work the notification handlers hand to the UI thread holds a weak reference to
   // this, so work still queued when the Program goes away is dropped, not run.
   std::shared_ptr<const bool> UiWorkGuard = std::make_shared<const bool>(true);

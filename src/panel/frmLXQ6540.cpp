@@ -14,6 +14,7 @@
 #include "boardlink/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
+#include "simwindow/SimBoardMenu.h"
 
 namespace corvane {
 
@@ -256,6 +257,10 @@ void frmLXQ6540::mnuScript_Click() {
   if (hooks_.showScript) hooks_.showScript();
 }
 
+void frmLXQ6540::mnuSimBoard_Click() {
+  if (hooks_.showSimBoard) hooks_.showSimBoard();
+}
+
 void frmLXQ6540::Command4_Click() {
   p_.measure.CollectRunning = false;
   if (hooks_.unloadAbout) hooks_.unloadAbout();
@@ -329,6 +334,7 @@ void frmLXQ6540::connectHandlers() {
   onClick(QStringLiteral("Command4"), &frmLXQ6540::Command4_Click);
   if (auto* script = findChild<QAction*>(QStringLiteral("mnuScript")))
     connect(script, &QAction::triggered, this, &frmLXQ6540::mnuScript_Click);
+  if (hooks_.showSimBoard) AddSimBoardMenuItem(menuBar(), [this] { mnuSimBoard_Click(); });
 
   onArray("cmdWrtReg", {0, 1, 2, 3, 4, 5, 6, 7, 8}, &frmLXQ6540::cmdWrtReg_Click);
   onArray("cmdRDReg", {0, 1, 2, 3, 4, 5, 6, 7, 8}, &frmLXQ6540::cmdRDReg_Click);

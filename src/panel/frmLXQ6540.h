@@ -23,6 +23,7 @@ struct PanelHooks {
   std::function<void()> unloadScript;   // then the script form,
   std::function<void()> unloadStartup;  // then the start-up form (shuts the link down, ends the program)
   std::function<void()> showScript;     // Script menu: show the script form, modeless
+  std::function<void()> showSimBoard;   // "Simulated Board…" menu, present only when set
 };
 
 class frmLXQ6540 : public QMainWindow {
@@ -46,6 +47,7 @@ class frmLXQ6540 : public QMainWindow {
   void txtI2CADR_KeyPress(int keyCode);
   void txtI2CADR_LostFocus();
   void mnuScript_Click();
+  void mnuSimBoard_Click();
   void Command4_Click();
   void Form_QueryUnload();
 

@@ -16,6 +16,7 @@
 #include "core/ProgramEvents.h"
 #include "shell/PanelHost.h"
 #include "shell/frmAbout2.h"
+#include "simwindow/SimBoardMenu.h"
 #include "ui/CaptionFit.h"
 #include "ui/Lamp.h"
 
@@ -201,6 +202,16 @@ void frmStartup::mnuAbout_Click() {
   if (!about_) about_ = new frmAbout2();
   about_->show();
   about_->raise();
+}
+
+void frmStartup::setSimBoardOpener(std::function<void()> open) {
+  const bool first = !openSimBoard_;
+  openSimBoard_ = std::move(open);
+  if (first && openSimBoard_) AddSimBoardMenuItem(menuBar(), [this] { mnuSimBoard_Click(); });
+}
+
+void frmStartup::mnuSimBoard_Click() {
+  if (openSimBoard_) openSimBoard_();
 }
 
 void frmStartup::unloadAbout() {

@@ -33,12 +33,18 @@ class frmStartup : public QMainWindow {
   // What unloading the form does after the link is shut down; quits the application
   // unless replaced.
   void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+  // True once the form is unloaded, which may happen before the event loop runs (an
+  // "Exit" while the start-up still lets events run), when quitting the loop is no end.
+  bool isUnloaded() const { return unloaded_; }
+  // Running on the simulated board: adds the "Simulated Board…" menu item, which calls `open`.
+  void setSimBoardOpener(std::function<void()> open);
 
   void Form_Load();
   void Form_Activate();
   void Form_QueryUnload();
   void cboTypeSelect_Click();
   void mnuAbout_Click();
+  void mnuSimBoard_Click();
 
   // Puts list item `index` up and runs the selection handler, as a choice in the list does.
   void selectType(int index);
@@ -61,6 +67,7 @@ class frmStartup : public QMainWindow {
   QComboBox* cboTypeSelect_ = nullptr;
   QPointer<frmAbout2> about_;
   std::function<void()> endProgram_;
+  std::function<void()> openSimBoard_;
   bool unloaded_ = false;
 };
 

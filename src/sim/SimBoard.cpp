@@ -147,6 +147,19 @@ void SimBoard::setChipPresent(bool present) {
   std::lock_guard lock(impl_->mutex);
   impl_->present = present;
 }
+bool SimBoard::chipPresent() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->present;
+}
+ChipSnapshot SimBoard::chipSnapshot() {
+  std::lock_guard lock(impl_->mutex);
+  ChipSnapshot s;
+  for (int r = 0; r < regmap::kRegisterCount; ++r) s.registers[static_cast<std::size_t>(r)] = impl_->chip.peek(r);
+  s.interruptLineLow = impl_->chip.interruptActive();
+  s.converting = impl_->chip.conversionInProgress();
+  s.present = impl_->present;
+  return s;
+}
 bool SimBoard::interruptLineLow() {
   std::lock_guard lock(impl_->mutex);
   return impl_->chip.interruptActive();

@@ -1,16 +1,26 @@
 #pragma once
 // The simulated evaluation board's firmware: USB-to-I2C bridge with the sensor chip
 // behind it, and the two GPIO ports. Deterministic under the injected clock.
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "boardlink/RegisterMap.h"
 #include "core/Clock.h"
 #include "sim/BoardFirmware.h"
 #include "sim/SimScene.h"
 
 namespace corvane::sim {
+
+// The chip as it is at one moment, taken under one lock.
+struct ChipSnapshot {
+  std::array<std::uint8_t, regmap::kRegisterCount> registers{};
+  bool interruptLineLow = false;
+  bool converting = false;
+  bool present = true;  // answers at its address
+};
 
 class SimBoard : public BoardFirmware {
  public:
@@ -36,6 +46,11 @@ class SimBoard : public BoardFirmware {
   // 8-bit write address of the chip (0x88); the read address is one more.
   void setChipAddress(std::uint8_t writeAddress);
   void setChipPresent(bool present);
+  bool chipPresent() const;
+
+  // Registers, interrupt line and conversion state, brought up to date, without the
+  // side effects of an I2C read.
+  ChipSnapshot chipSnapshot();
 
   // Port B bit 7: the chip's interrupt output (low while an interrupt is active).
   bool interruptLineLow();

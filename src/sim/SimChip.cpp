@@ -180,6 +180,11 @@ bool SimChip::interruptActive() {
   return interrupt_;
 }
 
+bool SimChip::conversionInProgress() {
+  update();
+  return converting_;
+}
+
 void SimChip::setScene(const SimScene& scene) {
   update();
   scene_ = scene;

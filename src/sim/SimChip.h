@@ -40,6 +40,9 @@ class SimChip {
   void poke(int reg, std::uint8_t value);
 
   bool interruptActive();
+  // A conversion has started and its result is not in the data word yet (continuous
+  // modes are always converting).
+  bool conversionInProgress();
 
   const SimScene& scene() const { return scene_; }
   void setScene(const SimScene& scene);

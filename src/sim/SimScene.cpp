@@ -31,10 +31,13 @@ SceneLevels SampleScene(const SimScene& scene, std::int64_t timeUs) {
                      static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms) >> 32));
   const double t = static_cast<double>(timeUs) / 1e6;
 
+  const double drift = scene.drift ? 1.0 : 0.0;
+  const double amount = scene.noise ? std::max(0.0, scene.noiseAmount) : 0.0;
+
   SceneLevels l;
-  l.lux = scene.lux * (1.0 + 0.30 * Wave(t, 40.0, luxPhase)) * (1.0 + 0.03 * Unit(noise));
-  l.infrared = scene.infrared * (1.0 + 0.20 * Wave(t, 55.0, irPhase)) * (1.0 + 0.03 * Unit(noise));
-  l.proximity = scene.proximity * (1.0 + 0.50 * Wave(t, 15.0, proxPhase)) + 0.01 * Unit(noise);
+  l.lux = scene.lux * (1.0 + drift * 0.30 * Wave(t, 40.0, luxPhase)) * (1.0 + amount * Unit(noise));
+  l.infrared = scene.infrared * (1.0 + drift * 0.20 * Wave(t, 55.0, irPhase)) * (1.0 + amount * Unit(noise));
+  l.proximity = scene.proximity * (1.0 + drift * 0.50 * Wave(t, 15.0, proxPhase)) + amount / 3.0 * Unit(noise);
   l.lux = std::max(0.0, l.lux);
   l.infrared = std::max(0.0, l.infrared);
   l.proximity = std::clamp(l.proximity, 0.0, 1.0);

@@ -6,13 +6,16 @@
 
 namespace corvane::sim {
 
-// Levels are constant unless `vary` is set, in which case they drift slowly with noise
-// from a generator seeded by `seed`.
+// Levels are constant unless `vary` is set, in which case they drift slowly (`drift`)
+// and carry noise (`noise`, of `noiseAmount`) from a generator seeded by `seed`.
 struct SimScene {
   double lux = 320.0;          // ambient light
   double infrared = 0.15;      // infrared level, fraction of the infrared full scale
   double proximity = 0.35;     // target reflection, 0 (nothing) .. 1 (mirror close by)
   bool vary = true;
+  bool drift = true;           // with `vary`: the slow variation
+  bool noise = true;           // with `vary`: the noise
+  double noiseAmount = 0.03;   // noise as a fraction of each level (proximity: a third of it, absolute)
   std::uint32_t seed = 1;
 };
 
@@ -24,8 +27,8 @@ struct SceneLevels {
 };
 
 // Constant scene: the levels as set. Varying scene: each level follows a slow sine
-// (tens of seconds per period, phase from the seed) plus a few percent of noise drawn
-// per millisecond; lux and infrared stay >= 0, proximity within 0..1.
+// (tens of seconds per period, phase from the seed) when drifting, plus noise drawn
+// per millisecond when noisy; lux and infrared stay >= 0, proximity within 0..1.
 SceneLevels SampleScene(const SimScene& scene, std::int64_t timeUs);
 
 }  // namespace corvane::sim

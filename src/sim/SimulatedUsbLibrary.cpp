@@ -148,6 +148,7 @@ std::uint32_t SimulatedUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe
   int latency = 0;
   bool timeout = false;
   int shortReply = -1;
+  bool withheld = false;
   {
     std::lock_guard lock(mutex_);
     if (!deviceUsable(device) || !interfaceSelected_) return usbstatus::InvalidHandle;
@@ -157,6 +158,7 @@ std::uint32_t SimulatedUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe
       timeout = true;
     }
     shortReply = faults_.shortReplyBytes;
+    withheld = faults_.withholdReplies && read;
   }
   // A transfer slower than its time-out is given up at the time-out, as on real USB;
   // what it carried never arrives.
@@ -165,7 +167,7 @@ std::uint32_t SimulatedUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe
     return usbstatus::Timeout;
   }
   if (latency > 0) clock_.sleepMs(latency);
-  if (timeout) {
+  if (timeout || withheld) {
     clock_.sleepMs(timeoutMs);
     return usbstatus::Timeout;
   }
@@ -245,6 +247,16 @@ void SimulatedUsbLibrary::unplug() {
   runOnNotifier([this] { detachNow(); });
   std::lock_guard lock(mutex_);
   plugged_ = false;
+}
+
+UsbFaults SimulatedUsbLibrary::currentFaults() const {
+  std::lock_guard lock(mutex_);
+  return faults_;
+}
+
+void SimulatedUsbLibrary::changeFaults(const std::function<void(UsbFaults&)>& change) {
+  std::lock_guard lock(mutex_);
+  change(faults_);
 }
 
 bool SimulatedUsbLibrary::plugged() const {

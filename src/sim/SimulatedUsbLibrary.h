@@ -22,6 +22,7 @@ struct UsbFaults {
   int shortReplyBytes = -1;          // >= 0: IN transfers deliver at most this many bytes
   int latencyMs = 0;                 // every transfer takes this long; over its time-out, it times out
   bool failDeviceInfo = false;       // GetDeviceInfo fails
+  bool withholdReplies = false;      // IN transfers time out (after the time-out passes)
 };
 
 class SimulatedUsbLibrary : public UsbLibrary {
@@ -49,6 +50,10 @@ class SimulatedUsbLibrary : public UsbLibrary {
   void setVendorId(std::uint16_t vendorId);
 
   UsbFaults& faults() { return faults_; }
+  // The same faults for a running board: read and changed under the library's lock, so
+  // they may change while another thread transfers.
+  UsbFaults currentFaults() const;
+  void changeFaults(const std::function<void(UsbFaults&)>& change);
   bool notificationThreadRunning() const;
   int openDeviceInfos() const;
   UsbHandle currentDevice() const;

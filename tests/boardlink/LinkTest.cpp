@@ -2,6 +2,9 @@
 // and unplug, refused interface, release and re-open, shutdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "LinkBench.h"
 #include "boardlink/Link.h"
 #include "boardlink/Transfers.h"
@@ -107,6 +110,76 @@ TEST_F(LinkTest, UnplugDuringUseStopsTheCollectionAndTellsTheUserOnce) {
   EXPECT_EQ(forms.currentLamp("ShpAttach"), c().ClrFail);
   EXPECT_EQ(forms.currentLamp("Shp_USB_Transfer"), c().ClrOff);
   EXPECT_EQ(forms.startupLamp("Shp_USB_Info"), c().ClrOff);
+}
+
+// A message box is modal: while it is open, the UI thread goes on running handed-over
+// work, as the box's own event loop does.
+class ModalDialogs : public RecordingDialogs {
+ public:
+  explicit ModalDialogs(std::function<void()> whileOpen) : whileOpen_(std::move(whileOpen)) {}
+  MessageResult message(const QString& text, MessageButtons buttons) override {
+    const MessageResult result = RecordingDialogs::message(text, buttons);
+    ++depth;
+    maxDepth = std::max(maxDepth, depth);
+    if (whileOpen_ && depth == 1) whileOpen_();
+    --depth;
+    return result;
+  }
+  int depth = 0;
+  int maxDepth = 0;
+
+ private:
+  std::function<void()> whileOpen_;
+};
+
+TEST_F(LinkTest, QuickUnplugsShowOneDetachMessageAtATimeAndTheLampsTheRest) {
+  bringUp();
+  p().link.KeepLinkOpen = true;
+  // While the first box is open, the board is pulled and put back thirty times.
+  ModalDialogs dialogs([this] {
+    for (int i = 0; i < 30; ++i) {
+      rig.usb.plug();
+      rig.usb.unplug();
+      rig.settle();
+    }
+  });
+  p().env.dialogs = &dialogs;
+  rig.usb.unplug();
+  rig.settle();
+  EXPECT_EQ(dialogs.count(kDetachMessage), 1);
+  EXPECT_EQ(dialogs.maxDepth, 1);
+  EXPECT_EQ(forms.currentLamp("ShpAttach"), c().ClrFail);
+
+  // Once the box is closed, the next unplug has its own message.
+  ModalDialogs later({});
+  p().env.dialogs = &later;
+  rig.usb.plug();
+  rig.settle();
+  rig.usb.unplug();
+  rig.settle();
+  EXPECT_EQ(later.count(kDetachMessage), 1);
+  p().env.dialogs = &rig.dialogs;
+}
+
+TEST_F(LinkTest, BoardBackWhileTheLinkIsKeptOpenIsTakenOverWithoutAnOpen) {
+  bringUp();
+  p().link.KeepLinkOpen = true;
+  rig.usb.unplug();
+  rig.usb.plug();
+  EXPECT_FALSE(p().link.UsbLinkReady);  // taken over on the UI thread, not the library's
+  rig.settle();
+  EXPECT_TRUE(p().link.UsbLinkReady);
+  EXPECT_EQ(p().link.hUsbDevice, rig.usb.currentDevice());
+  EXPECT_EQ(rig.usb.openDeviceInfos(), 1);
+  EXPECT_EQ(forms.startupLamp("Shp_USB_Info"), c().ClrOk);
+
+  // Not kept open: the board waits for the next open, as before.
+  p().link.KeepLinkOpen = false;
+  rig.usb.unplug();
+  rig.usb.plug();
+  rig.settle();
+  EXPECT_FALSE(p().link.UsbLinkReady);
+  EXPECT_NE(p().link.hUsbDevice, rig.usb.currentDevice());
 }
 
 TEST_F(LinkTest, LampsHandedOverByTheNotificationGoToTheFormCurrentWhenTheyAreApplied) {

@@ -194,17 +194,40 @@ TEST(LibusbLinkTest, UnplugDuringUseNotifiesOnceFailsLaterAccessCleanlyAndPlugsB
   EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
   EXPECT_EQ(rig.lamp("Shp_USB_Transfer"), p.colours.ClrFail);
 
+  // The link is kept open: the board that comes back is taken over by the link
+  // itself, with no open and no "Test Comm".
+  const UsbHandle goneDevice = p.link.hUsbDevice;
   rig.device.plug();
-  EXPECT_TRUE(rig.settleUntil([&] { return rig.lamp("ShpAttach") == p.colours.ClrOk; }));
+  EXPECT_TRUE(rig.settleUntil([&] { return p.link.UsbLinkReady.load(); }));
+  EXPECT_EQ(rig.lamp("ShpAttach"), p.colours.ClrOk);
+  EXPECT_EQ(rig.forms.startupLamp("Shp_USB_Info"), p.colours.ClrOk);
   EXPECT_TRUE(p.link.UsbAttached);
   EXPECT_FALSE(p.link.UsbDetached);
-  UsbOpen(p);
-  EXPECT_TRUE(p.link.UsbLinkReady);
+  EXPECT_NE(p.link.hUsbDevice, goneDevice);
+  EXPECT_EQ(p.link.hUsbDevice, p.link.UsbUserData.hDevice.load());
+  EXPECT_EQ(rig.usb.heldDeviceInfos(), 1);
   // The board came back with its power-on registers; the link works again.
   writeRow(rig, 4, "5A");
   EXPECT_EQ(readRow(rig, 4), QStringLiteral("5A"));
   rig.settle();
   EXPECT_EQ(rig.dialogs.count(kDetachMessage), 1);
+}
+
+TEST(LibusbLinkTest, StalledReadClearsItsPipesHaltSoTheNextReadWorks) {
+  LinkRig rig;
+  Program& p = rig.program;
+  rig.bringUp();
+  writeRow(rig, 5, "3C");
+  rig.device.haltEndpoint(0x82);
+  EXPECT_EQ(readRow(rig, 5), QStringLiteral("00"));
+  EXPECT_EQ(static_cast<std::uint32_t>(p.link.UsbStatus.load()), usbstatus::Stall);
+  EXPECT_EQ(rig.lamp("Shp_USB_Transfer"), p.colours.ClrFail);
+  EXPECT_EQ(rig.device.clearHalts(), 1);
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_EQ(readRow(rig, 5), QStringLiteral("3C"));
+    EXPECT_EQ(p.link.UsbStatus.load(), 0);
+  }
+  EXPECT_EQ(rig.device.clearHalts(), 1);  // a healthy pipe is left alone
 }
 
 TEST(LibusbLinkTest, ReleasedLinkInitialisesTheLibraryAgainOnTheNextOpen) {

@@ -1,0 +1,208 @@
+// The "Simulated Board" window as designed: one table of kinds, names, parents,
+// captions, tooltips, geometry in pixels and the ranges of the sliders and number boxes.
+#include <QCheckBox>
+#include <QFont>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include "simwindow/SimBoardMenu.h"
+#include "simwindow/frmSimBoard.h"
+#include "ui/Lamp.h"
+
+namespace corvane {
+
+namespace {
+
+enum class Kind { Frame, Label, Slider, Number, Check, Button, Lamp };
+
+struct Range {
+  double low, high;
+  int decimals;  // number boxes only
+  double step;
+  const char* suffix;
+  double value;  // shown until the board's setting is shown
+};
+
+struct Design {
+  Kind kind;
+  const char* name;
+  int index;           // control-array member, -1 for a single control
+  const char* parent;  // object name of the containing frame, nullptr for the window
+  const char* text;
+  const char* tip;
+  int left, top, width, height;  // pixels
+  Range range;
+};
+
+constexpr Range kNone{0, 0, 0, 0, nullptr, 0};
+constexpr Range kLevelSlider{0, 1000, 0, 1, nullptr, 0};
+
+constexpr const char* kRegTip = "The register's value as the chip holds it now, in hexadecimal.";
+constexpr const char* kFieldsTip = "The register's fields and their values.";
+
+#define REGISTER_ROW(i, label)                                                                        \
+  {Kind::Label, "lblRegName", i, "fraChip", label, nullptr, 10, 22 + (i) * 26, 72, 22, kNone},         \
+      {Kind::Label, "lblRegHex", i, "fraChip", "00", kRegTip, 84, 22 + (i) * 26, 26, 22, kNone},       \
+      {Kind::Label, "lblRegFields", i, "fraChip", "", kFieldsTip, 114, 22 + (i) * 26, 486, 22, kNone}
+
+// Three columns side by side, so the window fits under the panel: scene, board and
+// faults, the chip.
+const Design kDesign[] = {
+    {Kind::Frame, "fraScene", -1, nullptr, "Scene", nullptr, 8, 6, 330, 318, kNone},
+    {Kind::Label, "lblLux", -1, "fraScene", "Ambient light (lux)", nullptr, 10, 22, 240, 20, kNone},
+    {Kind::Slider, "sldLux", -1, "fraScene", nullptr,
+     "Ambient light on the sensor, from darkness to 100000 lux (logarithmic).", 10, 44, 200, 24,
+     {0, sim::kLuxSliderTop, 0, 1, nullptr, 0}},
+    {Kind::Number, "txtLux", -1, "fraScene", nullptr, "Ambient light on the sensor in lux.", 220, 44, 100, 24,
+     {0, 1000000, 1, 10, nullptr, 0}},
+    {Kind::Label, "lblIr", -1, "fraScene", "Infrared level (fraction of full scale)", nullptr, 10, 90, 300, 20,
+     kNone},
+    {Kind::Slider, "sldIr", -1, "fraScene", nullptr, "Ambient infrared on the sensor, 0 to the infrared full scale.",
+     10, 112, 200, 24, kLevelSlider},
+    {Kind::Number, "txtIr", -1, "fraScene", nullptr, "Ambient infrared as a fraction of the infrared full scale.",
+     220, 112, 100, 24, {0, 1, 3, 0.01, nullptr, 0}},
+    {Kind::Label, "lblProx", -1, "fraScene", "Proximity target (reflection)", nullptr, 10, 158, 300, 20, kNone},
+    {Kind::Slider, "sldProx", -1, "fraScene", nullptr,
+     "Reflection of the proximity target, from nothing in front to a mirror close by.", 10, 180, 200, 24,
+     kLevelSlider},
+    {Kind::Number, "txtProx", -1, "fraScene", nullptr, "Reflection of the proximity target, 0 to 1.", 220, 180, 100,
+     24, {0, 1, 3, 0.01, nullptr, 0}},
+    {Kind::Check, "chkNoise", -1, "fraScene", "Noise", "Adds noise to every level.", 10, 236, 70, 24, kNone},
+    {Kind::Number, "txtNoise", -1, "fraScene", nullptr, "Amount of the noise, in percent of each level.", 80, 236,
+     90, 24, {0, 100, 1, 0.5, " %", 3}},
+    {Kind::Check, "chkVary", -1, "fraScene", "Slow variation", "Lets every level drift slowly up and down.", 10,
+     274, 200, 24, kNone},
+
+    {Kind::Frame, "fraBoard", -1, nullptr, "Board", nullptr, 346, 6, 280, 64, kNone},
+    {Kind::Button, "cmdPlug", -1, "fraBoard", "Unplug", "Pulls the board out of the USB port, or plugs it back in.",
+     10, 24, 100, 30, kNone},
+    {Kind::Lamp, "shpPlugged", -1, "fraBoard", nullptr, nullptr, 124, 31, 16, 16, kNone},
+    {Kind::Label, "lblPlugged", -1, "fraBoard", "Plugged in", nullptr, 148, 28, 124, 22, kNone},
+
+    {Kind::Frame, "fraFaults", -1, nullptr, "Faults", nullptr, 346, 78, 280, 246, kNone},
+    {Kind::Check, "chkNoAnswer", -1, "fraFaults", "Chip does not answer (status 0)",
+     "The chip gives no acknowledge: every sensor reply carries status 0.", 10, 26, 260, 24, kNone},
+    {Kind::Check, "chkWithhold", -1, "fraFaults", "Replies withheld (time-out)",
+     "The board sends no reply: every read transfer ends with a time-out.", 10, 66, 260, 24, kNone},
+    {Kind::Check, "chkSlow", -1, "fraFaults", "Slow transfers", "Every transfer takes this long.", 10, 106, 150, 24,
+     kNone},
+    {Kind::Number, "txtLatency", -1, "fraFaults", nullptr, "Time every transfer takes, in milliseconds.", 166, 106,
+     100, 24, {0, 5000, 0, 50, " ms", 200}},
+    {Kind::Check, "chkShort", -1, "fraFaults", "Short replies", "Replies arrive cut to the bytes given here.", 10,
+     146, 150, 24, kNone},
+    {Kind::Number, "txtShort", -1, "fraFaults", nullptr, "Bytes a short reply keeps.", 166, 146, 100, 24,
+     {0, 24, 0, 1, " B", 1}},
+
+    {Kind::Frame, "fraChip", -1, nullptr, "Chip", nullptr, 634, 6, 610, 318, kNone},
+    REGISTER_ROW(0, "R0 Opr"),
+    REGISTER_ROW(1, "R1 Con"),
+    REGISTER_ROW(2, "R2 ADLSB"),
+    REGISTER_ROW(3, "R3 ADMSB"),
+    REGISTER_ROW(4, "R4 ILLSB"),
+    REGISTER_ROW(5, "R5 ILMSB"),
+    REGISTER_ROW(6, "R6 IHLSB"),
+    REGISTER_ROW(7, "R7 IHMSB"),
+    REGISTER_ROW(8, "R8 RSVD"),
+    {Kind::Label, "lblIntLine", -1, "fraChip", "Interrupt line (port B bit 7)", nullptr, 10, 262, 200, 22, kNone},
+    {Kind::Lamp, "shpIntLine", -1, "fraChip", nullptr, "Light red while the chip pulls its interrupt line low.", 214,
+     265, 16, 16, kNone},
+    {Kind::Label, "lblIntLevel", -1, "fraChip", "high", nullptr, 238, 262, 300, 22, kNone},
+    {Kind::Label, "lblConv", -1, "fraChip", "Conversion in progress", nullptr, 10, 288, 200, 22, kNone},
+    {Kind::Lamp, "shpConv", -1, "fraChip", nullptr, "Light green while a conversion is running.", 214, 291, 16, 16,
+     kNone},
+    {Kind::Label, "lblConvState", -1, "fraChip", "no", nullptr, 238, 288, 300, 22, kNone},
+};
+
+#undef REGISTER_ROW
+
+constexpr int kWindowWidth = 1252;
+constexpr int kWindowHeight = 330;
+constexpr int kFontPixels = 11;
+
+QString controlName(const char* name, int index) {
+  const QString base = QString::fromLatin1(name);
+  return index < 0 ? base : arrayName(base, index);
+}
+
+QWidget* makeControl(const Design& d, QWidget* parent) {
+  const QString text = d.text ? QString::fromUtf8(d.text) : QString();
+  QWidget* w = nullptr;
+  switch (d.kind) {
+    case Kind::Frame: w = new QGroupBox(text, parent); break;
+    case Kind::Label: {
+      auto* l = new QLabel(text, parent);
+      l->setWordWrap(true);
+      w = l;
+      break;
+    }
+    case Kind::Slider: {
+      auto* s = new QSlider(Qt::Horizontal, parent);
+      s->setRange(static_cast<int>(d.range.low), static_cast<int>(d.range.high));
+      s->setSingleStep(static_cast<int>(d.range.step));
+      s->setPageStep(static_cast<int>((d.range.high - d.range.low) / 20));
+      w = s;
+      break;
+    }
+    case Kind::Number: {
+      auto* n = new QDoubleSpinBox(parent);
+      n->setDecimals(d.range.decimals);
+      n->setRange(d.range.low, d.range.high);
+      n->setSingleStep(d.range.step);
+      if (d.range.suffix) n->setSuffix(QString::fromLatin1(d.range.suffix));
+      // Typing does not move the board at every keystroke; Enter, focus loss and the arrows do.
+      n->setKeyboardTracking(false);
+      n->setValue(d.range.value);
+      w = n;
+      break;
+    }
+    case Kind::Check: w = new QCheckBox(text, parent); break;
+    case Kind::Button: w = new QPushButton(text, parent); break;
+    case Kind::Lamp: w = new Lamp(parent, Lamp::Shape::Circle); break;
+  }
+  w->setObjectName(controlName(d.name, d.index));
+  if (d.tip) {
+    w->setToolTip(QString::fromUtf8(d.tip));
+  } else if (d.kind == Kind::Label || d.kind == Kind::Frame) {
+    w->setAccessibleName(text);
+  }
+  w->setGeometry(d.left, d.top, d.width, d.height);
+  return w;
+}
+
+}  // namespace
+
+const QString SimBoardTexts::Unplug = QStringLiteral("Unplug");
+const QString SimBoardTexts::PlugIn = QStringLiteral("Plug in");
+const QString SimBoardTexts::Plugged = QStringLiteral("Plugged in");
+const QString SimBoardTexts::Unplugged = QStringLiteral("Unplugged");
+const QString SimBoardTexts::LineHigh = QStringLiteral("high");
+const QString SimBoardTexts::LineLow = QStringLiteral("low (interrupt active)");
+const QString SimBoardTexts::Converting = QStringLiteral("yes");
+const QString SimBoardTexts::Idle = QStringLiteral("no");
+
+void frmSimBoard::buildControls() {
+  setWindowTitle(QStringLiteral("Simulated Board"));
+  QFont small = font();
+  small.setPixelSize(kFontPixels);
+  setFont(small);
+  for (const Design& d : kDesign) {
+    QWidget* parent = d.parent ? findChild<QWidget*>(QString::fromLatin1(d.parent)) : this;
+    makeControl(d, parent ? parent : this);
+  }
+  setFixedSize(kWindowWidth, kWindowHeight);
+}
+
+QAction* AddSimBoardMenuItem(QMenuBar* bar, std::function<void()> open) {
+  auto* item = bar->addAction(QStringLiteral("Simulated Board\u2026"));
+  item->setObjectName(QStringLiteral("mnuSimBoard"));
+  item->setToolTip(QStringLiteral("Opens the window that sets the simulated board's light, plug and faults."));
+  QObject::connect(item, &QAction::triggered, bar, [open = std::move(open)] {
+    if (open) open();
+  });
+  return item;
+}
+
+}  // namespace corvane

@@ -1,0 +1,215 @@
+// The "Simulated Board" window on the offscreen platform, over the sensor panel on the
+// simulated board: its controls show the board as set, and acting on them moves the
+// board the program talks to.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCommandLineParser>
+#include <QDoubleSpinBox>
+#include <QMenuBar>
+#include <QSlider>
+
+#include "shell/frmStartup.h"
+#include "sim/SceneOptions.h"
+#include "simwindow/SimControlRig.h"
+#include "simwindow/frmSimBoard.h"
+
+namespace corvane::test {
+namespace {
+
+class SimBoardWindowTest : public ::testing::Test {
+ protected:
+  SimBoardWindowTest() : window(rig.control) {}
+
+  template <typename T>
+  T* find(const char* name) {
+    T* w = window.ui().find<T>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QString text(const char* name) { return window.ui().text(QString::fromLatin1(name)); }
+  bool checked(const char* name) { return window.ui().isChecked(QString::fromLatin1(name)); }
+  void click(const char* name) { find<QAbstractButton>(name)->click(); }
+
+  SimControlRig rig;
+  frmSimBoard window;
+};
+
+TEST(SimBoardWindowSceneTest, ControlsShowTheSceneGivenOnTheCommandLine) {
+  const struct {
+    QStringList args;
+    int luxPosition;
+    double lux, ir, prox;
+    bool noise, vary;
+  } cases[] = {
+      {{"--sim-lux", "2500", "--sim-ir", "0.4", "--sim-prox", "0.8"}, sim::SliderPositionForLux(2500), 2500, 0.4,
+       0.8, false, false},
+      {{"--sim-lux", "0"}, 0, 0, 0.15, 0.35, false, false},
+      {{"--sim-lux", "250000", "--sim-vary"}, sim::kLuxSliderTop, 250000, 0.15, 0.35, true, true},
+      {{}, sim::SliderPositionForLux(320), 320, 0.15, 0.35, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QCommandLineParser parser;
+    sim::AddSceneOptions(parser);
+    ASSERT_TRUE(parser.parse(QStringList{"corvane-als"} + c.args));
+    sim::SimScene scene;
+    ASSERT_TRUE(sim::SceneFromOptions(parser, scene, nullptr));
+    FakeClock clock;
+    sim::SimBoard board(clock, scene);
+    sim::SimulatedUsbLibrary usb(clock, board);
+    usb.faults().latencyMs = 250;  // as a latency given on the command line leaves it
+    sim::SimBoardControl control(board, usb);
+    frmSimBoard window(control);
+    WidgetControlSurface& ui = window.ui();
+
+    EXPECT_EQ(ui.find<QSlider>("sldLux")->value(), c.luxPosition);
+    EXPECT_DOUBLE_EQ(ui.find<QDoubleSpinBox>("txtLux")->value(), c.lux);
+    EXPECT_EQ(ui.find<QSlider>("sldIr")->value(), qRound(c.ir * 1000));
+    EXPECT_DOUBLE_EQ(ui.find<QDoubleSpinBox>("txtIr")->value(), c.ir);
+    EXPECT_EQ(ui.find<QSlider>("sldProx")->value(), qRound(c.prox * 1000));
+    EXPECT_DOUBLE_EQ(ui.find<QDoubleSpinBox>("txtProx")->value(), c.prox);
+    EXPECT_EQ(ui.isChecked("chkNoise"), c.noise);
+    EXPECT_EQ(ui.isChecked("chkVary"), c.vary);
+    EXPECT_TRUE(ui.isChecked("chkSlow"));
+    EXPECT_DOUBLE_EQ(ui.find<QDoubleSpinBox>("txtLatency")->value(), 250);
+    EXPECT_FALSE(ui.isChecked("chkShort"));
+    EXPECT_FALSE(ui.isChecked("chkNoAnswer"));
+    // Showing the settings moves nothing on the board.
+    EXPECT_EQ(board.scene().lux, c.lux);
+    EXPECT_EQ(board.scene().vary, scene.vary);
+  }
+}
+
+TEST_F(SimBoardWindowTest, MovingTheLightMovesTheReadingAndTheOtherBox) {
+  rig.startAlsContinuous();
+  auto* slider = find<QSlider>("sldLux");
+  auto* box = find<QDoubleSpinBox>("txtLux");
+
+  slider->setValue(sim::SliderPositionForLux(500));
+  const double lux = sim::LuxAtSliderPosition(slider->value());
+  EXPECT_DOUBLE_EQ(rig.control.scene().lux, lux);
+  EXPECT_NEAR(box->value(), lux, 0.05);
+  rig.waitOneConversion();
+  EXPECT_EQ(rig.readCount(), static_cast<int>(lux / 1000 * 4096));
+
+  box->setValue(64000);
+  EXPECT_EQ(rig.control.scene().lux, 64000);
+  EXPECT_EQ(slider->value(), sim::SliderPositionForLux(64000));
+  rig.waitOneConversion();
+  EXPECT_EQ(rig.readCount(), 4095);
+
+  find<QSlider>("sldIr")->setValue(400);
+  find<QDoubleSpinBox>("txtProx")->setValue(0.9);
+  EXPECT_DOUBLE_EQ(rig.control.scene().infrared, 0.4);
+  EXPECT_DOUBLE_EQ(find<QDoubleSpinBox>("txtIr")->value(), 0.4);
+  EXPECT_DOUBLE_EQ(rig.control.scene().proximity, 0.9);
+  EXPECT_EQ(find<QSlider>("sldProx")->value(), 900);
+}
+
+TEST_F(SimBoardWindowTest, UnplugTurnsThePanelsLampsAndPlugInBringsItBack) {
+  Program& p = rig.p();
+  EXPECT_EQ(text("cmdPlug"), QStringLiteral("Unplug"));
+  click("cmdPlug");
+  rig.panel.rig.settle();
+  EXPECT_EQ(text("cmdPlug"), QStringLiteral("Plug in"));
+  EXPECT_EQ(text("lblPlugged"), QStringLiteral("Unplugged"));
+  EXPECT_EQ(window.ui().lampColour("shpPlugged"), palette::LightRed);
+  EXPECT_EQ(rig.panel.rig.dialogs.count(kDetachMessage), 1);
+  EXPECT_EQ(rig.lamp("ShpAttach"), p.colours.ClrFail);
+
+  click("cmdPlug");
+  rig.panel.rig.settle();
+  EXPECT_EQ(text("cmdPlug"), QStringLiteral("Unplug"));
+  EXPECT_EQ(text("lblPlugged"), QStringLiteral("Plugged in"));
+  EXPECT_EQ(rig.lamp("ShpAttach"), p.colours.ClrOk);
+  rig.panel.typeAndEnter(QStringLiteral("txtRegHex_5"), QStringLiteral("C3"));
+  rig.panel.click(QStringLiteral("cmdRDReg_5"));
+  EXPECT_EQ(rig.panel.text(QStringLiteral("txtRegRd_5")), QStringLiteral("C3"));
+  EXPECT_EQ(rig.panel.rig.dialogs.count(kDetachMessage), 1);
+}
+
+TEST_F(SimBoardWindowTest, FaultBoxesSetTheBoardAndClearingThemMendsIt) {
+  click("chkNoAnswer");
+  EXPECT_FALSE(rig.control.chipAnswers());
+  click("chkWithhold");
+  EXPECT_TRUE(rig.control.faults().withholdReplies);
+  click("chkSlow");
+  EXPECT_EQ(rig.control.faults().latencyMs, 200);
+  find<QDoubleSpinBox>("txtLatency")->setValue(350);
+  EXPECT_EQ(rig.control.faults().latencyMs, 350);
+  click("chkShort");
+  EXPECT_EQ(rig.control.faults().shortReplyBytes, 1);
+  find<QDoubleSpinBox>("txtShort")->setValue(3);
+  EXPECT_EQ(rig.control.faults().shortReplyBytes, 3);
+
+  for (const char* box : {"chkNoAnswer", "chkWithhold", "chkSlow", "chkShort"}) click(box);
+  EXPECT_TRUE(rig.control.chipAnswers());
+  EXPECT_FALSE(rig.control.faults().withholdReplies);
+  EXPECT_EQ(rig.control.faults().latencyMs, 0);
+  EXPECT_EQ(rig.control.faults().shortReplyBytes, -1);
+  // An amount changed while its fault is off stays off.
+  find<QDoubleSpinBox>("txtLatency")->setValue(500);
+  EXPECT_EQ(rig.control.faults().latencyMs, 0);
+}
+
+TEST_F(SimBoardWindowTest, ChipStateFollowsRegistersInterruptLineAndConversion) {
+  // High threshold 0: every ALS result lies above the window, so the first one interrupts.
+  rig.panel.typeAndEnter(QStringLiteral("txtRegHex_6"), QStringLiteral("00"));
+  rig.panel.typeAndEnter(QStringLiteral("txtRegHex_7"), QStringLiteral("00"));
+  window.refreshChip();
+  EXPECT_EQ(text("lblRegHex_0"), QStringLiteral("00"));
+  EXPECT_EQ(text("lblConvState"), QStringLiteral("no"));
+  EXPECT_EQ(text("lblIntLevel"), QStringLiteral("high"));
+  EXPECT_EQ(window.ui().lampColour("shpIntLine"), palette::Black);
+
+  rig.startAlsContinuous();
+  rig.waitOneConversion();
+  window.refreshChip();
+  EXPECT_EQ(text("lblRegHex_0"), QStringLiteral("A4"));
+  EXPECT_EQ(text("lblRegFields_0"),
+            QStringLiteral("Operation 5, TimingMode 0, MeasurementMode 0, InterruptStatus 1, Persistence 0"));
+  EXPECT_EQ(text("lblRegHex_1"), QStringLiteral("04"));
+  EXPECT_EQ(text("lblRegHex_2"), QStringLiteral("1E"));
+  EXPECT_EQ(text("lblRegHex_3"), QStringLiteral("05"));
+  EXPECT_EQ(text("lblConvState"), QStringLiteral("yes"));
+  EXPECT_EQ(window.ui().lampColour("shpConv"), palette::LightGreen);
+  EXPECT_EQ(text("lblIntLevel"), QStringLiteral("low (interrupt active)"));
+  EXPECT_EQ(window.ui().lampColour("shpIntLine"), palette::LightRed);
+
+  // Looking does not clear the status; the program's read of register 0 does.
+  window.refreshChip();
+  EXPECT_EQ(text("lblIntLevel"), QStringLiteral("low (interrupt active)"));
+  rig.panel.typeAndEnter(QStringLiteral("txtRegHex_6"), QStringLiteral("FF"));
+  rig.panel.typeAndEnter(QStringLiteral("txtRegHex_7"), QStringLiteral("FF"));
+  rig.panel.click(QStringLiteral("cmdRDReg_0"));
+  window.refreshChip();
+  EXPECT_EQ(text("lblIntLevel"), QStringLiteral("high"));
+  EXPECT_EQ(text("lblRegHex_0"), QStringLiteral("A0"));
+}
+
+TEST(SimBoardMenuTest, BothFormsOfferTheWindowOnlyWhenRunningSimulated) {
+  for (bool simulated : {false, true}) {
+    SCOPED_TRACE(simulated ? "simulated" : "real board");
+    int opened = 0;
+    PanelHooks hooks;
+    if (simulated) hooks.showSimBoard = [&opened] { ++opened; };
+    PanelRig panel(QStringLiteral("LXQ6540"), hooks);
+    frmStartup startup(panel.p());
+    if (simulated) startup.setSimBoardOpener([&opened] { ++opened; });
+
+    for (QWidget* form : {static_cast<QWidget*>(panel.panel.get()), static_cast<QWidget*>(&startup)}) {
+      auto* item = form->findChild<QAction*>(QStringLiteral("mnuSimBoard"));
+      ASSERT_EQ(item != nullptr, simulated) << form->objectName().toStdString();
+      if (!item) continue;
+      EXPECT_EQ(item->text(), QStringLiteral("Simulated Board\u2026"));
+      EXPECT_TRUE(form->findChild<QMenuBar*>()->actions().contains(item));
+      item->trigger();
+    }
+    EXPECT_EQ(opened, simulated ? 2 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::test
