@@ -153,6 +153,7 @@ int RunApplication(int argc, char** argv) {
   switch (request.outcome) {
     case LaunchRequest::Outcome::ShowHelp:
     case LaunchRequest::Outcome::ShowVersion:
+    case LaunchRequest::Outcome::ShowUdevRule:
       print(stdout, request.text);
       return 0;
     case LaunchRequest::Outcome::Error:

@@ -1,11 +1,13 @@
 #pragma once
 // The real sensor panel behind the start-up form's panel seam: created by the first
 // touch of its address box, with its exit wired to the other forms.
+#include <QPointer>
 #include <functional>
 #include <memory>
 
 #include "core/Program.h"
 #include "panel/frmLXQ6540.h"
+#include "script/form/frmScriptOps.h"
 #include "shell/PanelHost.h"
 
 namespace corvane {
@@ -24,10 +26,13 @@ class LivePanelHost : public PanelHost {
 
  private:
   frmLXQ6540& panel();
+  void showScript();    // Script menu: the script form, loaded on first use, modeless
+  void unloadScript();  // ends a running pass first; the form goes once it has returned
 
   Program& p_;
   frmStartup& startup_;
   std::unique_ptr<frmLXQ6540> panel_;
+  QPointer<frmScriptOps> script_;  // deletes itself when it unloads
   std::function<void()> openSimBoard_;
 };
 

@@ -96,6 +96,12 @@ void showDetachMessage(Program& p) {
 
 }  // namespace
 
+QString NotConnectedText(const Program& p, const QString& message) {
+  const std::string failure = p.env.usb ? p.env.usb->boardOpenFailure() : std::string();
+  if (failure.empty()) return message;
+  return message + QStringLiteral("\n\n") + QString::fromStdString(failure);
+}
+
 void UsbInit(Program& p) {
   p.link.UsbUserData.InterfaceNum = 0;
   p.link.UsbUserData.AlternateSetting = 0;

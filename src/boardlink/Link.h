@@ -17,6 +17,10 @@ void UsbShutdown(Program& p);
 bool DeviceAttach(Program& p, UsbHandle device);
 void DeviceDetach(Program& p, UsbHandle device);
 
+// `message` (a "not connected" refusal), followed by why a board that is there could
+// not be opened, when the library found one.
+QString NotConnectedText(const Program& p, const QString& message);
+
 // The attach wait of UsbOpen is bounded in time as well as by count.
 constexpr int kAttachWaitPasses = 10000;
 constexpr int kAttachWaitMs = 2000;

@@ -1,5 +1,7 @@
 #include "boardlink/TextRules.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <cstdio>
 
@@ -208,6 +210,15 @@ QString FormatFiveDigits(double value) {
   const double r = roundAway(value, 0);
   const QString digits = QStringLiteral("%1").arg(static_cast<qint64>(std::fabs(r)), 5, 10, QLatin1Char('0'));
   return r < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString SystemDateText(const QDate& date) { return QLocale::system().toString(date, QLocale::ShortFormat); }
+
+QString SystemTimeText(const QTime& time) {
+  // The long format carries the seconds; a time zone it may add means nothing for a time of day.
+  QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+  format.remove(QLatin1Char('t'));
+  return QLocale::system().toString(time, format.trimmed());
 }
 
 }  // namespace corvane

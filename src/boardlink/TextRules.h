@@ -1,6 +1,8 @@
 #pragma once
 // The program's text and number rules. Every form uses these, never its own formatting.
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <QStringList>
 #include <cstdint>
 
@@ -47,5 +49,10 @@ std::int32_t RoundHalfEven(double value);
 QString FormatWhole(double value);
 QString FormatTwoDecimals(double value);
 QString FormatFiveDigits(double value);
+
+// Date and time of day in the system's own formats (status lines the user reads, not
+// file fields): the short date, and the time with its seconds.
+QString SystemDateText(const QDate& date);
+QString SystemTimeText(const QTime& time);
 
 }  // namespace corvane

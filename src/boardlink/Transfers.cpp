@@ -34,10 +34,6 @@ void transfer(Program& p, bool read) {
   if (p.tx.TxBuf.size() < p.tx.TxLength) p.tx.TxBuf.resize(p.tx.TxLength, 0);
   std::uint32_t status = usbstatus::NotInitialised;
   p.tx.TxBytesDone = 0;
-  // While the link is kept open nothing opens it again, so a board plugged back in is
-  // taken up here: the transfer goes to the device of the last accepted attach.
-  if (p.link.KeepLinkOpen && p.link.UsbAttached && p.link.UsbUserData.hDevice != 0)
-    p.link.hUsbDevice = p.link.UsbUserData.hDevice;
   if (p.env.usb && p.link.hDriver != 0) {
     status = p.link.hUsbDevice == 0
                  ? usbstatus::InvalidHandle
@@ -64,7 +60,7 @@ void handleNotAttached(Program& p) {
   if (p.link.CurrentForm) {
     ShowNotConnected(p, *p.link.CurrentForm);
   } else if (p.env.dialogs) {
-    p.env.dialogs->message(QStringLiteral("USB is not Connected"));
+    p.env.dialogs->message(NotConnectedText(p, QStringLiteral("USB is not Connected")));
   }
   p.measure.CollectRunning = false;
 }
@@ -208,7 +204,7 @@ void ShowCommFail(Program& p) {
 void ShowNotConnected(Program& p, ControlSurface& form) {
   ShowCommFail(form);
   form.setChecked(arrayName(QStringLiteral("OptMode"), 2), false);
-  if (p.env.dialogs) p.env.dialogs->message(QStringLiteral("USB is not Connected"));
+  if (p.env.dialogs) p.env.dialogs->message(NotConnectedText(p, QStringLiteral("USB is not Connected")));
 }
 
 }  // namespace corvane

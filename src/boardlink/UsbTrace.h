@@ -30,6 +30,7 @@ class TracingUsbLibrary : public UsbLibrary {
   std::uint32_t ResetDevice(UsbHandle device) override;
   std::uint32_t ResetPipe(UsbHandle device, std::uint32_t pipe) override;
   std::uint32_t Uninit(UsbHandle driver) override;
+  std::string boardOpenFailure() const override { return inner_.boardOpenFailure(); }
 
   // Called once, with the system's reason, when the sink first refuses a line; it may
   // run on the library's notification thread.

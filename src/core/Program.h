@@ -3,6 +3,7 @@
 // owner. One Program object holds them all; the application creates it once and
 // every test creates a fresh one. Fields written by the USB notification thread are
 // atomic (whole-word writes, read without a lock by the UI thread).
+#include <QImage>
 #include <QString>
 #include <array>
 #include <atomic>
@@ -150,6 +151,9 @@ struct GraphState {
   std::array<std::int32_t, 411> TraceY{};
   std::int32_t TraceStart = 403;
   std::array<std::uint8_t, 3> TraceColour{};
+  QImage GraphImage;  // the graph picture (Picture1): grid and trace
+  QImage LabelImage;  // the label picture (Picture2) around it
+  QImage ScreenCopy;  // the saved background of the graph picture
 };
 
 struct ScriptState {

@@ -4,6 +4,7 @@
 // it: libusb-1.0 (boardlink/libusb) and the in-process simulated board (sim/).
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace corvane {
 
@@ -59,6 +60,10 @@ class UsbLibrary {
   virtual std::uint32_t ResetPipe(UsbHandle device, std::uint32_t pipe) = 0;
   // After this the driver handle and every device handle are released; no thread is left running.
   virtual std::uint32_t Uninit(UsbHandle driver) = 0;
+
+  // Why the last matching board that was found could not be opened, with what to do
+  // about it; empty when none was found that could not be opened.
+  virtual std::string boardOpenFailure() const { return {}; }
 };
 
 }  // namespace corvane

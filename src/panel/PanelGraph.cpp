@@ -1,9 +1,12 @@
-// Graph scale from the scale boxes. The strip chart's drawing (grid, labels, saved
-// background) is still to come; its routines are kept as the seam it will fill.
+// Graph scale from the scale boxes, and the two pictures of the strip chart: the
+// chart's images live in the program state and are drawn by measure/StripChart; the
+// pictures only show them and ask for a repaint after each change.
 #include <algorithm>
 #include <cstdint>
 
 #include "boardlink/TextRules.h"
+#include "measure/StripChart.h"
+#include "panel/RasterPicture.h"
 #include "panel/frmLXQ6540.h"
 
 namespace corvane {
@@ -46,12 +49,54 @@ void frmLXQ6540::cmdScale_Click() {
   RestoreScreen();
 }
 
-void frmLXQ6540::DrawGrid() {}
+void frmLXQ6540::buildChartPictures() {
+  QWidget* graph = surface_.widget(QStringLiteral("Picture1"));
+  QWidget* labels = surface_.widget(QStringLiteral("Picture2"));
+  PrepareChartImages(p_.graph, graph ? graph->size() : QSize(kGraphWidth, kGraphHeight),
+                     labels ? labels->size() : QSize(kLabelWidth, kLabelHeight));
+  if (labels) {
+    labelView_ = new RasterPicture(p_.graph.LabelImage, false, labels);
+    labelView_->setGeometry(labels->rect());
+    labelView_->lower();  // under the graph picture it holds
+  }
+  if (graph) {
+    graphView_ = new RasterPicture(p_.graph.GraphImage, true, graph);
+    graphView_->setGeometry(graph->rect());
+  }
+}
 
-void frmLXQ6540::DrawGridLabels2() {}
+void frmLXQ6540::repaintGraph() {
+  if (graphView_) graphView_->update();
+}
 
-void frmLXQ6540::SaveScreen() {}
+void frmLXQ6540::repaintLabels() {
+  if (labelView_) labelView_->update();
+}
 
-void frmLXQ6540::RestoreScreen() {}
+void frmLXQ6540::DrawGrid() {
+  corvane::DrawGrid(p_.graph.GraphImage);
+  repaintGraph();
+}
+
+void frmLXQ6540::DrawGridLabels2() {
+  QWidget* labels = surface_.widget(QStringLiteral("Picture2"));
+  const QFont font = labels ? labels->font() : this->font();
+  // The label picture's width in its container's units (twips, 15 per pixel).
+  const int widthTwips = (labels ? labels->width() : kLabelWidth) * 15;
+  corvane::DrawGridLabels2(p_.graph, p_.panel, font, widthTwips);
+  repaintLabels();
+}
+
+void frmLXQ6540::SaveScreen() { corvane::SaveScreen(p_.graph); }
+
+void frmLXQ6540::RestoreScreen() {
+  corvane::RestoreScreen(p_.graph);
+  repaintGraph();
+}
+
+void frmLXQ6540::ScrollTrace() {
+  const QRect changed = corvane::ScrollTrace(p_.graph);
+  if (graphView_ && !changed.isEmpty()) graphView_->update(changed);
+}
 
 }  // namespace corvane

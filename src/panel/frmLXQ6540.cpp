@@ -46,6 +46,7 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
     : QMainWindow(parent), p_(program), hooks_(std::move(hooks)), surface_(this) {
   setObjectName(QStringLiteral("frmLXQ6540"));
   buildControls();
+  buildChartPictures();
   connectHandlers();
   installEntryFilters();
 }
@@ -294,7 +295,7 @@ void frmLXQ6540::focusInEvent(QFocusEvent* event) {
 }
 
 void frmLXQ6540::installEntryFilters() {
-  for (const QString& name : {QStringLiteral("txtI2CADR"), QStringLiteral("Label13")})
+  for (const QString& name : {QStringLiteral("txtI2CADR"), QStringLiteral("Label13"), QStringLiteral("cmdProx_IR")})
     if (QWidget* w = surface_.widget(name)) w->installEventFilter(this);
   for (int i = 0; i < kRegisterRows; ++i)
     if (QWidget* w = surface_.widget(member("txtRegHex", i))) w->installEventFilter(this);
@@ -308,7 +309,9 @@ bool frmLXQ6540::eventFilter(QObject* watched, QEvent* event) {
   // Focus taken by another window (a message box, a menu, another program) comes back to
   // the box; only a move to another control of the form is a loss of focus.
   const bool focusOut = event->type() == QEvent::FocusOut && movesWithinForm(static_cast<QFocusEvent*>(event));
-  if (name == QLatin1String("Label13")) {
+  if (name == QLatin1String("cmdProx_IR")) {
+    if (event->type() == QEvent::FocusIn) cmdProx_IR_GotFocus();
+  } else if (name == QLatin1String("Label13")) {
     if (event->type() == QEvent::MouseButtonDblClick) Label13_DblClick();
   } else if (name == QLatin1String("txtI2CADR")) {
     if (enter) txtI2CADR_KeyPress(kEnterKey);
@@ -358,6 +361,9 @@ void frmLXQ6540::connectHandlers() {
   onClick(QStringLiteral("cmdSampleInterrupt"), &frmLXQ6540::cmdSampleInterrupt_Click);
 
   onClick(QStringLiteral("cmdScale"), &frmLXQ6540::cmdScale_Click);
+
+  onClick(QStringLiteral("cmdRead_ADC"), &frmLXQ6540::cmdRead_ADC_Click);
+  onClick(QStringLiteral("cmdProx_IR"), &frmLXQ6540::cmdProx_IR_Click);
 }
 
 void frmLXQ6540::letEventsRun() {

@@ -7,7 +7,8 @@
 //   PanelOptions.cpp    operation, range, resolution, IR scheme, "Test Comm"
 //   PanelProxOptions.cpp IR drive, board LED, Prox External options
 //   PanelInterrupts.cpp interrupt thresholds and sampling
-//   PanelGraph.cpp      graph scale (and, with the measurement work, the strip chart)
+//   PanelMeasure.cpp    single readings: "Read ADC ", proximity-IR measurement
+//   PanelGraph.cpp      graph scale and the strip chart's pictures
 #include <QMainWindow>
 #include <functional>
 
@@ -79,13 +80,18 @@ class frmLXQ6540 : public QMainWindow {
   void cmdSampleInterrupt_Click();
   void Sample_PortB();
 
-  // ---- graph
+  // ---- single readings
+  void cmdRead_ADC_Click();
+  void cmdProx_IR_Click();
+  void cmdProx_IR_GotFocus();
+
+  // ---- graph: the pictures show the chart's images (measure/StripChart.h)
   void cmdScale_Click();
-  // Drawing of the grid, labels and background copy comes with the strip chart.
   void DrawGrid();
   void DrawGridLabels2();
   void SaveScreen();
   void RestoreScreen();
+  void ScrollTrace();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -109,12 +115,19 @@ class frmLXQ6540 : public QMainWindow {
   void rawAxisFromTopBox();          // GraphMax := txtScale2 + 1; RawAxisLabels in tenths of it
   void paintCommTest(const QColor& back, const QColor& fore, const QString& caption);
 
+  // graph helpers (PanelGraph.cpp)
+  void buildChartPictures();  // the chart's images and the views that show them
+  void repaintGraph();
+  void repaintLabels();
+
   Program& p_;
   PanelHooks hooks_;
   WidgetControlSurface surface_;
   PanelScale scale_;  // set by buildControls from the panel's font
   bool loaded_ = false;
   bool closing_ = false;
+  QWidget* graphView_ = nullptr;
+  QWidget* labelView_ = nullptr;
 };
 
 }  // namespace corvane

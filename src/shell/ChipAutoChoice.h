@@ -34,6 +34,7 @@ class AttachWatchUsbLibrary : public UsbLibrary {
   std::uint32_t ResetDevice(UsbHandle device) override { return inner_.ResetDevice(device); }
   std::uint32_t ResetPipe(UsbHandle device, std::uint32_t pipe) override { return inner_.ResetPipe(device, pipe); }
   std::uint32_t Uninit(UsbHandle driver) override { return inner_.Uninit(driver); }
+  std::string boardOpenFailure() const override { return inner_.boardOpenFailure(); }
 
  private:
   UsbLibrary& inner_;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include "shell/UdevRuleTemplate.h"
 #include "shell/frmStartup.h"
 #include "sim/SceneOptions.h"
 
@@ -16,6 +17,7 @@ const QString kSimLatency = QStringLiteral("sim-latency");
 const QString kChip = QStringLiteral("chip");
 const QString kUsbTrace = QStringLiteral("usb-trace");
 const QString kVendorId = QStringLiteral("vendor-id");
+const QString kUdevRule = QStringLiteral("udev-rule");
 
 // Longest per-transfer latency the simulated board accepts: a minute.
 constexpr int kMaxSimLatencyMs = 60000;
@@ -122,6 +124,19 @@ int ChipIndexFromName(const QString& name) {
   return 0;
 }
 
+QString UdevRuleText(std::uint16_t vendorId) {
+  const QString digits = QStringLiteral("%1").arg(vendorId, 4, 16, QLatin1Char('0'));
+  QString text = QStringLiteral("# Corvane ALS Demonstration: lets the logged-in user open the evaluation board\n"
+                                "# (vendor ID 0x%1, product ID 0x2005).\n")
+                     .arg(digits.toUpper());
+  // The rule lines of the packaged template; its comment speaks of the build setting.
+  for (const QString& line : QString::fromUtf8(kUdevRuleTemplate).split(QLatin1Char('\n'))) {
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    text += QString(line).replace(QStringLiteral("@CORVANE_UDEV_VENDOR@"), digits) + QLatin1Char('\n');
+  }
+  return text;
+}
+
 std::optional<std::uint16_t> ParseVendorId(const QString& text) {
   static const QRegularExpression form(QStringLiteral("^0x[0-9A-Fa-f]{1,4}$"));
   if (!form.match(text).hasMatch()) return std::nullopt;
@@ -147,6 +162,8 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
                     QStringLiteral("USB vendor ID of the board (default 0x%1).")
                         .arg(QString::number(CORVANE_DEFAULT_VENDOR_ID, 16).toUpper()),
                     QStringLiteral("0xNNNN")});
+  parser.addOption({kUdevRule, QStringLiteral("Print the udev rule that lets a user who is not root open the board "
+                                              "(for the vendor ID of --vendor-id), then exit.")});
   sim::AddSceneOptions(parser);
   parser.addOption({kSimLatency,
                     QStringLiteral("Simulated board: every transfer takes this long, 0 to %1 (default 0); longer "
@@ -205,6 +222,18 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
   if (!repeated.isEmpty()) return failure(QStringLiteral("--%1 is given more than once.").arg(repeated));
 
   LaunchOptions& options = request.options;
+  if (parser.isSet(kVendorId)) {
+    const QString text = parser.value(kVendorId);
+    const auto vendorId = ParseVendorId(text);
+    if (!vendorId)
+      return failure(QStringLiteral("Invalid vendor ID \"%1\"; expected 0x and 1 to 4 hexadecimal digits.").arg(text));
+    options.vendorId = *vendorId;
+  }
+  if (parser.isSet(kUdevRule)) {
+    request.outcome = LaunchRequest::Outcome::ShowUdevRule;
+    request.text = UdevRuleText(options.vendorId);
+    return request;
+  }
   options.simWindow = parser.isSet(kSimWindow);
   options.simulate = parser.isSet(kSimulate) || options.simWindow;
   if (!options.simulate) {
@@ -222,12 +251,6 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
   if (parser.isSet(kUsbTrace)) {
     options.usbTraceFile = parser.value(kUsbTrace);
     if (options.usbTraceFile.isEmpty()) return failure(QStringLiteral("--usb-trace needs a file name."));
-  }
-  if (parser.isSet(kVendorId)) {
-    const QString text = parser.value(kVendorId);
-    const auto vendorId = ParseVendorId(text);
-    if (!vendorId) return failure(QStringLiteral("Invalid vendor ID \"%1\"; expected 0x and 1 to 4 hexadecimal digits.").arg(text));
-    options.vendorId = *vendorId;
   }
   QString error;
   if (!readLatency(parser, options.simLatencyMs, &error)) return failure(error);

@@ -39,12 +39,12 @@ struct SubcommandSpec {
 };
 
 struct LaunchRequest {
-  enum class Outcome { Run, ShowHelp, ShowVersion, Error };
+  enum class Outcome { Run, ShowHelp, ShowVersion, ShowUdevRule, Error };
   Outcome outcome = Outcome::Run;
   LaunchOptions options;
   QString subcommand;      // empty: the windows
   QStringList arguments;   // the subcommand's arguments (after its name)
-  QString text;            // the help or version text, or what is wrong with the command line
+  QString text;            // the help, version or udev rule text, or what is wrong with the command line
 };
 
 // Exit status for a command line that cannot be run.
@@ -56,6 +56,9 @@ constexpr int kUsageExitCode = 2;
 // options and, when one was named, the subcommand's.
 LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& arguments,
                                  std::span<const SubcommandSpec> subcommands = {});
+
+// The udev rule that lets a user who is not root open a board with this vendor ID.
+QString UdevRuleText(std::uint16_t vendorId);
 
 // The start-up list index of a chip name ("LXQ6547" -> 3, either case); 0 when unknown.
 int ChipIndexFromName(const QString& name);

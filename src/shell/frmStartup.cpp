@@ -166,7 +166,7 @@ void frmStartup::cboTypeSelect_Click() {
 
   const bool refused = k != 0 && !p_.link.UsbAttached;
   if (refused) {
-    if (p_.env.dialogs) p_.env.dialogs->message(kNotConnected);
+    if (p_.env.dialogs) p_.env.dialogs->message(NotConnectedText(p_, kNotConnected));
     selectType(0);
     letEventsRun();
   }

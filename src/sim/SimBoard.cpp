@@ -147,6 +147,13 @@ void SimBoard::setChipPresent(bool present) {
   std::lock_guard lock(impl_->mutex);
   impl_->present = present;
 }
+void SimBoard::powerCycle() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->chip.powerOn();
+  impl_->portB = impl_->portC = impl_->enableB = impl_->enableC = 0;
+  impl_->sensorReply.reset();
+  impl_->gpioReply.reset();
+}
 bool SimBoard::chipPresent() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->present;

@@ -47,6 +47,9 @@ class SimBoard : public BoardFirmware {
   void setChipAddress(std::uint8_t writeAddress);
   void setChipPresent(bool present);
   bool chipPresent() const;
+  // The board lost its power (pulled out): chip and ports back at their power-on state,
+  // nothing pending. The scene, the faults and the command log stay.
+  void powerCycle();
 
   // Registers, interrupt line and conversion state, brought up to date, without the
   // side effects of an I2C read.

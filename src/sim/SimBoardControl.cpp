@@ -55,6 +55,12 @@ void SimBoardControl::changeScene(Change change) {
   board_.setScene(s);
 }
 
+void SimBoardControl::unplug() {
+  if (!usb_.plugged()) return;
+  usb_.unplug();
+  board_.powerCycle();
+}
+
 void SimBoardControl::setLux(double lux) {
   changeScene([lux](SimScene& s) { s.lux = std::max(0.0, lux); });
 }

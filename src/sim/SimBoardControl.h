@@ -44,9 +44,10 @@ class SimBoardControl {
   void setSlowVariation(bool on);
 
   bool plugged() const { return usb_.plugged(); }
-  // Both return once the program's attach or detach handler has returned.
+  // Both return once the program's attach or detach handler has returned. A board
+  // pulled out loses its power: it comes back with the chip at its power-on state.
   void plug() { usb_.plug(); }
-  void unplug() { usb_.unplug(); }
+  void unplug();
 
   // Faults. The chip not answering gives status 0 in every sensor reply; withheld
   // replies end each IN transfer with a time-out; latency slows every transfer; a

@@ -24,10 +24,19 @@ double Code(double fraction, double fullScale) { return std::floor(fraction * fu
 
 }  // namespace
 
-SimChip::SimChip(Clock& clock, SimScene scene) : clock_(clock), scene_(scene) {
+SimChip::SimChip(Clock& clock, SimScene scene) : clock_(clock), scene_(scene) { powerOn(); }
+
+void SimChip::powerOn() {
+  regs_ = {};
   // Power-on thresholds: a window that takes every result.
   regs_[kHighThresholdLowReg] = 0xFF;
   regs_[kHighThresholdHighReg] = 0xFF;
+  pointer_ = 0;
+  converting_ = false;
+  conversionStartUs_ = 0;
+  outsideCount_ = 0;
+  lastKind_ = 0;
+  interrupt_ = false;
 }
 
 std::int64_t SimChip::nowUs() const { return clock_.nowMs() * 1000; }

@@ -28,6 +28,9 @@ class SimChip {
  public:
   SimChip(Clock& clock, SimScene scene);
 
+  // Power-on state: registers as at power-up, no conversion, no interrupt.
+  void powerOn();
+
   // I2C write: the first byte sets the register pointer, the rest are written from
   // there on. Writes to the data word and above register 8 are ignored.
   void write(const std::uint8_t* bytes, std::size_t count);

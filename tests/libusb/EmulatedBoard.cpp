@@ -14,6 +14,8 @@
 #include <set>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace corvane::test {
 
 namespace {
@@ -89,6 +91,7 @@ struct EmulatedBoard::Impl {
   int devNum = 1;
   std::string devNode;
   bool refuseInterface = false;
+  bool denyOpen = false;
   bool kernelDriverBound = false;
   int claimed = 0;
   std::set<UMockdevIoctlClient*> liveClients;
@@ -397,10 +400,13 @@ EmulatedBoard::~EmulatedBoard() {
 void EmulatedBoard::plug() {
   std::string node;
   std::string record;
+  bool denyOpen = false;
+  std::vector<std::string> stale;
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->plugged) return;
-    ++impl_->devNum;
+    // A bus hands its addresses out again: 2 to 127 (1 is the root hub's).
+    impl_->devNum = impl_->devNum >= 127 ? 2 : impl_->devNum + 1;
     char path[32];
     std::snprintf(path, sizeof path, "/dev/bus/usb/001/%03d", impl_->devNum);
     impl_->devNode = path;
@@ -409,21 +415,44 @@ void EmulatedBoard::plug() {
     impl_->halted.clear();
     node = impl_->devNode;
     record = impl_->record();
+    denyOpen = impl_->denyOpen;
+    // Nodes of earlier plugs are kept while the host may still hold them, and no
+    // longer: one answering socket per plug would run out after a few hundred.
+    auto& nodes = impl_->attachedNodes;
+    for (auto it = nodes.begin(); it != nodes.end();) {
+      if (*it == node || impl_->liveClients.empty()) {
+        stale.push_back(*it);
+        it = nodes.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
+  for (const auto& old : stale) umockdev_testbed_detach_ioctl(impl_->testbed, old.c_str(), nullptr);
+  gchar* root = umockdev_testbed_get_root_dir(impl_->testbed);
+  const std::string file = std::string(root) + node;
+  g_free(root);
+  ::chmod(file.c_str(), 0644);  // a node refused on an earlier plug of this number
+
   // The handler is in place before the device appears, so the host can open the node
   // as soon as it sees the "add" event; the record carries the binary descriptors.
   GError* error = nullptr;
-  if (!umockdev_testbed_attach_ioctl(impl_->testbed, node.c_str(), impl_->handler, &error)) {
-    std::string what = error ? error->message : "attach failed";
-    g_clear_error(&error);
-    throw std::runtime_error("umockdev: " + what);
+  if (!denyOpen) {
+    if (!umockdev_testbed_attach_ioctl(impl_->testbed, node.c_str(), impl_->handler, &error)) {
+      std::string what = error ? error->message : "attach failed";
+      g_clear_error(&error);
+      throw std::runtime_error("umockdev: " + what);
+    }
+    std::lock_guard lock(impl_->mutex);
+    impl_->attachedNodes.push_back(node);
   }
-  impl_->attachedNodes.push_back(node);
   if (!umockdev_testbed_add_from_string(impl_->testbed, record.c_str(), &error)) {
     std::string what = error ? error->message : "add failed";
     g_clear_error(&error);
     throw std::runtime_error("umockdev: " + what);
   }
+  // A node nobody may open, as for a user the udev rule does not cover.
+  if (denyOpen) ::chmod(file.c_str(), 0);
 }
 
 void EmulatedBoard::unplug() {
@@ -452,6 +481,11 @@ bool EmulatedBoard::plugged() const {
 void EmulatedBoard::setRefuseInterface(bool refuse) {
   std::lock_guard lock(impl_->mutex);
   impl_->refuseInterface = refuse;
+}
+
+void EmulatedBoard::setDenyOpen(bool deny) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->denyOpen = deny;
 }
 
 void EmulatedBoard::setKernelDriverBound(bool bound) {

@@ -40,6 +40,10 @@ class EmulatedBoard {
   // Faults.
   void setRefuseInterface(bool refuse);    // claiming interface 0 answers EBUSY
   void setKernelDriverBound(bool bound);   // a kernel driver holds interface 0 until detached
+  // From the next plug on, the device node has no permissions: a host without the
+  // power to override file modes (not root, or root without CAP_DAC_OVERRIDE) cannot
+  // open it.
+  void setDenyOpen(bool deny);
   void haltEndpoint(std::uint8_t endpoint);  // URBs there end with a STALL until a clear halt
   void holdNextReplies(int count);         // the next IN URBs get no answer (the host times out)
 

@@ -260,6 +260,26 @@ TEST_F(UnpluggedBackendTest, BoardPluggedInLaterArrivesAndLeavesWithOneNotificat
   EXPECT_EQ(log.detached().size(), 1u);
 }
 
+// A bus has 126 device addresses; the rig hands them out again and keeps no answering
+// node per plug, so endurance runs can plug the board far more often than that.
+TEST_F(UnpluggedBackendTest, BoardPluggedMoreOftenThanTheBusHasAddressesKeepsAttaching) {
+  ASSERT_EQ(init(), usbstatus::Success);
+  constexpr std::size_t kPlugs = 300;
+  for (std::size_t n = 1; n <= kPlugs; ++n) {
+    rig.device.plug();
+    ASSERT_TRUE(log.waitAttaches(n)) << "plug " << n;
+    rig.device.unplug();
+    ASSERT_TRUE(log.waitDetaches(n)) << "unplug " << n;
+  }
+  EXPECT_EQ(rig.device.devNode(), "/dev/bus/usb/001/049");  // 300 plugs over addresses 2 to 127
+  rig.device.plug();
+  ASSERT_TRUE(log.waitAttaches(kPlugs + 1));
+  ASSERT_EQ(send(kPipeSensorOut, {1, 0x89, 0}), usbstatus::Success);
+  Bytes reply(6);
+  EXPECT_EQ(receive(kPipeSensorIn, reply), usbstatus::Success);
+  EXPECT_LE(rig.device.openClients(), 1);
+}
+
 TEST_F(BackendTest, UnplugDuringAWaitingReadEndsItAtOnceAsNoDevice) {
   ASSERT_EQ(init(), usbstatus::Success);
   ASSERT_EQ(send(kPipeSensorOut, {1, 0x89, 0}), usbstatus::Success);

@@ -2,6 +2,11 @@
 // and late arrival, register and GPIO exchanges, a time-out, unplug during use and
 // plugging back in, release and re-initialisation, and a shutdown that leaves nothing.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "EmulatedRig.h"
 #include "boardlink/Link.h"
@@ -228,6 +233,59 @@ TEST(LibusbLinkTest, StalledReadClearsItsPipesHaltSoTheNextReadWorks) {
     EXPECT_EQ(p.link.UsbStatus.load(), 0);
   }
   EXPECT_EQ(rig.device.clearHalts(), 1);  // a healthy pipe is left alone
+}
+
+// Root opens a file whatever its mode; without CAP_DAC_OVERRIDE it is refused as any
+// user the udev rule does not cover. Threads started meanwhile (the backend's) inherit
+// the reduced set; the calling thread gets its own back at the end.
+class WithoutModeOverride {
+ public:
+  WithoutModeOverride() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    header_.pid = 0;
+    syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct reduced[2];
+    std::memcpy(reduced, saved_, sizeof reduced);
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    syscall(SYS_capset, &header_, reduced);
+  }
+  ~WithoutModeOverride() { syscall(SYS_capset, &header_, saved_); }
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+};
+
+TEST(LibusbLinkTest, BoardThatCannotBeOpenedIsNamedWithTheReasonAndTheUdevRule) {
+  LinkRig rig(false);
+  Program& p = rig.program;
+  rig.device.setDenyOpen(true);
+  rig.device.plug();
+  testing::internal::CaptureStderr();
+  {
+    WithoutModeOverride notRoot;
+    UsbInit(p);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(p.link.UsbAttached);
+  for (const char* part : {"A board was found", "could not be opened: Access denied", "--udev-rule --vendor-id 0xC0A1",
+                           "60-corvane-als.rules"})
+    EXPECT_NE(said.find(part), std::string::npos) << part << " in: " << said;
+  EXPECT_EQ(rig.usb.boardOpenFailure(), said.substr(0, said.find('\n')));
+
+  ReadRegisterRow(p, 1);
+  ASSERT_EQ(rig.dialogs.messages.size(), 1);
+  EXPECT_TRUE(rig.dialogs.messages[0].startsWith(QStringLiteral("USB is not Connected\n\nA board was found")))
+      << rig.dialogs.messages[0].toStdString();
+
+  // With access, the next plug opens and the reason is gone.
+  UsbShutdown(p);
+  rig.device.unplug();
+  rig.device.setDenyOpen(false);
+  rig.device.plug();
+  UsbInit(p);
+  EXPECT_TRUE(p.link.UsbAttached);
+  EXPECT_EQ(rig.usb.boardOpenFailure(), "");
 }
 
 TEST(LibusbLinkTest, ReleasedLinkInitialisesTheLibraryAgainOnTheNextOpen) {

@@ -121,6 +121,29 @@ TEST(CommandLine, AnswersHelpAndVersionWithoutAnApplicationObject) {
   EXPECT_EQ(version.text, QStringLiteral("corvane-als 1.0.2\n"));
 }
 
+TEST(CommandLine, UdevRuleIsThePackagedRuleForTheGivenVendorId) {
+  const LaunchRequest other = parse({"--udev-rule", "--vendor-id", "0x1a"});
+  ASSERT_EQ(other.outcome, LaunchRequest::Outcome::ShowUdevRule) << other.text.toStdString();
+  EXPECT_TRUE(other.text.contains(QStringLiteral("ATTRS{idVendor}==\"001a\", ATTRS{idProduct}==\"2005\"")))
+      << other.text.toStdString();
+  EXPECT_TRUE(other.text.contains(QStringLiteral("0x001A")));
+  EXPECT_FALSE(other.text.contains(QLatin1Char('@')));
+  EXPECT_EQ(parse({"--udev-rule", "--vendor-id", "C0A1"}).outcome, LaunchRequest::Outcome::Error);
+
+  // For the default vendor ID, the rule lines are those installed with the program.
+  QFile installed(QStringLiteral(CORVANE_BUILT_UDEV_RULE));
+  ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+  const auto ruleLines = [](const QString& text) {
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+      if (!line.isEmpty() && !line.startsWith(QLatin1Char('#'))) lines << line;
+    return lines;
+  };
+  const QStringList expected = ruleLines(QString::fromUtf8(installed.readAll()));
+  ASSERT_FALSE(expected.isEmpty());
+  EXPECT_EQ(ruleLines(parse({"--udev-rule"}).text), expected);
+}
+
 TEST(CommandLine, SubcommandTakesItsOwnOptionsAndArguments) {
   const SubcommandSpec specs[] = {
       {QStringLiteral("script"), QStringLiteral("FILE [--loops N] [--set R=V ...]"),

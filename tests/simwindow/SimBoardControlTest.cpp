@@ -48,6 +48,7 @@ TEST(SimBoardControlTest, UnplugTellsTheProgramOnceAndPlugInBringsThePanelBack) 
   SimControlRig rig;
   Program& p = rig.p();
   rig.panel.typeAndEnter(QStringLiteral("txtRegHex_4"), QStringLiteral("5A"));
+  rig.startAlsContinuous();
   p.measure.CollectRunning = true;
 
   rig.control.unplug();
@@ -68,7 +69,11 @@ TEST(SimBoardControlTest, UnplugTellsTheProgramOnceAndPlugInBringsThePanelBack) 
   EXPECT_EQ(rig.lamp("ShpAttach"), p.colours.ClrOk);
   // The board came back with its power-on registers; the panel, whose link stays open,
   // talks to it again without being opened anew.
-  rig.panel.rig.board.clearCommandLog();
+  const sim::ChipSnapshot chip = rig.control.chip();
+  EXPECT_EQ(chip.registers[0], 0x00);
+  EXPECT_EQ(chip.registers[4], 0x00);
+  EXPECT_EQ(chip.registers[6], 0xFF);
+  EXPECT_FALSE(chip.converting);
   rig.panel.typeAndEnter(QStringLiteral("txtRegHex_4"), QStringLiteral("3C"));
   rig.panel.click(QStringLiteral("cmdRDReg_4"));
   EXPECT_EQ(rig.panel.text(QStringLiteral("txtRegRd_4")), QStringLiteral("3C"));

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -69,6 +70,8 @@ struct LibusbLibrary::Impl {
   bool hotplugRegistered = false;
   UsbHandle driver = 0;
   UsbEventTable events;
+  std::uint16_t vendorId = 0;
+  std::string openFailure;
   UsbHandle nextId = 0x100;  // never reused, across sessions too
   std::map<UsbHandle, std::shared_ptr<OpenDevice>> devices;
   std::map<UsbHandle, HeldInfo> infos;
@@ -142,7 +145,15 @@ struct LibusbLibrary::Impl {
         if (open->device == device) return;  // enumeration and arrival can both report it
     }
     libusb_device_handle* handle = nullptr;
-    if (libusb_open(device, &handle) != LIBUSB_SUCCESS) return;
+    const int opened = libusb_open(device, &handle);
+    if (opened != LIBUSB_SUCCESS) {
+      unopened(device, opened);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex);
+      openFailure.clear();
+    }
     auto open = std::make_shared<OpenDevice>();
     open->device = libusb_ref_device(device);
     open->handle = handle;
@@ -167,6 +178,25 @@ struct LibusbLibrary::Impl {
     }
     const bool accepted = attach ? attach(id) : false;
     if (!accepted) close(id);
+  }
+
+  // A board that is there but cannot be opened would otherwise look like no board.
+  void unopened(libusb_device* device, int error) {
+    std::uint16_t vid = 0;
+    {
+      std::lock_guard lock(mutex);
+      vid = vendorId;
+    }
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "A board was found (bus %03u, device %03u) but could not be opened: %s. Without root, it needs "
+                  "the udev rule for vendor ID 0x%04X: corvane-als --udev-rule --vendor-id 0x%04X | sudo tee "
+                  "/etc/udev/rules.d/60-corvane-als.rules, then plug the board in again.",
+                  libusb_get_bus_number(device), libusb_get_device_address(device), libusb_strerror(error), vid, vid);
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+    std::lock_guard lock(mutex);
+    openFailure = text;
   }
 
   void left(libusb_device* device) {
@@ -237,6 +267,8 @@ std::uint32_t LibusbLibrary::Init(UsbHandle* driver, const UsbMatch& match, cons
     std::lock_guard lock(impl_->mutex);
     impl_->ctx = ctx;
     impl_->events = events;
+    impl_->vendorId = match.vendorId;
+    impl_->openFailure.clear();
     impl_->driver = impl_->newId();
     impl_->workQueued = impl_->workDone = 0;
   }
@@ -422,6 +454,11 @@ bool LibusbLibrary::describe(UsbHandle deviceInfo, DeviceInfo* out) const {
   if (info.config && info.config->bNumInterfaces > 0 && info.config->interface[0].num_altsetting > 0)
     out->endpoints = info.config->interface[0].altsetting[0].bNumEndpoints;
   return true;
+}
+
+std::string LibusbLibrary::boardOpenFailure() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->openFailure;
 }
 
 }  // namespace corvane

@@ -26,6 +26,9 @@ class LibusbLibrary : public UsbLibrary {
   std::uint32_t ResetDevice(UsbHandle device) override;
   std::uint32_t ResetPipe(UsbHandle device, std::uint32_t pipe) override;
   std::uint32_t Uninit(UsbHandle driver) override;
+  // A matching board that cannot be opened (no permission: the udev rule is missing or
+  // names another vendor ID) is also reported on standard error when it is found.
+  std::string boardOpenFailure() const override;
 
   // For checks that nothing is left behind.
   bool eventThreadRunning() const;

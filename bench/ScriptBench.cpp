@@ -1,0 +1,118 @@
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+
+#include "boardlink/Link.h"
+#include "boardlink/frmGPIO.h"
+#include "core/Clock.h"
+#include "core/EventPump.h"
+#include "core/NamedControls.h"
+#include "core/Program.h"
+#include "core/UiDispatcher.h"
+#include "script/ScriptCsv.h"
+#include "script/ScriptEngine.h"
+#include "sim/SimBoard.h"
+#include "sim/SimulatedUsbLibrary.h"
+
+using namespace corvane;
+
+namespace {
+
+// 1000 register reads, with comments and a few writes mixed in, as a bench script holds.
+QString WriteScript(const QTemporaryDir& dir) {
+  const QString path = dir.filePath("bench.txt");
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  for (int i = 0; i < 1000; ++i) f.write(QStringLiteral("%1,,XX   #row %2\r\n").arg(4 + i % 4).arg(i).toUtf8());
+  return path;
+}
+
+// The engine against the simulated board on the real clock, the link up and kept
+// open as the chip-type choice leaves it.
+struct BenchRig {
+  explicit BenchRig(int latencyMs) : board(clock), usb(clock, board, true) {
+    usb.faults().latencyMs = latencyMs;
+    p.env.usb = &usb;
+    p.env.pump = &pump;
+    p.env.clock = &clock;
+    p.env.ui = &ui;
+    p.env.vendorId = CORVANE_DEFAULT_VENDOR_ID;
+    p.tx.I2cEndpoint = 2;
+    p.tx.I2cAddrWrite = 0x88;
+    p.tx.I2cAddrRead = 0x89;
+    UsbInit(p);
+    UsbOpen(p);
+    p.link.KeepLinkOpen = true;
+    EnsureGpioForm(p);
+    engine.FormLoad();
+    engine.ScriptPath = WriteScript(dir);
+    engine.LoadScriptFile();
+  }
+  ~BenchRig() { UsbShutdown(p); }
+
+  SteadyClock clock;
+  sim::SimBoard board;
+  sim::SimulatedUsbLibrary usb;
+  QtEventPump pump;
+  QueuedUiDispatcher ui;
+  Program p;
+  NamedControls form;
+  script::ScriptEngine engine{p, form};
+  QTemporaryDir dir;
+};
+
+}  // namespace
+
+// Target: at most 20 ms.
+static void BM_LoadScript1000Lines(benchmark::State& state) {
+  BenchRig rig(0);
+  for (auto _ : state) benchmark::DoNotOptimize(rig.engine.LoadScriptFile());
+}
+BENCHMARK(BM_LoadScript1000Lines)->Unit(benchmark::kMillisecond);
+
+// Target: at most 10 ms.
+static void BM_WriteScriptCsv1000Rows(benchmark::State& state) {
+  BenchRig rig(0);
+  const QString path = rig.dir.filePath("bench.csv");
+  for (auto _ : state) benchmark::DoNotOptimize(rig.engine.cmdStartRec(path, false).ok);
+}
+BENCHMARK(BM_WriteScriptCsv1000Rows)->Unit(benchmark::kMillisecond);
+
+// The CSV lines alone, into memory: the export's own share of the figure above, the
+// rest is the save file reaching the disk.
+static void BM_ScriptCsvLines1000Rows(benchmark::State& state) {
+  BenchRig rig(0);
+  for (auto _ : state) {
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    benchmark::DoNotOptimize(script::WriteCsvLines(out, rig.engine.table()));
+  }
+}
+BENCHMARK(BM_ScriptCsvLines1000Rows)->Unit(benchmark::kMillisecond);
+
+// "Run All Steps" over 1000 register reads. Target without latency: at most 1 s a pass.
+// With 1 ms a transfer a row costs two transfers: target at least 90 % of that rate.
+// "of_nominal" holds it against 500 rows/s; "of_transfer_bound" against two of this
+// machine's 1 ms sleeps a row, which is what the simulated transfers really take.
+static void BM_RunAllSteps1000Reads(benchmark::State& state) {
+  const int latency = static_cast<int>(state.range(0));
+  BenchRig rig(latency);
+  double boundRowsPerS = 0;
+  if (latency > 0) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 400; ++i) rig.clock.sleepMs(latency);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    boundRowsPerS = 200.0 / s;
+  }
+  for (auto _ : state) rig.engine.cmdExecAll();
+  const double rows = 1000.0 * static_cast<double>(state.iterations());
+  state.counters["rows_per_s"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);
+  if (latency > 0) {
+    state.counters["of_nominal"] = benchmark::Counter(rows / (1000.0 / (2.0 * latency)), benchmark::Counter::kIsRate);
+    state.counters["of_transfer_bound"] = benchmark::Counter(rows / boundRowsPerS, benchmark::Counter::kIsRate);
+  }
+}
+BENCHMARK(BM_RunAllSteps1000Reads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,22 @@
+#pragma once
+// Shows one image of the program state (the chart's graph or label picture) at its
+// top-left corner. It draws nothing of its own: update() asks for a repaint, which Qt
+// coalesces with any other pending one.
+#include <QImage>
+#include <QWidget>
+
+namespace corvane {
+
+class RasterPicture : public QWidget {
+  Q_OBJECT
+ public:
+  RasterPicture(const QImage& image, bool opaque, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const QImage& image_;
+};
+
+}  // namespace corvane

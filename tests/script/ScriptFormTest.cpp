@@ -1,0 +1,208 @@
+// The script form on the offscreen platform beside the sensor panel: its load and
+// unload rules, the open dialog, the row event, the run buttons, the CSV frame, and a
+// close while a pass runs.
+#include <QAbstractButton>
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QMouseEvent>
+
+#include "ScriptRig.h"
+#include "panel/PanelFixture.h"
+#include "script/form/frmScriptOps.h"
+
+namespace corvane::test {
+namespace {
+
+using namespace corvane::script;
+
+class ScriptFormRig {
+ public:
+  ScriptFormRig() {
+    form = std::make_unique<frmScriptOps>(panel.p(), &panel.ui());
+    form->engine().now = [] { return QDateTime(QDate(2026, 12, 17), QTime(11, 42, 7)); };
+    form->Form_Load();
+  }
+  ~ScriptFormRig() { form.reset(); }
+  Program& p() { return panel.p(); }
+  WidgetControlSurface& ui() { return form->ui(); }
+  ScriptTable& table() { return form->engine().table(); }
+  void click(const QString& name) {
+    auto* b = ui().find<QAbstractButton>(name);
+    ASSERT_NE(b, nullptr) << name.toStdString();
+    b->click();
+  }
+  // File -> Open Script File, answering the dialog with a script of these lines.
+  void open(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& l : lines) bytes += l.toUtf8() + "\r\n";
+    const QString path = dir.filePath("bench.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    panel.rig.dialogs.paths.push_back(path);
+    form->findChild<QAction*>("mnuScript_Read")->trigger();
+  }
+  void doubleClickRow(int row) {
+    QTableView* grid = form->grid();
+    const QRect cell = grid->visualRect(grid->model()->index(row - 1, 1));
+    const QPointF at = cell.center();
+    const QPointF global = grid->viewport()->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, global, Qt::LeftButton,
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(grid->viewport(), &event);
+    }
+  }
+
+  PanelRig panel;
+  QTemporaryDir dir;
+  std::unique_ptr<frmScriptOps> form;
+};
+
+TEST(ScriptForm, LoadsEmptyWithOnlyTheAttachLamp) {
+  ScriptFormRig s;
+  EXPECT_EQ(s.form->windowTitle(), "No Script File Selected");
+  EXPECT_FALSE(s.ui().isVisible("frmScriptExec"));
+  EXPECT_TRUE(s.ui().isVisible("ShpAttach"));
+  EXPECT_FALSE(s.ui().isVisible("Shp_USB_Info"));
+  EXPECT_FALSE(s.ui().isVisible("Shp_USB_Transfer"));
+  EXPECT_EQ(s.p().link.CurrentForm, &s.ui());
+  EXPECT_EQ(s.ui().text("txtRunning"), "1");
+  EXPECT_EQ(s.ui().text("txtLoopCount"), "0");
+  EXPECT_EQ(s.ui().text("lblTitle"), "IC - Script Load / Execute");
+  QTableView* grid = s.form->grid();
+  ASSERT_EQ(grid->model()->rowCount(), 24);
+  EXPECT_EQ(grid->rowHeight(0), 15);
+  const int widths[] = {64, 64, 64, 64, 64, 64, 124, 200, 100};
+  const char* headers[] = {"Line", "I2C Adr", "Reg Adr", "Data_Wr", "Data_Rd", "Act_Rd", "Operation", "Comment", "AD Decimal"};
+  for (int c = 0; c < 9; ++c) {
+    EXPECT_EQ(grid->columnWidth(c), widths[c]);
+    EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
+  }
+  EXPECT_EQ(grid->x(), 7);  // 100 twips
+  EXPECT_EQ(s.form->centralWidget()->width() - grid->width(), 27);  // 400 twips narrower, to the pixel
+}
+
+TEST(ScriptForm, OpenScriptFileLoadsTheGridAndShowsReload) {
+  ScriptFormRig s;
+  s.open({"#check", "04,,00"});
+  ASSERT_EQ(s.panel.rig.dialogs.fileRequests.size(), 1u);
+  const FileDialogRequest& r = s.panel.rig.dialogs.fileRequests.front();
+  EXPECT_EQ(r.title, "Select Script File to Open");
+  EXPECT_EQ(r.filter, "Corvane Script Files |*.txt|All Files|*.*");
+  EXPECT_EQ(r.defaultExtension, "*.txt");
+  EXPECT_EQ(s.table().rows(), 2);
+  EXPECT_EQ(s.form->windowTitle(), "[ bench.txt ]    Script IC Send / Receive");
+  EXPECT_TRUE(s.ui().isVisible("frmScriptExec"));
+  EXPECT_TRUE(s.ui().isVisible("cmdReload2"));
+
+  // Cancelled: the grid stays, Reload does nothing until a file is chosen again.
+  s.form->findChild<QAction*>("mnuScript_Read")->trigger();
+  EXPECT_EQ(s.table().rows(), 2);
+  EXPECT_FALSE(s.form->engine().ScriptFileChosen);
+  s.table().setCell(2, ColActRd, "seen");
+  s.click("cmdReload2");
+  EXPECT_EQ(s.table().cell(2, ColActRd), "seen");
+}
+
+TEST(ScriptForm, RowEventRunsTheRowAndThePanelStillReadsTheChip) {
+  ScriptFormRig s;
+  s.panel.rig.board.setChipRegister(4, 0x5A);
+  s.open({"04,,5A", "`A8A"});
+  s.doubleClickRow(1);
+  EXPECT_EQ(s.table().cell(1, ColActRd), "5A");
+  EXPECT_EQ(s.table().cellBack(1, ColActRd), kCellGreen);
+  EXPECT_TRUE(s.p().link.UsbLinkReady);
+
+  // Enter on the selected row runs it as well; `A8A sets the address from its cell.
+  s.doubleClickRow(2);
+  EXPECT_EQ(s.p().tx.I2cAddrWrite, 0x8A);
+  s.form->grid()->selectRow(0);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  s.panel.rig.board.clearCommandLog();
+  QCoreApplication::sendEvent(s.form->grid(), &enter);
+  EXPECT_EQ(s.panel.rig.board.sensorCommands().size(), 1u);
+
+  // Unloading restores the address the form found; the panel reads the chip again.
+  s.form->close();
+  EXPECT_EQ(s.p().tx.I2cAddrWrite, 0x88);
+  EXPECT_EQ(s.p().tx.I2cAddrRead, 0x89);
+  EXPECT_EQ(s.p().link.CurrentForm, &s.panel.ui());
+  s.panel.click("cmdReadAllRegs");
+  EXPECT_EQ(s.panel.text("txtRegRd_4"), "5A");
+}
+
+TEST(ScriptForm, RunButtonsShowAndHide) {
+  ScriptFormRig s;
+  s.open({"04,,00", "04,,00"});
+  bool abortShown = false;
+  s.panel.rig.pump.at(3, [&] {
+    abortShown = s.ui().isVisible("cmdAbort") && !s.ui().isVisible("cmdExecAll") && !s.ui().isVisible("cmdRunContinuous");
+    s.click("cmdAbort");
+  });
+  s.click("cmdRunContinuous");
+  EXPECT_TRUE(abortShown);
+  EXPECT_EQ(s.ui().text("txtLoopCount"), "1");
+  EXPECT_EQ(s.ui().text("txtRunning"), "Done");
+  EXPECT_FALSE(s.ui().isVisible("cmdAbort"));
+  EXPECT_TRUE(s.ui().isVisible("cmdExecAll"));
+  EXPECT_TRUE(s.ui().isVisible("cmdRunContinuous"));
+}
+
+TEST(ScriptForm, CloseDuringAPassEndsItThenUnloads) {
+  ScriptFormRig s;
+  s.open({"04,,00", "04,,00", "04,,00"});
+  s.p().tx.I2cAddrWrite = 0x88;
+  s.table().setCell(1, ColI2cAdr, "8A");  // the pass changes the address
+  s.panel.rig.board.setChipAddress(0x8A);
+  s.form->show();
+  bool visibleAfterClose = false;
+  s.panel.rig.pump.at(3, [&] {
+    s.form->close();
+    visibleAfterClose = s.form->isVisible();
+  });
+  s.click("cmdExecAll");
+  EXPECT_TRUE(visibleAfterClose);  // still there while the pass runs
+  EXPECT_EQ(s.table().cell(1, ColActRd), "00");
+  EXPECT_EQ(s.table().cell(2, ColActRd), "--");
+  EXPECT_FALSE(s.form->isVisible());
+  EXPECT_EQ(s.p().tx.I2cAddrWrite, 0x88);
+  EXPECT_EQ(s.p().link.CurrentForm, &s.panel.ui());
+}
+
+TEST(ScriptForm, BrowseAndWriteToDisk) {
+  ScriptFormRig s;
+  s.click("cmdBrowse");
+  ASSERT_EQ(s.panel.rig.dialogs.fileRequests.size(), 1u);
+  EXPECT_EQ(s.panel.rig.dialogs.fileRequests[0].fileName, "");  // no script chosen yet
+  s.open({"04,,00"});
+  const QString csv = s.dir.filePath("bench.csv");
+  s.panel.rig.dialogs.paths.push_back(csv);
+  s.click("cmdBrowse");
+  const FileDialogRequest& r = s.panel.rig.dialogs.fileRequests.back();
+  EXPECT_EQ(r.title, "Select File For Update");
+  EXPECT_EQ(r.fileName, csv);
+  EXPECT_EQ(r.filter, "Comma Delimited (*.CSV)|*.CSV |");
+  EXPECT_EQ(s.ui().text("txtFilePath"), csv);
+  s.click("cmdBrowse");  // cancelled: the path stays
+  EXPECT_EQ(s.ui().text("txtFilePath"), csv);
+
+  s.click("cmdStartRec");
+  EXPECT_TRUE(QFile::exists(csv));
+  EXPECT_TRUE(s.ui().text("Label18").startsWith(" 2 Script written: "));
+
+  s.panel.rig.dialogs.messages.clear();
+  s.ui().setText("txtFilePath", "/dev/full");
+  s.ui().setText("Label18", "kept");
+  s.click("cmdStartRec");
+  ASSERT_EQ(s.panel.rig.dialogs.messages.size(), 1);
+  EXPECT_FALSE(s.panel.rig.dialogs.messages[0].isEmpty());
+  EXPECT_EQ(s.ui().text("Label18"), "kept");
+}
+
+}  // namespace
+}  // namespace corvane::test
