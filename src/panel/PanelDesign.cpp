@@ -15,6 +15,7 @@
 #include "panel/frmLXQ6540.h"
 #include "ui/CaptionFit.h"
 #include "ui/Lamp.h"
+#include "ui/SpokenNames.h"
 
 namespace corvane {
 
@@ -259,6 +260,32 @@ const Design kDesign[] = {
      2880, 345, 0},
 };
 
+// What assistive technology reads out for the controls without a caption of their own
+// (text boxes, lamps, untitled frames), in the panel's own words; captioned controls are
+// read out by their caption.
+constexpr SpokenName kSpokenNames[] = {
+  {"txtI2CADR", "I2C Addr"}, {"ShpAttach", "Attach lamp"}, {"Shp_USB_Info", "USB Info lamp"},
+  {"Shp_USB_Transfer", "USB Transfer lamp"}, {"frmMode", "Test Comm frame"}, {"Frame12", "Link frame"},
+  {"Frame4", "Link frame 1"}, {"Frame5", "Link frame 2"}, {"txtIHigh_0", "Upper Dec"},
+  {"txtIHigh_1", "Upper Hex"}, {"txtILow_0", "Lower Dec"}, {"txtILow_1", "Lower Hex"},
+  {"ShpINt", "Status lamp"}, {"ShpIndrd_10", "R0-B2 lamp"}, {"ShpINTexternal", "Pin 7 lamp"},
+  {"ShpIndrd_9", "Pin 7 sample lamp"}, {"txtSampling_Delay", "Delay Command to Sample"},
+  {"txtTime1", "Measured Loop Time"}, {"Picture3", "Light level swatch"}, {"Picture2", "Graph"},
+  {"Picture1", "Real Time Graph"}, {"Frame11", "Single readings frame"}, {"Frame9", "Prox and IR Hex frame"},
+  {"txtProx_IR_0", "Prox Hex high"}, {"txtProx_IR_1", "Prox Hex low"}, {"txtProx_IR_2", "IR Hex high"},
+  {"txtProx_IR_3", "IR Hex low"}, {"txtFilePath", "File path"}, {"txtInterval", "Integration Time"},
+  {"txtReading", "ADC Reading"}, {"txtADCRaw", "AD Count"}, {"FrmMeasureDetails", "Statistics frame"},
+  {"txtADMax_0", "AD Maximum Dec"}, {"txtADMax_1", "AD Maximum Hex"}, {"txtADMax_2", "AD Minimum Dec"},
+  {"txtADMax_3", "AD Minimum Hex"}, {"txtADMax_4", "Every 25 Rdgs Dec"}, {"txtADMax_5", "Every 25 Rdgs Hex"},
+  {"txtPLoopDelay", "Delay MS"}, {"txtProx_IR_4", "Prox Decimal"}, {"ShpOVRange_0", "Prox Over Range lamp"},
+  {"txtProx_IR_5", "IR Decimal"}, {"ShpOVRange_1", "IR Over Range lamp"}, {"txtProx_IR_6", "Prox-IR Decimal"},
+  {"ShpOVRange_2", "Prox-IR Over Range lamp"}, {"txtScale", "Scale Max"}, {"txtScale2", "Scale Max AD Count"},
+  {"txtScaleMin", "Scale Min"}, {"txtScaleMin2", "Scale Min AD Count"}};
+
+// Register rows: the row's "Rn" followed by what the control is.
+constexpr SpokenName kRowSpokenNames[] = {{"txtRegHex", "Wr value"}, {"cmdWrtReg", "Wr"}, {"ShpIndwr", "Wr lamp"},
+                                          {"txtRegRd", "Rd value"}, {"cmdRDReg", "Rd"},  {"ShpIndrd", "Rd lamp"}};
+
 // Register table rows, one column per register.
 constexpr const char* kRowDesignHex[9] = {"80", "00", "00", "00", "00", "00", "FF", "FF", "00"};
 constexpr int kRowBoxWidth = 480;
@@ -366,6 +393,11 @@ void frmLXQ6540::buildControls() {
     readAll->move(right + 8, readAll->y());
     frame2->resize(std::max(frame2->width(), readAll->geometry().right() + 8), frame2->height());
   }
+  for (int i = 0; i < 9; ++i)
+    for (const SpokenName& n : kRowSpokenNames)
+      if (QWidget* w = frame2->findChild<QWidget*>(controlName(n.control, i)))
+        w->setAccessibleName(QStringLiteral("R%1 ").arg(i) + QString::fromLatin1(n.name));
+  NameControls(area, kSpokenNames);
   FitForm(area);
 }
 

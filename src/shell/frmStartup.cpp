@@ -19,6 +19,7 @@
 #include "simwindow/SimBoardMenu.h"
 #include "ui/CaptionFit.h"
 #include "ui/Lamp.h"
+#include "ui/SpokenNames.h"
 
 #include <algorithm>
 #include <iterator>
@@ -119,6 +120,13 @@ void frmStartup::buildControls() {
     lamp->setGeometry(columns[i % 2] - kLampSize / 2, lampTop + design.row * 28, kLampSize, kLampSize);
     lamp->setVisible(design.visible);
   }
+
+  static constexpr SpokenName kSpokenNames[] = {{"cboTypeSelect", "Select DCP Type"},
+                                                {"Shp_USB_Init", "USB Init lamp"},
+                                                {"ShpAttach", "Attach lamp"},
+                                                {"Shp_USB_Info", "USB Info lamp"},
+                                                {"Shp_USB_Transfer", "USB Transfer lamp"}};
+  NameControls(central, kSpokenNames);
 
   auto* about = menuBar()->addAction(QStringLiteral("About"));
   about->setObjectName(QStringLiteral("mnuAbout"));

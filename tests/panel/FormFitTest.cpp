@@ -1,11 +1,12 @@
 // Every caption of every form fits its control at the desktop font and at a font two
-// points larger: the start-up form, the About box and the panel for each chip in both
+// points larger: the start-up form, the About box, the script form and the panel for each chip in both
 // layouts, with the longest captions the interrupt frame shows (Scheme1 at 16 bits).
 #include <gtest/gtest.h>
 
 #include <QLabel>
 
 #include "PanelFixture.h"
+#include "script/form/frmScriptOps.h"
 #include "shell/frmAbout2.h"
 #include "shell/frmStartup.h"
 #include "support/FormWalk.h"
@@ -30,6 +31,14 @@ TEST_P(FormFit, StartupFormAndAboutBox) {
   frmAbout2 about;
   about.show();
   EXPECT_EQ(joined(CaptionMisfits(&about)), "");
+}
+
+TEST_P(FormFit, ScriptForm) {
+  PanelRig panel;
+  frmScriptOps script(panel.p(), &panel.ui());
+  script.Form_Load();
+  script.show();
+  EXPECT_EQ(joined(CaptionMisfits(&script)), "");
 }
 
 TEST_P(FormFit, PanelForEveryChipInBothLayouts) {
