@@ -14,6 +14,7 @@
 #include "boardlink/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
+#include "measure/Recording.h"
 #include "simwindow/SimBoardMenu.h"
 
 namespace corvane {
@@ -123,7 +124,7 @@ void frmLXQ6540::Form_Load() {
   showRegisterHex(0);
   showRegisterHex(1);
 
-  surface_.setText(QStringLiteral("txtFilePath"), QCoreApplication::applicationDirPath() + QStringLiteral("/Data.txt"));
+  surface_.setText(QStringLiteral("txtFilePath"), DefaultRecordingPath(QCoreApplication::applicationDirPath()));
   surface_.setText(QStringLiteral("txtInterval"), QStringLiteral("8"));
   p_.measure.CollectRunning = false;
 
@@ -267,6 +268,10 @@ void frmLXQ6540::mnuSimBoard_Click() {
 
 void frmLXQ6540::Command4_Click() {
   p_.measure.CollectRunning = false;
+  if (collectDepth_ > 0) {
+    exitAfterCollection_ = true;  // carried out once the loop has returned
+    return;
+  }
   if (hooks_.unloadAbout) hooks_.unloadAbout();
   if (hooks_.unloadScript) hooks_.unloadScript();
   if (hooks_.unloadStartup) hooks_.unloadStartup();
@@ -278,6 +283,14 @@ void frmLXQ6540::Form_QueryUnload() {
 }
 
 void frmLXQ6540::closeEvent(QCloseEvent* event) {
+  if (collectDepth_ > 0) {
+    // The collection runs inside an event of this window: it ends first, and the window
+    // closes once its loop has returned, so nothing touches a closed link or a gone form.
+    p_.measure.CollectRunning = false;
+    closeAfterCollection_ = true;
+    event->ignore();
+    return;
+  }
   event->accept();
   QMainWindow::closeEvent(event);
   // Closing the start-up form may close this window again on its way out.
@@ -298,7 +311,8 @@ void frmLXQ6540::focusInEvent(QFocusEvent* event) {
 }
 
 void frmLXQ6540::installEntryFilters() {
-  for (const QString& name : {QStringLiteral("txtI2CADR"), QStringLiteral("Label13"), QStringLiteral("cmdProx_IR")})
+  for (const QString& name : {QStringLiteral("txtI2CADR"), QStringLiteral("Label13"), QStringLiteral("cmdProx_IR"),
+                              QStringLiteral("txtInterval")})
     if (QWidget* w = surface_.widget(name)) w->installEventFilter(this);
   for (int i = 0; i < kRegisterRows; ++i)
     if (QWidget* w = surface_.widget(member("txtRegHex", i))) w->installEventFilter(this);
@@ -312,7 +326,10 @@ bool frmLXQ6540::eventFilter(QObject* watched, QEvent* event) {
   // Focus taken by another window (a message box, a menu, another program) comes back to
   // the box; only a move to another control of the form is a loss of focus.
   const bool focusOut = event->type() == QEvent::FocusOut && movesWithinForm(static_cast<QFocusEvent*>(event));
-  if (name == QLatin1String("cmdProx_IR")) {
+  if (name == QLatin1String("txtInterval")) {
+    if (enter) txtInterval_KeyPress(kEnterKey);
+    if (focusOut) txtInterval_LostFocus();
+  } else if (name == QLatin1String("cmdProx_IR")) {
     if (event->type() == QEvent::FocusIn) cmdProx_IR_GotFocus();
   } else if (name == QLatin1String("Label13")) {
     if (event->type() == QEvent::MouseButtonDblClick) Label13_DblClick();
@@ -367,6 +384,13 @@ void frmLXQ6540::connectHandlers() {
 
   onClick(QStringLiteral("cmdRead_ADC"), &frmLXQ6540::cmdRead_ADC_Click);
   onClick(QStringLiteral("cmdProx_IR"), &frmLXQ6540::cmdProx_IR_Click);
+
+  onClick(QStringLiteral("cmdCollectData"), &frmLXQ6540::cmdCollectData_Click);
+  onClick(QStringLiteral("cmdStopData"), &frmLXQ6540::cmdStopData_Click);
+  onClick(QStringLiteral("cmdClearHist"), &frmLXQ6540::cmdClearHist_Click);
+  onClick(QStringLiteral("cmdAutoScale"), &frmLXQ6540::cmdAutoScale_Click);
+  onClick(QStringLiteral("cmdBrowse"), &frmLXQ6540::cmdBrowse_Click);
+  onArray("cmdStartRec", {0}, &frmLXQ6540::cmdStartRec_Click);
 }
 
 void frmLXQ6540::letEventsRun() {
