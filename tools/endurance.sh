@@ -112,9 +112,14 @@ for ((c = 1; c <= cycles; c++)); do
     start_collection
     wait_for '[ "$(reads)" -gt $((before + 5)) ]' 50 || fail "no readings after the replug"
   fi
-  [ $((c % 10)) -eq 0 ] && echo "cycle $c: descriptors, threads, RSS kB: $(figures)"
+  # The first replug opens what stays open for the rest of the run: it is the baseline.
+  if [ "$c" -eq 1 ]; then
+    read -r fds1 threads1 rss1 <<<"$(figures)"
+    echo "after the first cycle: descriptors $fds1, threads $threads1, RSS $rss1 kB"
+  fi
+  if [ $((c % 10)) -eq 0 ]; then echo "cycle $c: descriptors, threads, RSS kB: $(figures)"; fi
 done
 
-read -r fds1 threads1 rss1 <<<"$(figures)"
-echo "after $cycles cycles: descriptors $fds1, threads $threads1, RSS $rss1 kB; $messages detach messages; $failures failed checks"
-[ "$failures" -eq 0 ] && [ "$fds1" -le "$fds0" ] && [ "$threads1" -le "$threads0" ]
+read -r fds2 threads2 rss2 <<<"$(figures)"
+echo "after $cycles cycles: descriptors $fds2, threads $threads2, RSS $rss2 kB; $messages detach messages; $failures failed checks"
+[ "$failures" -eq 0 ] && [ "$fds2" -le "$fds1" ] && [ "$threads2" -le "$threads1" ]
