@@ -4,12 +4,76 @@
 
 namespace corvane {
 
-const std::vector<SubcommandSpec>& Subcommands() {
-  static const std::vector<SubcommandSpec> none;
-  return none;
+namespace {
+
+QCommandLineOption AddressOption() {
+  return {QStringLiteral("address"), QStringLiteral("8-bit device write address in hexadecimal (default 88)."),
+          QStringLiteral("hex")};
 }
 
-int RunSubcommand(const LaunchRequest& request, const QCommandLineParser&, int, char**) {
+QCommandLineOption UnpluggedOption() {
+  return {QStringLiteral("sim-unplugged"), QStringLiteral("Simulated board: start with the board not plugged in.")};
+}
+
+std::vector<SubcommandSpec> MakeSubcommands() {
+  std::vector<SubcommandSpec> specs;
+  specs.push_back({QStringLiteral("script"),
+                   QStringLiteral("FILE [--csv OUT [--append]] [--loops N] [--abort-on-fail] [--address HEX]"),
+                   QStringLiteral("Runs a script's rows as \"Run All Steps\" does; exit 1 when a read failed. "
+                                  "Example: corvane-als script checks.txt --simulate --csv results.csv"),
+                   {QCommandLineOption(QStringLiteral("csv"), QStringLiteral("Write the grid as CSV to this file."),
+                                       QStringLiteral("out")),
+                    QCommandLineOption(QStringLiteral("append"), QStringLiteral("Append to the CSV file.")),
+                    QCommandLineOption(QStringLiteral("loops"), QStringLiteral("Run this many passes, as \"Loop Cont\"."),
+                                       QStringLiteral("n")),
+                    QCommandLineOption(QStringLiteral("abort-on-fail"), QStringLiteral("End the pass at the first failed read.")),
+                    AddressOption(), UnpluggedOption()},
+                   {},
+                   1,
+                   1});
+  specs.push_back({QStringLiteral("registers"), QStringLiteral("[--write REG=HEX ...] [--address HEX]"),
+                   QStringLiteral("Writes the given registers, then reads R0-R8 with their fields. "
+                                  "Example: corvane-als registers --simulate --write 4=12"),
+                   {QCommandLineOption(QStringLiteral("write"), QStringLiteral("Write register REG (0-8) first."),
+                                       QStringLiteral("reg=hex")),
+                    AddressOption(), UnpluggedOption()},
+                   {QStringLiteral("write")},
+                   0,
+                   0});
+  specs.push_back({QStringLiteral("collect"),
+                   QStringLiteral("--samples N [--operation OP] [--range R] [--bits B] [--scheme S] [--interval MS] "
+                                  "[--out FILE [--append]] [--address HEX]"),
+                   QStringLiteral("Takes a collection of N samples (9 to 999) and writes its measurement block. "
+                                  "Example: corvane-als collect --simulate --samples 100 --operation \"ALS Cont.\" --out data.txt"),
+                   {QCommandLineOption(QStringLiteral("samples"), QStringLiteral("Samples to record, 9 to 999."), QStringLiteral("n")),
+                    QCommandLineOption(QStringLiteral("operation"),
+                                       QStringLiteral("Operation by its caption or short name (off, als, ir, prox, als-once, "
+                                                      "ir-once, prox-once, prox-ir)."),
+                                       QStringLiteral("op")),
+                    QCommandLineOption(QStringLiteral("range"), QStringLiteral("Range 1000, 4000, 16000 or 64000."), QStringLiteral("r")),
+                    QCommandLineOption(QStringLiteral("bits"), QStringLiteral("Resolution 16, 12, 8 or 4 bits."), QStringLiteral("b")),
+                    QCommandLineOption(QStringLiteral("scheme"), QStringLiteral("IR scheme 0 or 1."), QStringLiteral("s")),
+                    QCommandLineOption(QStringLiteral("interval"), QStringLiteral("Milliseconds between samples."), QStringLiteral("ms")),
+                    QCommandLineOption(QStringLiteral("out"), QStringLiteral("Write the block to this file."), QStringLiteral("file")),
+                    QCommandLineOption(QStringLiteral("append"), QStringLiteral("Append the block to the file.")),
+                    AddressOption(), UnpluggedOption()},
+                   {},
+                   0,
+                   0});
+  return specs;
+}
+
+}  // namespace
+
+const std::vector<SubcommandSpec>& Subcommands() {
+  static const std::vector<SubcommandSpec> specs = MakeSubcommands();
+  return specs;
+}
+
+int RunSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv) {
+  if (request.subcommand == QLatin1String("script")) return RunScriptSubcommand(request, parser, argc, argv);
+  if (request.subcommand == QLatin1String("registers")) return RunRegistersSubcommand(request, parser, argc, argv);
+  if (request.subcommand == QLatin1String("collect")) return RunCollectSubcommand(request, parser, argc, argv);
   std::fprintf(stderr, "Unknown subcommand \"%s\".\n", qPrintable(request.subcommand));
   return kUsageExitCode;
 }

@@ -14,15 +14,13 @@
 #include "boardlink/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
+#include "measure/Recording.h"
 #include "simwindow/SimBoardMenu.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-// To the nearest pixel.
-constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 constexpr int kEnterKey = 13;
 constexpr int kRegisterRows = 9;
 
@@ -123,7 +121,7 @@ void frmLXQ6540::Form_Load() {
   showRegisterHex(0);
   showRegisterHex(1);
 
-  surface_.setText(QStringLiteral("txtFilePath"), QCoreApplication::applicationDirPath() + QStringLiteral("/Data.txt"));
+  surface_.setText(QStringLiteral("txtFilePath"), DefaultRecordingPath(QCoreApplication::applicationDirPath()));
   surface_.setText(QStringLiteral("txtInterval"), QStringLiteral("8"));
   p_.measure.CollectRunning = false;
 
@@ -180,17 +178,17 @@ void frmLXQ6540::Label13_DblClick() {
 
 namespace {
 
-void setTop(WidgetControlSurface& s, const QString& name, int twips) {
-  if (QWidget* w = s.widget(name)) w->move(w->x(), px(twips));
+void setTop(WidgetControlSurface& s, const PanelScale& scale, const QString& name, int twips) {
+  if (QWidget* w = s.widget(name)) w->move(w->x(), scale.px(twips));
 }
 
-void setHeight(WidgetControlSurface& s, const QString& name, int twips) {
-  if (QWidget* w = s.widget(name)) w->resize(w->width(), px(twips));
+void setHeight(WidgetControlSurface& s, const PanelScale& scale, const QString& name, int twips) {
+  if (QWidget* w = s.widget(name)) w->resize(w->width(), scale.px(twips));
 }
 
-int bottomTwips(WidgetControlSurface& s, const QString& name) {
+int bottomTwips(WidgetControlSurface& s, const PanelScale& scale, const QString& name) {
   QWidget* w = s.widget(name);
-  return w ? (w->y() + w->height()) * kTwipsPerPixel : 0;
+  return w ? scale.twips(w->y() + w->height()) : 0;
 }
 
 void showAll(WidgetControlSurface& s, std::initializer_list<QString> names, bool visible) {
@@ -203,9 +201,9 @@ void frmLXQ6540::applyCommonLayout(bool compact) {
   auto& s = surface_;
   if (QWidget* swatch = s.widget(QStringLiteral("Picture3"))) {
     if (compact)
-      swatch->setGeometry(px(4200), px(5880), px(7560), px(3855));
+      swatch->setGeometry(scale_.px(4200), scale_.px(5880), scale_.px(7560), scale_.px(3855));
     else
-      swatch->setGeometry(px(2530), px(7920), px(1575), px(1935));
+      swatch->setGeometry(scale_.px(2530), scale_.px(7920), scale_.px(1575), scale_.px(1935));
   }
   showAll(s, {QStringLiteral("Frame12"), QStringLiteral("Frame10")}, false);
   showAll(s,
@@ -214,9 +212,9 @@ void frmLXQ6540::applyCommonLayout(bool compact) {
            member("OptMeasure", 1), member("OptMeasure", 2), member("OptMeasure", 3), QStringLiteral("cmdRead_ADC"),
            QStringLiteral("cmdProx_IR")},
           !compact);
-  setHeight(s, QStringLiteral("frmMeasure"), compact ? 1635 : 3615);
-  setTop(s, QStringLiteral("frmProxControl"), compact ? 3180 : 4200);
-  setTop(s, QStringLiteral("fraINT"), compact ? bottomTwips(s, QStringLiteral("frmProxControl")) : 5640);
+  setHeight(s, scale_, QStringLiteral("frmMeasure"), compact ? 1635 : 3615);
+  setTop(s, scale_, QStringLiteral("frmProxControl"), compact ? 3180 : 4200);
+  setTop(s, scale_, QStringLiteral("fraINT"), compact ? bottomTwips(s, scale_, QStringLiteral("frmProxControl")) : 5640);
 }
 
 void frmLXQ6540::applyLxq6549Layout(bool compact) {
@@ -226,20 +224,20 @@ void frmLXQ6540::applyLxq6549Layout(bool compact) {
            QStringLiteral("frmProxControl"), member("OptMeasure", 3), member("OptMeasure", 4), member("OptMeasure", 7),
            QStringLiteral("cmdProx_IR")},
           false);
-  setTop(s, member("OptMeasure", 6), 1000);
-  setTop(s, member("OptMeasure", 2), 1960);
-  setTop(s, QStringLiteral("fraINT"), 2760);
-  setTop(s, QStringLiteral("Frame3"), compact ? 5240 : 5640);
-  if (!compact) setHeight(s, QStringLiteral("frmMeasure"), 2295);
+  setTop(s, scale_, member("OptMeasure", 6), 1000);
+  setTop(s, scale_, member("OptMeasure", 2), 1960);
+  setTop(s, scale_, QStringLiteral("fraINT"), 2760);
+  setTop(s, scale_, QStringLiteral("Frame3"), compact ? 5240 : 5640);
+  if (!compact) setHeight(s, scale_, QStringLiteral("frmMeasure"), 2295);
 }
 
 void frmLXQ6540::applyLxq6547Layout() {
   auto& s = surface_;
   showAll(s, {member("OptMeasure", 5), member("OptMeasure", 1)}, false);
-  setTop(s, member("OptMeasure", 7), 680);
-  setTop(s, member("OptMeasure", 6), 1000);
-  setTop(s, member("OptMeasure", 3), 1640);
-  setTop(s, member("OptMeasure", 2), 1960);
+  setTop(s, scale_, member("OptMeasure", 7), 680);
+  setTop(s, scale_, member("OptMeasure", 6), 1000);
+  setTop(s, scale_, member("OptMeasure", 3), 1640);
+  setTop(s, scale_, member("OptMeasure", 2), 1960);
 }
 
 void frmLXQ6540::applyAddressBox() {
@@ -267,6 +265,10 @@ void frmLXQ6540::mnuSimBoard_Click() {
 
 void frmLXQ6540::Command4_Click() {
   p_.measure.CollectRunning = false;
+  if (collectDepth_ > 0) {
+    exitAfterCollection_ = true;  // carried out once the loop has returned
+    return;
+  }
   if (hooks_.unloadAbout) hooks_.unloadAbout();
   if (hooks_.unloadScript) hooks_.unloadScript();
   if (hooks_.unloadStartup) hooks_.unloadStartup();
@@ -278,6 +280,14 @@ void frmLXQ6540::Form_QueryUnload() {
 }
 
 void frmLXQ6540::closeEvent(QCloseEvent* event) {
+  if (collectDepth_ > 0) {
+    // The collection runs inside an event of this window: it ends first, and the window
+    // closes once its loop has returned, so nothing touches a closed link or a gone form.
+    p_.measure.CollectRunning = false;
+    closeAfterCollection_ = true;
+    event->ignore();
+    return;
+  }
   event->accept();
   QMainWindow::closeEvent(event);
   // Closing the start-up form may close this window again on its way out.
@@ -298,7 +308,8 @@ void frmLXQ6540::focusInEvent(QFocusEvent* event) {
 }
 
 void frmLXQ6540::installEntryFilters() {
-  for (const QString& name : {QStringLiteral("txtI2CADR"), QStringLiteral("Label13"), QStringLiteral("cmdProx_IR")})
+  for (const QString& name : {QStringLiteral("txtI2CADR"), QStringLiteral("Label13"), QStringLiteral("cmdProx_IR"),
+                              QStringLiteral("txtInterval")})
     if (QWidget* w = surface_.widget(name)) w->installEventFilter(this);
   for (int i = 0; i < kRegisterRows; ++i)
     if (QWidget* w = surface_.widget(member("txtRegHex", i))) w->installEventFilter(this);
@@ -312,7 +323,10 @@ bool frmLXQ6540::eventFilter(QObject* watched, QEvent* event) {
   // Focus taken by another window (a message box, a menu, another program) comes back to
   // the box; only a move to another control of the form is a loss of focus.
   const bool focusOut = event->type() == QEvent::FocusOut && movesWithinForm(static_cast<QFocusEvent*>(event));
-  if (name == QLatin1String("cmdProx_IR")) {
+  if (name == QLatin1String("txtInterval")) {
+    if (enter) txtInterval_KeyPress(kEnterKey);
+    if (focusOut) txtInterval_LostFocus();
+  } else if (name == QLatin1String("cmdProx_IR")) {
     if (event->type() == QEvent::FocusIn) cmdProx_IR_GotFocus();
   } else if (name == QLatin1String("Label13")) {
     if (event->type() == QEvent::MouseButtonDblClick) Label13_DblClick();
@@ -367,6 +381,13 @@ void frmLXQ6540::connectHandlers() {
 
   onClick(QStringLiteral("cmdRead_ADC"), &frmLXQ6540::cmdRead_ADC_Click);
   onClick(QStringLiteral("cmdProx_IR"), &frmLXQ6540::cmdProx_IR_Click);
+
+  onClick(QStringLiteral("cmdCollectData"), &frmLXQ6540::cmdCollectData_Click);
+  onClick(QStringLiteral("cmdStopData"), &frmLXQ6540::cmdStopData_Click);
+  onClick(QStringLiteral("cmdClearHist"), &frmLXQ6540::cmdClearHist_Click);
+  onClick(QStringLiteral("cmdAutoScale"), &frmLXQ6540::cmdAutoScale_Click);
+  onClick(QStringLiteral("cmdBrowse"), &frmLXQ6540::cmdBrowse_Click);
+  onArray("cmdStartRec", {0}, &frmLXQ6540::cmdStartRec_Click);
 }
 
 void frmLXQ6540::letEventsRun() {

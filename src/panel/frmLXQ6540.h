@@ -8,11 +8,14 @@
 //   PanelProxOptions.cpp IR drive, board LED, Prox External options
 //   PanelInterrupts.cpp interrupt thresholds and sampling
 //   PanelMeasure.cpp    single readings: "Read ADC ", proximity-IR measurement
+//   PanelCollect.cpp    real-time collection: Start, Stop, Clear, interval box, Automatic Re-Scale
+//   PanelRecord.cpp     recording: Browse, Write to Disk
 //   PanelGraph.cpp      graph scale and the strip chart's pictures
 #include <QMainWindow>
 #include <functional>
 
 #include "core/Program.h"
+#include "panel/PanelScale.h"
 #include "ui/WidgetControlSurface.h"
 
 namespace corvane {
@@ -84,6 +87,19 @@ class frmLXQ6540 : public QMainWindow {
   void cmdProx_IR_Click();
   void cmdProx_IR_GotFocus();
 
+  // ---- real-time collection
+  void cmdCollectData_Click();  // returns when the loop has ended
+  void cmdStopData_Click();
+  void cmdClearHist_Click();
+  void txtInterval_KeyPress(int keyCode);
+  void txtInterval_LostFocus();
+  void cmdAutoScale_Click();
+  bool isCollecting() const { return collectDepth_ > 0; }
+
+  // ---- recording
+  void cmdBrowse_Click();
+  void cmdStartRec_Click(int index);
+
   // ---- graph: the pictures show the chart's images (measure/StripChart.h)
   void cmdScale_Click();
   void DrawGrid();
@@ -122,8 +138,14 @@ class frmLXQ6540 : public QMainWindow {
   Program& p_;
   PanelHooks hooks_;
   WidgetControlSurface surface_;
+  PanelScale scale_;  // set by buildControls from the panel's font
   bool loaded_ = false;
   bool closing_ = false;
+  // Runs of the collection on the stack (a rescale nests one); a close or "Exit" asked
+  // for meanwhile waits until the outermost run has returned.
+  int collectDepth_ = 0;
+  bool closeAfterCollection_ = false;
+  bool exitAfterCollection_ = false;
   QWidget* graphView_ = nullptr;
   QWidget* labelView_ = nullptr;
 };

@@ -11,7 +11,7 @@
 #include <QSlider>
 
 #include "shell/frmStartup.h"
-#include "sim/SceneOptions.h"
+#include "shell/CommandLine.h"
 #include "simwindow/SimControlRig.h"
 #include "simwindow/frmSimBoard.h"
 
@@ -36,30 +36,33 @@ class SimBoardWindowTest : public ::testing::Test {
   frmSimBoard window;
 };
 
-TEST(SimBoardWindowSceneTest, ControlsShowTheSceneGivenOnTheCommandLine) {
+TEST(SimBoardWindowSceneTest, ControlsShowTheBoardGivenOnTheCommandLine) {
   const struct {
     QStringList args;
     int luxPosition;
     double lux, ir, prox;
     bool noise, vary;
+    int latencyMs;
   } cases[] = {
-      {{"--sim-lux", "2500", "--sim-ir", "0.4", "--sim-prox", "0.8"}, sim::SliderPositionForLux(2500), 2500, 0.4,
-       0.8, false, false},
-      {{"--sim-lux", "0"}, 0, 0, 0.15, 0.35, false, false},
-      {{"--sim-lux", "250000", "--sim-vary"}, sim::kLuxSliderTop, 250000, 0.15, 0.35, true, true},
-      {{}, sim::SliderPositionForLux(320), 320, 0.15, 0.35, true, true},
+      {{"--sim-lux", "2500", "--sim-ir", "0.4", "--sim-prox", "0.8", "--sim-latency", "250"},
+       sim::SliderPositionForLux(2500), 2500, 0.4, 0.8, false, false, 250},
+      {{"--sim-lux", "0"}, 0, 0, 0.15, 0.35, false, false, 0},
+      {{"--sim-lux", "250000", "--sim-vary"}, sim::kLuxSliderTop, 250000, 0.15, 0.35, true, true, 0},
+      {{}, sim::SliderPositionForLux(320), 320, 0.15, 0.35, true, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
     QCommandLineParser parser;
-    sim::AddSceneOptions(parser);
-    ASSERT_TRUE(parser.parse(QStringList{"corvane-als"} + c.args));
-    sim::SimScene scene;
-    ASSERT_TRUE(sim::SceneFromOptions(parser, scene, nullptr));
+    const LaunchRequest request =
+        ParseLaunchOptions(parser, QStringList{"corvane-als", "--sim-window"} + c.args);
+    ASSERT_EQ(request.outcome, LaunchRequest::Outcome::Run) << request.text.toStdString();
+    const LaunchOptions& options = request.options;
+    ASSERT_TRUE(options.simulate && options.simWindow);
+    // The simulated board as the application builds it from the options.
     FakeClock clock;
-    sim::SimBoard board(clock, scene);
+    sim::SimBoard board(clock, options.scene);
     sim::SimulatedUsbLibrary usb(clock, board);
-    usb.faults().latencyMs = 250;  // as a latency given on the command line leaves it
+    usb.faults().latencyMs = options.simLatencyMs;
     sim::SimBoardControl control(board, usb);
     frmSimBoard window(control);
     WidgetControlSurface& ui = window.ui();
@@ -72,13 +75,17 @@ TEST(SimBoardWindowSceneTest, ControlsShowTheSceneGivenOnTheCommandLine) {
     EXPECT_DOUBLE_EQ(ui.find<QDoubleSpinBox>("txtProx")->value(), c.prox);
     EXPECT_EQ(ui.isChecked("chkNoise"), c.noise);
     EXPECT_EQ(ui.isChecked("chkVary"), c.vary);
-    EXPECT_TRUE(ui.isChecked("chkSlow"));
-    EXPECT_DOUBLE_EQ(ui.find<QDoubleSpinBox>("txtLatency")->value(), 250);
+    EXPECT_EQ(ui.isChecked("chkSlow"), c.latencyMs > 0);
+    if (c.latencyMs > 0) {
+      EXPECT_DOUBLE_EQ(ui.find<QDoubleSpinBox>("txtLatency")->value(), c.latencyMs);
+    }
     EXPECT_FALSE(ui.isChecked("chkShort"));
     EXPECT_FALSE(ui.isChecked("chkNoAnswer"));
+    EXPECT_FALSE(ui.isChecked("chkWithhold"));
     // Showing the settings moves nothing on the board.
     EXPECT_EQ(board.scene().lux, c.lux);
-    EXPECT_EQ(board.scene().vary, scene.vary);
+    EXPECT_EQ(board.scene().vary, options.scene.vary);
+    EXPECT_EQ(usb.currentFaults().latencyMs, c.latencyMs);
   }
 }
 

@@ -1,0 +1,134 @@
+#include "app/HeadlessBoard.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "boardlink/Link.h"
+#include "boardlink/TextRules.h"
+#include "boardlink/UsbTrace.h"
+#include "boardlink/frmGPIO.h"
+#include "boardlink/libusb/LibusbLibrary.h"
+#include "core/ProgramEvents.h"
+#include "sim/SimBoard.h"
+#include "sim/SimulatedUsbLibrary.h"
+
+namespace corvane {
+
+namespace {
+
+// Set by the signal handler, read by the pump: the only state a handler may touch.
+std::atomic<bool> interruptSeen{false};
+
+extern "C" void OnInterrupt(int) { interruptSeen.store(true); }
+
+}  // namespace
+
+void CatchInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a pause waiting on the terminal is woken
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool Interrupted() { return interruptSeen.load(); }
+
+void PrintLine(std::FILE* stream, const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit() + '\n';
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+  std::fflush(stream);
+}
+
+std::optional<std::uint8_t> ParseDeviceAddress(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^[0-9A-Fa-f]{1,2}$"));
+  if (!form.match(text).hasMatch()) return std::nullopt;
+  const int value = HexVal(text);
+  if (value >= 255) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
+}
+
+MessageResult TerminalDialogs::message(const QString& text, MessageButtons buttons) {
+  if (buttons == MessageButtons::Ok) {
+    PrintLine(stderr, text);
+    return MessageResult::Ok;
+  }
+  if (!isatty(STDIN_FILENO)) {
+    PrintLine(stderr, text + QStringLiteral(" (standard input is not a terminal: continuing)"));
+    return MessageResult::Ok;
+  }
+  const QByteArray prompt = (text + QStringLiteral(" [Enter continues, q aborts] ")).toLocal8Bit();
+  std::fwrite(prompt.constData(), 1, static_cast<std::size_t>(prompt.size()), stderr);
+  std::fflush(stderr);
+  char answer[64] = {};
+  if (std::fgets(answer, sizeof answer, stdin) == nullptr) return MessageResult::Cancel;  // end of input or Ctrl-C
+  return (answer[0] == 'q' || answer[0] == 'Q') ? MessageResult::Cancel : MessageResult::Ok;
+}
+
+void TerminalPump::letEventsRun() {
+  QCoreApplication::processEvents();
+  if (Interrupted()) p_.script.AbortRequest = true;
+  if (onEvents) onEvents();
+}
+
+HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged) : options_(options) {
+  if (options.simulate) {
+    simBoard_ = std::make_unique<sim::SimBoard>(clock_, options.scene);
+    auto simulated = std::make_unique<sim::SimulatedUsbLibrary>(clock_, *simBoard_, plugged);
+    simulated->setVendorId(options.vendorId);
+    simulated->faults().latencyMs = options.simLatencyMs;
+    backend_ = std::move(simulated);
+  } else {
+    backend_ = std::make_unique<LibusbLibrary>();
+  }
+  program_.env.usb = backend_.get();
+  program_.env.pump = &pump_;
+  program_.env.clock = &clock_;
+  program_.env.dialogs = &dialogs_;
+  program_.env.ui = &ui_;
+  program_.env.vendorId = options.vendorId;
+}
+
+HeadlessBoard::~HeadlessBoard() {
+  if (program_.link.hDriver != 0) UsbShutdown(program_);
+  program_.link.CurrentForm = nullptr;
+}
+
+bool HeadlessBoard::openTrace(QString* error) {
+  if (options_.usbTraceFile.isEmpty()) return true;
+  if (!OpenTraceFile(traceFile_, options_.usbTraceFile, error)) return false;
+  tracer_ = std::make_unique<TracingUsbLibrary>(*backend_, traceFile_, clock_);
+  tracer_->setFailureReport([path = options_.usbTraceFile](const QString& reason) {
+    PrintLine(stderr, QStringLiteral("The USB trace \"%1\" stopped: %2").arg(path, reason));
+  });
+  program_.env.usb = tracer_.get();
+  return true;
+}
+
+bool HeadlessBoard::attach(std::uint8_t address) {
+  Program& p = program_;
+  p.link.CurrentForm = &form_;
+  p.link.StartupForm = &form_;
+  InitColours(p.colours);
+  p.link.UsbAttached = false;
+  p.link.UsbDetached = false;
+  UsbInit(p);
+  SleepMs(p, 20);
+  p.link.KeepLinkOpen = false;
+  UsbOpen(p);
+  LetEventsRun(p);
+  if (!p.link.UsbAttached || !p.link.UsbLinkReady) return false;
+  // As the chip-type choice leaves it: the link kept open, the GPIO form loaded.
+  p.link.KeepLinkOpen = true;
+  EnsureGpioForm(p);
+  p.tx.I2cEndpoint = 2;
+  p.tx.I2cAddrWrite = address;
+  p.tx.I2cAddrRead = static_cast<std::uint8_t>(address + 1);
+  LetEventsRun(p);
+  return true;
+}
+
+}  // namespace corvane

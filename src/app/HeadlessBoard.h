@@ -1,0 +1,99 @@
+#pragma once
+// What a subcommand run from the terminal has instead of the windows: the board
+// (simulated or real, with the USB trace), the program's services on the terminal
+// (messages on standard error, the key-press pause asked on standard input, Ctrl-C
+// as "Abort"), and the board set up as the chip-type choice leaves it.
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/Clock.h"
+#include "core/DialogService.h"
+#include "core/EventPump.h"
+#include "core/NamedControls.h"
+#include "core/Program.h"
+#include "core/UiDispatcher.h"
+#include "shell/CommandLine.h"
+
+namespace corvane {
+
+class TracingUsbLibrary;
+namespace sim {
+class SimBoard;
+class SimulatedUsbLibrary;
+}  // namespace sim
+
+// Exit statuses of the subcommands.
+namespace exitcode {
+constexpr int Ok = 0;
+constexpr int ReadFailed = 1;
+constexpr int Usage = kUsageExitCode;  // also a file that cannot be read or written
+constexpr int NoBoard = 3;
+constexpr int Interrupted = 130;  // Ctrl-C ended the run early
+}  // namespace exitcode
+
+// Messages go to standard error. The OK / Cancel pause asks on a terminal (Enter
+// continues, "q" aborts); without one it continues and says so.
+class TerminalDialogs : public DialogService {
+ public:
+  MessageResult message(const QString& text, MessageButtons buttons = MessageButtons::Ok) override;
+  QString openFile(const FileDialogRequest&) override { return {}; }
+  void beep() override {}
+};
+
+// Lets Qt's events run; a Ctrl-C since the start asks the running pass to stop. A
+// subcommand may act at these points as a user would (press "Stop").
+class TerminalPump : public EventPump {
+ public:
+  explicit TerminalPump(Program& program) : p_(program) {}
+  void letEventsRun() override;
+  std::function<void()> onEvents;
+
+ private:
+  Program& p_;
+};
+
+// Ctrl-C from now on ends the pass after its current row instead of the program.
+void CatchInterrupt();
+bool Interrupted();
+
+void PrintLine(std::FILE* stream, const QString& text);
+
+// The device address of --address: one or two hexadecimal digits below FF.
+std::optional<std::uint8_t> ParseDeviceAddress(const QString& text);
+
+class HeadlessBoard {
+ public:
+  // `plugged`: the simulated board starts plugged in (--sim-unplugged leaves it out).
+  HeadlessBoard(const LaunchOptions& options, bool plugged);
+  ~HeadlessBoard();
+  HeadlessBoard(const HeadlessBoard&) = delete;
+  HeadlessBoard& operator=(const HeadlessBoard&) = delete;
+
+  // The USB trace, when asked for; false with the reason when it cannot be written.
+  bool openTrace(QString* error);
+  // Library up, the attach awaited, the link opened and kept open, the GPIO form
+  // loaded, the chip's address pair stored. False when no board attached in the wait.
+  bool attach(std::uint8_t address);
+
+  Program& program() { return program_; }
+  NamedControls& form() { return form_; }
+  TerminalPump& pump() { return pump_; }
+
+ private:
+  const LaunchOptions options_;
+  SteadyClock clock_;
+  std::unique_ptr<sim::SimBoard> simBoard_;
+  std::unique_ptr<UsbLibrary> backend_;
+  QFile traceFile_;
+  std::unique_ptr<TracingUsbLibrary> tracer_;
+  TerminalDialogs dialogs_;
+  QueuedUiDispatcher ui_;
+  Program program_;
+  TerminalPump pump_{program_};
+  NamedControls form_;
+};
+
+}  // namespace corvane

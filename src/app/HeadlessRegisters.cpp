@@ -1,0 +1,95 @@
+// `corvane-als registers`: optional register writes, then R0..R8 read and shown in
+// hexadecimal with their fields, through the register table's own access routines.
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <vector>
+
+#include "app/HeadlessBoard.h"
+#include "app/Subcommands.h"
+#include "boardlink/RegisterMap.h"
+#include "boardlink/TextRules.h"
+#include "boardlink/Transfers.h"
+
+namespace corvane {
+
+namespace {
+
+struct RegisterWrite {
+  int reg;
+  QString hex;
+};
+
+// "REG=HEX": register 0..8 (or R0..R8), one or two hexadecimal digits.
+std::optional<RegisterWrite> ParseWrite(const QString& text, QString* error) {
+  static const QRegularExpression form(QStringLiteral("^[Rr]?([0-8])=([0-9A-Fa-f]{1,2})$"));
+  const auto match = form.match(text.trimmed());
+  if (!match.hasMatch()) {
+    *error = QStringLiteral("Invalid value for --write: \"%1\" (expected REG=HEX, register 0 to 8, value 00 to FF)").arg(text);
+    return std::nullopt;
+  }
+  const int reg = match.captured(1).toInt();
+  if (regmap::IsReadOnly(reg)) {
+    *error = QStringLiteral("Invalid value for --write: \"%1\" (register %2 is part of the read-only data word)").arg(text).arg(reg);
+    return std::nullopt;
+  }
+  return RegisterWrite{reg, match.captured(2).toUpper()};
+}
+
+QString FieldsText(int reg, std::uint8_t value) {
+  QStringList parts;
+  for (const regmap::RegisterField& field : regmap::kFields)
+    if (field.reg == reg) parts << QStringLiteral("%1=%2").arg(QString::fromLatin1(field.name)).arg(field.get(value));
+  return parts.join(QLatin1Char(' '));
+}
+
+int UsageError(const QString& text) {
+  PrintLine(stderr, text);
+  return exitcode::Usage;
+}
+
+}  // namespace
+
+int RunRegistersSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::vector<RegisterWrite> writes;
+  for (const QString& text : parser.values(QStringLiteral("write"))) {
+    QString error;
+    const auto write = ParseWrite(text, &error);
+    if (!write) return UsageError(error);
+    writes.push_back(*write);
+  }
+  const auto address = ParseDeviceAddress(parser.isSet(QStringLiteral("address")) ? parser.value(QStringLiteral("address"))
+                                                                                   : QStringLiteral("88"));
+  if (!address)
+    return UsageError(QStringLiteral("Invalid value for --address: \"%1\" (expected hexadecimal 0 to FE)")
+                          .arg(parser.value(QStringLiteral("address"))));
+
+  HeadlessBoard board(request.options, !parser.isSet(QStringLiteral("sim-unplugged")));
+  QString error;
+  if (!board.openTrace(&error))
+    return UsageError(QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(request.options.usbTraceFile, error));
+  if (!board.attach(*address)) {
+    PrintLine(stderr, QStringLiteral("No board attached within the attach wait."));
+    return exitcode::NoBoard;
+  }
+  Program& p = board.program();
+  NamedControls& form = board.form();
+
+  for (const RegisterWrite& w : writes) {
+    form.setText(arrayName(QStringLiteral("txtRegHex"), w.reg), w.hex);
+    WriteRegisterRow(p, w.reg);
+  }
+  bool failed = false;
+  for (int reg = 0; reg < regmap::kRegisterCount; ++reg) {
+    ReadRegisterRow(p, reg);
+    const bool ok = p.tx.UsbTransferOk && p.tx.LastStatusByte == 1;
+    const std::uint8_t value = p.tx.RegReadShadow[static_cast<std::size_t>(reg)];
+    QString line = QStringLiteral("R%1 %2  ").arg(reg).arg(QString::fromLatin1(regmap::kRegisterHeaders[static_cast<std::size_t>(reg)]), -5);
+    line += ok ? Hex2(value) + QStringLiteral("  ") + FieldsText(reg, value) : QStringLiteral("--  read failed");
+    PrintLine(stdout, line);
+    failed = failed || !ok;
+  }
+  return failed ? exitcode::ReadFailed : exitcode::Ok;
+}
+
+}  // namespace corvane

@@ -1,0 +1,33 @@
+#pragma once
+// The measurement file: one block per "Write to Disk" — a header with the two
+// control-register texts, the interval, date, time and sample count, one line per
+// sample from index 11 on, and "END". Written through the program's one text writer.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include "core/Program.h"
+#include "core/TextFileWriter.h"
+
+namespace corvane {
+
+// Dates and times as the file and the status line show them: 12-17-2026, 11:41:33.
+QString RecordingDate(const QDateTime& when);
+QString RecordingTime(const QDateTime& when);
+
+struct RecordingHeader {
+  QString reg0, reg1, interval;  // the texts exactly as they stand in their boxes
+  QDateTime when;
+};
+
+// The block's lines for the samples 11 .. SampleIndex - 1 (n = SampleIndex - 11).
+QStringList RecordingBlock(const MeasureState& m, const RecordingHeader& header);
+
+// Writes the block, replacing the file or appending to it (a missing file is created).
+TextWriteResult WriteRecording(const QString& path, bool append, const QStringList& block);
+
+// The measurement file's default: the program's folder when it is writable, otherwise
+// the user's documents folder (else the home folder), with "/Data.txt".
+QString DefaultRecordingPath(const QString& programFolder);
+
+}  // namespace corvane
