@@ -71,6 +71,7 @@ MessageResult TerminalDialogs::message(const QString& text, MessageButtons butto
 void TerminalPump::letEventsRun() {
   QCoreApplication::processEvents();
   if (Interrupted()) p_.script.AbortRequest = true;
+  if (onEvents) onEvents();
 }
 
 HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged) : options_(options) {

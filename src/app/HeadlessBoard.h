@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/Clock.h"
@@ -42,11 +43,13 @@ class TerminalDialogs : public DialogService {
   void beep() override {}
 };
 
-// Lets Qt's events run; a Ctrl-C since the start asks the running pass to stop.
+// Lets Qt's events run; a Ctrl-C since the start asks the running pass to stop. A
+// subcommand may act at these points as a user would (press "Stop").
 class TerminalPump : public EventPump {
  public:
   explicit TerminalPump(Program& program) : p_(program) {}
   void letEventsRun() override;
+  std::function<void()> onEvents;
 
  private:
   Program& p_;
@@ -77,6 +80,7 @@ class HeadlessBoard {
 
   Program& program() { return program_; }
   NamedControls& form() { return form_; }
+  TerminalPump& pump() { return pump_; }
 
  private:
   const LaunchOptions options_;

@@ -40,6 +40,26 @@ std::vector<SubcommandSpec> MakeSubcommands() {
                    {QStringLiteral("write")},
                    0,
                    0});
+  specs.push_back({QStringLiteral("collect"),
+                   QStringLiteral("--samples N [--operation OP] [--range R] [--bits B] [--scheme S] [--interval MS] "
+                                  "[--out FILE [--append]] [--address HEX]"),
+                   QStringLiteral("Takes a collection of N samples (9 to 999) and writes its measurement block. "
+                                  "Example: corvane-als collect --simulate --samples 100 --operation \"ALS Cont.\" --out data.txt"),
+                   {QCommandLineOption(QStringLiteral("samples"), QStringLiteral("Samples to record, 9 to 999."), QStringLiteral("n")),
+                    QCommandLineOption(QStringLiteral("operation"),
+                                       QStringLiteral("Operation by its caption or short name (off, als, ir, prox, als-once, "
+                                                      "ir-once, prox-once, prox-ir)."),
+                                       QStringLiteral("op")),
+                    QCommandLineOption(QStringLiteral("range"), QStringLiteral("Range 1000, 4000, 16000 or 64000."), QStringLiteral("r")),
+                    QCommandLineOption(QStringLiteral("bits"), QStringLiteral("Resolution 16, 12, 8 or 4 bits."), QStringLiteral("b")),
+                    QCommandLineOption(QStringLiteral("scheme"), QStringLiteral("IR scheme 0 or 1."), QStringLiteral("s")),
+                    QCommandLineOption(QStringLiteral("interval"), QStringLiteral("Milliseconds between samples."), QStringLiteral("ms")),
+                    QCommandLineOption(QStringLiteral("out"), QStringLiteral("Write the block to this file."), QStringLiteral("file")),
+                    QCommandLineOption(QStringLiteral("append"), QStringLiteral("Append the block to the file.")),
+                    AddressOption(), UnpluggedOption()},
+                   {},
+                   0,
+                   0});
   return specs;
 }
 
@@ -53,6 +73,7 @@ const std::vector<SubcommandSpec>& Subcommands() {
 int RunSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv) {
   if (request.subcommand == QLatin1String("script")) return RunScriptSubcommand(request, parser, argc, argv);
   if (request.subcommand == QLatin1String("registers")) return RunRegistersSubcommand(request, parser, argc, argv);
+  if (request.subcommand == QLatin1String("collect")) return RunCollectSubcommand(request, parser, argc, argv);
   std::fprintf(stderr, "Unknown subcommand \"%s\".\n", qPrintable(request.subcommand));
   return kUsageExitCode;
 }

@@ -13,8 +13,9 @@ const std::vector<SubcommandSpec>& Subcommands();
 // Runs `request.subcommand`, with its options in `parser`. Returns the exit status.
 int RunSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);
 
-// The subcommands themselves (HeadlessScript.cpp, HeadlessRegisters.cpp).
+// The subcommands themselves (HeadlessScript.cpp, HeadlessRegisters.cpp, HeadlessCollect.cpp).
 int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);
 int RunRegistersSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);
+int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);
 
 }  // namespace corvane

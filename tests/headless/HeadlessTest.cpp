@@ -165,3 +165,53 @@ TEST_F(Headless, CtrlCEndsTheLoopAfterTheRowAndTheCsvHoldsWhatRan) {
 
 }  // namespace
 }  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+TEST_F(Headless, CollectWritesOneBlockOfTheSamplesAsked) {
+  const QString data = dir.filePath("data.txt");
+  const Outcome run = Program({"collect", "--simulate", "--samples", "100", "--operation", "ALS Cont.", "--out", data});
+  EXPECT_EQ(run.status, 0) << run.err.toStdString();
+  const QList<QByteArray> lines = ReadAll(data).split('\n');
+  ASSERT_EQ(lines.size(), 1 + 100 + 1 + 1) << ReadAll(data).toStdString();
+  EXPECT_TRUE(lines[0].startsWith("Collect Reg0:&hA0 :Reg1 &h")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith(", Qty 100\r"));
+  EXPECT_TRUE(lines[1].startsWith(" 0,"));
+  EXPECT_TRUE(lines[100].startsWith(" 99,"));
+  EXPECT_EQ(lines[101], "END\r");
+
+  // Appended, and to standard output: the same block format.
+  ASSERT_EQ(Program({"collect", "--simulate", "--samples", "9", "--operation", "als", "--out", data, "--append"}).status, 0);
+  EXPECT_EQ(ReadAll(data).count("END\r\n"), 2);
+  const Outcome toStdout = Program({"collect", "--simulate", "--samples", "9", "--operation", "ir", "--bits", "16",
+                                    "--range", "64000", "--scheme", "1", "--interval", "20"});
+  EXPECT_EQ(toStdout.status, 0) << toStdout.err.toStdString();
+  EXPECT_TRUE(toStdout.out.startsWith("Collect Reg0:&hC0 :Reg1 &hC3,Interval 20, ")) << toStdout.out.toStdString();
+  EXPECT_TRUE(toStdout.out.contains(", Qty 9\r\n"));
+  EXPECT_TRUE(toStdout.out.endsWith("END\r\n"));
+}
+
+TEST_F(Headless, CollectRefusesWhatThePanelCannotDo) {
+  const struct {
+    QStringList args;
+    const char* err;
+  } runs[] = {
+      {{"collect", "--simulate", "--samples", "8"}, "--samples"},
+      {{"collect", "--simulate", "--samples", "1000"}, "--samples"},
+      {{"collect", "--simulate"}, "--samples"},
+      {{"collect", "--simulate", "--samples", "20", "--range", "2000"}, "--range"},
+      {{"collect", "--simulate", "--samples", "20", "--operation", "dim"}, "--operation"},
+      {{"collect", "--simulate", "--chip", "LXQ6549", "--samples", "20", "--scheme", "1"}, "offers no \"Scheme1\""},
+      {{"collect", "--simulate", "--samples", "20", "--out", "/dev/full"}, "/dev/full"},
+  };
+  for (const auto& r : runs) {
+    const Outcome run = Program(r.args);
+    EXPECT_EQ(run.status, 2) << r.args.join(' ').toStdString() << "\n" << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(r.err))) << run.err.toStdString();
+  }
+  EXPECT_EQ(Program({"collect", "--simulate", "--sim-unplugged", "--samples", "20"}).status, 3);
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -1,0 +1,196 @@
+// `corvane-als collect`: the panel's collection on Qt's offscreen platform, its
+// options set by the handlers of the option buttons, the block written as "Write to
+// Disk" writes it (to standard output without --out).
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <cstdio>
+#include <optional>
+
+#include "app/HeadlessBoard.h"
+#include "app/Subcommands.h"
+#include "boardlink/TextRules.h"
+#include "measure/Recording.h"
+#include "panel/frmLXQ6540.h"
+#include "shell/frmStartup.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int kFirstRecordedSample = 11;
+constexpr int kMinSamples = 9;
+constexpr int kMaxSamples = 999;
+
+struct OperationName {
+  const char* shortName;
+  int index;  // OptMeasure(index)
+};
+const OperationName kOperations[] = {{"off", 0},      {"als-once", 1}, {"ir-once", 2}, {"prox-once", 3},
+                                     {"prox-ir", 4},  {"als", 5},      {"ir", 6},      {"prox", 7}};
+
+// The operation by its option's caption ("ALS Cont.") or its short name ("als").
+std::optional<int> OperationIndex(frmLXQ6540& panel, const QString& text) {
+  const QString wanted = text.trimmed();
+  for (const OperationName& op : kOperations) {
+    const QString caption = panel.ui().text(arrayName(QStringLiteral("OptMeasure"), op.index)).trimmed();
+    if (wanted.compare(caption, Qt::CaseInsensitive) == 0 || wanted.compare(QLatin1String(op.shortName), Qt::CaseInsensitive) == 0)
+      return op.index;
+  }
+  return std::nullopt;
+}
+
+// The index of `value` in `table`, or nothing.
+std::optional<int> IndexOf(const QString& text, std::initializer_list<int> table) {
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  if (!ok) return std::nullopt;
+  int i = 0;
+  for (int v : table) {
+    if (v == value) return i;
+    ++i;
+  }
+  return std::nullopt;
+}
+
+int UsageError(const QString& text) {
+  PrintLine(stderr, text);
+  return exitcode::Usage;
+}
+
+QString Option(const QCommandLineParser& parser, const char* name) { return parser.value(QString::fromLatin1(name)); }
+
+// One option group of the panel, chosen as a click on its button would.
+struct Choice {
+  const char* array;
+  int index;
+  void (frmLXQ6540::*handler)(int);
+};
+
+}  // namespace
+
+int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv) {
+  bool ok = false;
+  const int samples = Option(parser, "samples").toInt(&ok);
+  if (!parser.isSet(QStringLiteral("samples")) || !ok || samples < kMinSamples || samples > kMaxSamples)
+    return UsageError(QStringLiteral("--samples needs a number from %1 to %2 (the block holds the samples after the "
+                                     "first %3 of the buffer).")
+                          .arg(kMinSamples)
+                          .arg(kMaxSamples)
+                          .arg(kFirstRecordedSample));
+  std::optional<int> range, bits, scheme;
+  if (parser.isSet(QStringLiteral("range")) && !(range = IndexOf(Option(parser, "range"), {1000, 4000, 16000, 64000})))
+    return UsageError(QStringLiteral("Invalid value for --range: \"%1\" (1000, 4000, 16000 or 64000)").arg(Option(parser, "range")));
+  if (parser.isSet(QStringLiteral("bits")) && !(bits = IndexOf(Option(parser, "bits"), {16, 12, 8, 4})))
+    return UsageError(QStringLiteral("Invalid value for --bits: \"%1\" (16, 12, 8 or 4)").arg(Option(parser, "bits")));
+  if (parser.isSet(QStringLiteral("scheme")) && !(scheme = IndexOf(Option(parser, "scheme"), {0, 1})))
+    return UsageError(QStringLiteral("Invalid value for --scheme: \"%1\" (0 or 1)").arg(Option(parser, "scheme")));
+  std::optional<int> interval;
+  if (parser.isSet(QStringLiteral("interval"))) {
+    const int ms = Option(parser, "interval").toInt(&ok);
+    if (!ok || ms < 1 || ms > 32767)
+      return UsageError(QStringLiteral("Invalid value for --interval: \"%1\" (milliseconds, 1 or more)").arg(Option(parser, "interval")));
+    interval = ms;
+  }
+  const QString out = Option(parser, "out");
+  const bool append = parser.isSet(QStringLiteral("append"));
+  if (append && out.isEmpty()) return UsageError(QStringLiteral("--append needs --out FILE."));
+  const auto address = ParseDeviceAddress(parser.isSet(QStringLiteral("address")) ? Option(parser, "address") : QStringLiteral("88"));
+  if (!address)
+    return UsageError(QStringLiteral("Invalid value for --address: \"%1\" (expected hexadecimal 0 to FE)").arg(Option(parser, "address")));
+
+  // The panel's widgets live on the offscreen platform: no display is needed.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  HeadlessBoard board(request.options, !parser.isSet(QStringLiteral("sim-unplugged")));
+  QString error;
+  if (!board.openTrace(&error))
+    return UsageError(QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(request.options.usbTraceFile, error));
+  if (!board.attach(*address)) {
+    PrintLine(stderr, QStringLiteral("No board attached within the attach wait."));
+    return exitcode::NoBoard;
+  }
+  Program& p = board.program();
+  p.shell.DeviceType = ChipTypeForIndex(request.options.chipIndex > 0 ? request.options.chipIndex : 1);
+  frmLXQ6540 panel(p);
+  panel.setAddressBoxText(Hex2(*address));
+
+  std::optional<int> operation;
+  if (parser.isSet(QStringLiteral("operation")) && !(operation = OperationIndex(panel, Option(parser, "operation"))))
+    return UsageError(QStringLiteral("Unknown --operation \"%1\" (a caption such as \"ALS Cont.\", or off, als, ir, prox, "
+                                     "als-once, ir-once, prox-once, prox-ir)").arg(Option(parser, "operation")));
+
+  // The operation's handler runs the resolution and range handlers again and may change
+  // the scheme and the interval, so it goes first; each later choice is then its own.
+  // The full view, where every option the chip type has is on the panel.
+  if (p.panel.CompactView) panel.Label13_DblClick();
+  std::vector<Choice> choices;
+  if (operation) choices.push_back({"OptMeasure", *operation, &frmLXQ6540::OptMeasure_Click});
+  if (bits) choices.push_back({"OptITime", *bits, &frmLXQ6540::OptITime_Click});
+  if (range) choices.push_back({"OptGain", *range, &frmLXQ6540::OptGain_Click});
+  if (scheme) choices.push_back({"OptIRMode", *scheme, &frmLXQ6540::OptIRMode_Click});
+  for (const Choice& c : choices) {
+    const QString name = arrayName(QString::fromLatin1(c.array), c.index);
+    QWidget* button = panel.ui().widget(name);
+    if (!button || !button->isEnabled() || !button->isVisibleTo(&panel))
+      return UsageError(QStringLiteral("The %1 panel offers no \"%2\" (%3).")
+                            .arg(p.shell.DeviceType, button ? panel.ui().text(name).trimmed() : name, name));
+    panel.ui().setChecked(name, true);
+    (panel.*c.handler)(c.index);
+  }
+  if (interval) {
+    panel.ui().setText(QStringLiteral("txtInterval"), QString::number(*interval));
+    panel.txtInterval_KeyPress(13);
+  }
+  for (const Choice& c : choices) {
+    const QString name = arrayName(QString::fromLatin1(c.array), c.index);
+    if (!panel.ui().isChecked(name))
+      return UsageError(QStringLiteral("The panel cannot hold this combination: %1 did not stay chosen.")
+                            .arg(panel.ui().text(name).trimmed()));
+  }
+  if (interval && LeadingNumber(panel.ui().text(QStringLiteral("txtInterval"))) != *interval)
+    return UsageError(QStringLiteral("The panel cannot hold this combination: the interval became %1 ms.")
+                          .arg(panel.ui().text(QStringLiteral("txtInterval"))));
+
+  // "Stop" as soon as the block is full, or on Ctrl-C, the way a user would press it.
+  const int wanted = kFirstRecordedSample + samples;
+  CatchInterrupt();
+  board.pump().onEvents = [&] {
+    if (p.measure.CollectRunning && (p.measure.SampleIndex >= wanted || Interrupted())) panel.cmdStopData_Click();
+  };
+  panel.cmdCollectData_Click();
+  board.pump().onEvents = nullptr;
+  if (p.measure.SampleIndex < wanted) {
+    PrintLine(stderr, QStringLiteral("The collection ended after %1 of %2 samples.")
+                          .arg(std::max(0, p.measure.SampleIndex - kFirstRecordedSample))
+                          .arg(samples));
+    if (Interrupted()) return exitcode::Interrupted;
+    return exitcode::ReadFailed;
+  }
+
+  if (out.isEmpty()) {
+    RecordingHeader header;
+    header.reg0 = panel.ui().text(QStringLiteral("txtRegHex_0"));
+    header.reg1 = panel.ui().text(QStringLiteral("txtRegHex_1"));
+    header.interval = panel.ui().text(QStringLiteral("txtInterval"));
+    header.when = QDateTime::currentDateTime();
+    QFile stdoutFile;
+    if (!stdoutFile.open(stdout, QIODevice::WriteOnly)) return exitcode::Usage;
+    for (const QString& line : RecordingBlock(p.measure, header))
+      if (!WriteLine(stdoutFile, line)) return exitcode::Usage;
+    return exitcode::Ok;
+  }
+  panel.ui().setText(QStringLiteral("txtFilePath"), out);
+  panel.ui().setChecked(QStringLiteral("chkAppend"), append);
+  const QString before = QStringLiteral("\x01");
+  panel.ui().setText(QStringLiteral("Label18"), before);
+  panel.cmdStartRec_Click(0);  // a failure shows its reason on standard error
+  if (panel.ui().text(QStringLiteral("Label18")) == before) {
+    PrintLine(stderr, QStringLiteral("Cannot write \"%1\".").arg(out));
+    return exitcode::Usage;
+  }
+  PrintLine(stdout, QStringLiteral("%1 samples written to %2").arg(samples).arg(out));
+  return exitcode::Ok;
+}
+
+}  // namespace corvane
