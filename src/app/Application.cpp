@@ -130,7 +130,7 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
     startup.show();
     if (simControl && options.simWindow) openSimBoard();
     chipChoice->arm();
-    status = QApplication::exec();
+    if (!startup.isUnloaded()) status = QApplication::exec();
 
     // Closing the last window without unloading the start-up form still releases the
     // link, so the library's thread is gone before the state it writes.

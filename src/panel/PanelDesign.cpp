@@ -13,7 +13,9 @@
 #include <QRadioButton>
 
 #include "panel/frmLXQ6540.h"
+#include "ui/CaptionFit.h"
 #include "ui/Lamp.h"
+#include "ui/SpokenNames.h"
 
 namespace corvane {
 
@@ -34,9 +36,6 @@ struct Design {
   unsigned flags;
 };
 
-constexpr int kTwipsPerPixel = 15;
-// To the nearest pixel.
-constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
 // Client area of the form in twips.
 constexpr int kFormWidth = 15000;
@@ -261,6 +260,32 @@ const Design kDesign[] = {
      2880, 345, 0},
 };
 
+// What assistive technology reads out for the controls without a caption of their own
+// (text boxes, lamps, untitled frames), in the panel's own words; captioned controls are
+// read out by their caption.
+constexpr SpokenName kSpokenNames[] = {
+  {"txtI2CADR", "I2C Addr"}, {"ShpAttach", "Attach lamp"}, {"Shp_USB_Info", "USB Info lamp"},
+  {"Shp_USB_Transfer", "USB Transfer lamp"}, {"frmMode", "Test Comm frame"}, {"Frame12", "Link frame"},
+  {"Frame4", "Link frame 1"}, {"Frame5", "Link frame 2"}, {"txtIHigh_0", "Upper Dec"},
+  {"txtIHigh_1", "Upper Hex"}, {"txtILow_0", "Lower Dec"}, {"txtILow_1", "Lower Hex"},
+  {"ShpINt", "Status lamp"}, {"ShpIndrd_10", "R0-B2 lamp"}, {"ShpINTexternal", "Pin 7 lamp"},
+  {"ShpIndrd_9", "Pin 7 sample lamp"}, {"txtSampling_Delay", "Delay Command to Sample"},
+  {"txtTime1", "Measured Loop Time"}, {"Picture3", "Light level swatch"}, {"Picture2", "Graph"},
+  {"Picture1", "Real Time Graph"}, {"Frame11", "Single readings frame"}, {"Frame9", "Prox and IR Hex frame"},
+  {"txtProx_IR_0", "Prox Hex high"}, {"txtProx_IR_1", "Prox Hex low"}, {"txtProx_IR_2", "IR Hex high"},
+  {"txtProx_IR_3", "IR Hex low"}, {"txtFilePath", "File path"}, {"txtInterval", "Integration Time"},
+  {"txtReading", "ADC Reading"}, {"txtADCRaw", "AD Count"}, {"FrmMeasureDetails", "Statistics frame"},
+  {"txtADMax_0", "AD Maximum Dec"}, {"txtADMax_1", "AD Maximum Hex"}, {"txtADMax_2", "AD Minimum Dec"},
+  {"txtADMax_3", "AD Minimum Hex"}, {"txtADMax_4", "Every 25 Rdgs Dec"}, {"txtADMax_5", "Every 25 Rdgs Hex"},
+  {"txtPLoopDelay", "Delay MS"}, {"txtProx_IR_4", "Prox Decimal"}, {"ShpOVRange_0", "Prox Over Range lamp"},
+  {"txtProx_IR_5", "IR Decimal"}, {"ShpOVRange_1", "IR Over Range lamp"}, {"txtProx_IR_6", "Prox-IR Decimal"},
+  {"ShpOVRange_2", "Prox-IR Over Range lamp"}, {"txtScale", "Scale Max"}, {"txtScale2", "Scale Max AD Count"},
+  {"txtScaleMin", "Scale Min"}, {"txtScaleMin2", "Scale Min AD Count"}};
+
+// Register rows: the row's "Rn" followed by what the control is.
+constexpr SpokenName kRowSpokenNames[] = {{"txtRegHex", "Wr value"}, {"cmdWrtReg", "Wr"}, {"ShpIndwr", "Wr lamp"},
+                                          {"txtRegRd", "Rd value"}, {"cmdRDReg", "Rd"},  {"ShpIndrd", "Rd lamp"}};
+
 // Register table rows, one column per register.
 constexpr const char* kRowDesignHex[9] = {"80", "00", "00", "00", "00", "00", "FF", "FF", "00"};
 constexpr int kRowBoxWidth = 480;
@@ -270,7 +295,7 @@ QString controlName(const char* name, int index) {
   return index < 0 ? n : arrayName(n, index);
 }
 
-QWidget* makeControl(const Design& d, QWidget* parent) {
+QWidget* makeControl(const Design& d, QWidget* parent, const PanelScale& scale) {
   const QString text = d.text ? QString::fromLatin1(d.text) : QString();
   QWidget* w = nullptr;
   switch (d.kind) {
@@ -308,7 +333,7 @@ QWidget* makeControl(const Design& d, QWidget* parent) {
   }
   w->setObjectName(controlName(d.name, d.index));
   if (d.tip) w->setToolTip(QString::fromLatin1(d.tip));
-  w->setGeometry(px(d.left), px(d.top), px(d.width), px(d.height));
+  w->setGeometry(scale.px(d.left), scale.px(d.top), scale.px(d.width), scale.px(d.height));
   if (d.flags & Hidden) w->setVisible(false);
   return w;
 }
@@ -319,11 +344,16 @@ void frmLXQ6540::buildControls() {
   setWindowTitle(QStringLiteral("LXQ6540_42_47_49"));
   auto* area = new QWidget(this);
   area->setObjectName(QStringLiteral("PanelArea"));
-  area->setFixedSize(px(kFormWidth), px(kFormHeight));
-  // The geometry is laid out for a small dialog font.
+  // The geometry is laid out for a dialog font a point and a half below the desktop's
+  // (10 pixels at the usual 9 points); a larger desktop font grows the captions.
   QFont small = area->font();
-  small.setPixelSize(10);
+  if (small.pointSizeF() > 0)
+    small.setPointSizeF(small.pointSizeF() - 1.5);
+  else
+    small.setPixelSize(std::max(8, small.pixelSize() - 2));
   area->setFont(small);
+  scale_ = PanelScale(small);
+  area->setFixedSize(scale_.px(kFormWidth), scale_.px(kFormHeight));
   setCentralWidget(area);
 
   auto* script = menuBar()->addAction(QStringLiteral("Script"));
@@ -331,7 +361,7 @@ void frmLXQ6540::buildControls() {
 
   for (const Design& d : kDesign) {
     QWidget* parent = d.parent ? area->findChild<QWidget*>(QString::fromLatin1(d.parent)) : area;
-    makeControl(d, parent ? parent : area);
+    makeControl(d, parent ? parent : area, scale_);
   }
 
   auto* frame2 = area->findChild<QWidget*>(QStringLiteral("Frame2"));
@@ -346,7 +376,7 @@ void frmLXQ6540::buildControls() {
     const QString tag = QStringLiteral("R") + QString::number(i);
     const int at = static_cast<int>(header->text().indexOf(tag));
     const int centre = header->x() + metrics.horizontalAdvance(header->text().left(at)) + metrics.horizontalAdvance(tag) / 2;
-    const int left = (centre - px(kRowBoxWidth) / 2) * kTwipsPerPixel;
+    const int left = scale_.twips(centre - scale_.px(kRowBoxWidth) / 2);
     // Rows 2 and 3 hold the read-only data word: no write box, button or lamp shown.
     const unsigned writeFlags = (i == 2 || i == 3) ? Hidden : 0u;
     const Design row[] = {
@@ -357,12 +387,18 @@ void frmLXQ6540::buildControls() {
         {Kind::Button, "cmdRDReg", i, nullptr, "Rd", nullptr, left, 1845, kRowBoxWidth, 285, 0},
         {Kind::Circle, "ShpIndrd", i, nullptr, nullptr, nullptr, left + 150, 2160, 180, 180, 0},
     };
-    for (const Design& d : row) right = std::max(right, makeControl(d, frame2)->geometry().right());
+    for (const Design& d : row) right = std::max(right, makeControl(d, frame2, scale_)->geometry().right());
   }
   if (QWidget* readAll = frame2->findChild<QWidget*>(QStringLiteral("cmdReadAllRegs"))) {
     readAll->move(right + 8, readAll->y());
     frame2->resize(std::max(frame2->width(), readAll->geometry().right() + 8), frame2->height());
   }
+  for (int i = 0; i < 9; ++i)
+    for (const SpokenName& n : kRowSpokenNames)
+      if (QWidget* w = frame2->findChild<QWidget*>(controlName(n.control, i)))
+        w->setAccessibleName(QStringLiteral("R%1 ").arg(i) + QString::fromLatin1(n.name));
+  NameControls(area, kSpokenNames);
+  FitForm(area);
 }
 
 }  // namespace corvane

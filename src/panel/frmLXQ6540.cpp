@@ -21,9 +21,6 @@ namespace corvane {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-// To the nearest pixel.
-constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 constexpr int kEnterKey = 13;
 constexpr int kRegisterRows = 9;
 
@@ -181,17 +178,17 @@ void frmLXQ6540::Label13_DblClick() {
 
 namespace {
 
-void setTop(WidgetControlSurface& s, const QString& name, int twips) {
-  if (QWidget* w = s.widget(name)) w->move(w->x(), px(twips));
+void setTop(WidgetControlSurface& s, const PanelScale& scale, const QString& name, int twips) {
+  if (QWidget* w = s.widget(name)) w->move(w->x(), scale.px(twips));
 }
 
-void setHeight(WidgetControlSurface& s, const QString& name, int twips) {
-  if (QWidget* w = s.widget(name)) w->resize(w->width(), px(twips));
+void setHeight(WidgetControlSurface& s, const PanelScale& scale, const QString& name, int twips) {
+  if (QWidget* w = s.widget(name)) w->resize(w->width(), scale.px(twips));
 }
 
-int bottomTwips(WidgetControlSurface& s, const QString& name) {
+int bottomTwips(WidgetControlSurface& s, const PanelScale& scale, const QString& name) {
   QWidget* w = s.widget(name);
-  return w ? (w->y() + w->height()) * kTwipsPerPixel : 0;
+  return w ? scale.twips(w->y() + w->height()) : 0;
 }
 
 void showAll(WidgetControlSurface& s, std::initializer_list<QString> names, bool visible) {
@@ -204,9 +201,9 @@ void frmLXQ6540::applyCommonLayout(bool compact) {
   auto& s = surface_;
   if (QWidget* swatch = s.widget(QStringLiteral("Picture3"))) {
     if (compact)
-      swatch->setGeometry(px(4200), px(5880), px(7560), px(3855));
+      swatch->setGeometry(scale_.px(4200), scale_.px(5880), scale_.px(7560), scale_.px(3855));
     else
-      swatch->setGeometry(px(2530), px(7920), px(1575), px(1935));
+      swatch->setGeometry(scale_.px(2530), scale_.px(7920), scale_.px(1575), scale_.px(1935));
   }
   showAll(s, {QStringLiteral("Frame12"), QStringLiteral("Frame10")}, false);
   showAll(s,
@@ -215,9 +212,9 @@ void frmLXQ6540::applyCommonLayout(bool compact) {
            member("OptMeasure", 1), member("OptMeasure", 2), member("OptMeasure", 3), QStringLiteral("cmdRead_ADC"),
            QStringLiteral("cmdProx_IR")},
           !compact);
-  setHeight(s, QStringLiteral("frmMeasure"), compact ? 1635 : 3615);
-  setTop(s, QStringLiteral("frmProxControl"), compact ? 3180 : 4200);
-  setTop(s, QStringLiteral("fraINT"), compact ? bottomTwips(s, QStringLiteral("frmProxControl")) : 5640);
+  setHeight(s, scale_, QStringLiteral("frmMeasure"), compact ? 1635 : 3615);
+  setTop(s, scale_, QStringLiteral("frmProxControl"), compact ? 3180 : 4200);
+  setTop(s, scale_, QStringLiteral("fraINT"), compact ? bottomTwips(s, scale_, QStringLiteral("frmProxControl")) : 5640);
 }
 
 void frmLXQ6540::applyLxq6549Layout(bool compact) {
@@ -227,20 +224,20 @@ void frmLXQ6540::applyLxq6549Layout(bool compact) {
            QStringLiteral("frmProxControl"), member("OptMeasure", 3), member("OptMeasure", 4), member("OptMeasure", 7),
            QStringLiteral("cmdProx_IR")},
           false);
-  setTop(s, member("OptMeasure", 6), 1000);
-  setTop(s, member("OptMeasure", 2), 1960);
-  setTop(s, QStringLiteral("fraINT"), 2760);
-  setTop(s, QStringLiteral("Frame3"), compact ? 5240 : 5640);
-  if (!compact) setHeight(s, QStringLiteral("frmMeasure"), 2295);
+  setTop(s, scale_, member("OptMeasure", 6), 1000);
+  setTop(s, scale_, member("OptMeasure", 2), 1960);
+  setTop(s, scale_, QStringLiteral("fraINT"), 2760);
+  setTop(s, scale_, QStringLiteral("Frame3"), compact ? 5240 : 5640);
+  if (!compact) setHeight(s, scale_, QStringLiteral("frmMeasure"), 2295);
 }
 
 void frmLXQ6540::applyLxq6547Layout() {
   auto& s = surface_;
   showAll(s, {member("OptMeasure", 5), member("OptMeasure", 1)}, false);
-  setTop(s, member("OptMeasure", 7), 680);
-  setTop(s, member("OptMeasure", 6), 1000);
-  setTop(s, member("OptMeasure", 3), 1640);
-  setTop(s, member("OptMeasure", 2), 1960);
+  setTop(s, scale_, member("OptMeasure", 7), 680);
+  setTop(s, scale_, member("OptMeasure", 6), 1000);
+  setTop(s, scale_, member("OptMeasure", 3), 1640);
+  setTop(s, scale_, member("OptMeasure", 2), 1960);
 }
 
 void frmLXQ6540::applyAddressBox() {

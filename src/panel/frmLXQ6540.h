@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "core/Program.h"
+#include "panel/PanelScale.h"
 #include "ui/WidgetControlSurface.h"
 
 namespace corvane {
@@ -137,6 +138,7 @@ class frmLXQ6540 : public QMainWindow {
   Program& p_;
   PanelHooks hooks_;
   WidgetControlSurface surface_;
+  PanelScale scale_;  // set by buildControls from the panel's font
   bool loaded_ = false;
   bool closing_ = false;
   // Runs of the collection on the stack (a rescale nests one); a close or "Exit" asked

@@ -3,9 +3,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 #include <iterator>
 
 #include "core/DialogService.h"
+#include "ui/CaptionFit.h"
 
 namespace corvane {
 
@@ -103,6 +105,20 @@ void frmAbout2::Form_Load() {
   findChild<QLabel*>(QStringLiteral("lblDescription"))->clear();
   findChild<QLabel*>(QStringLiteral("lblDisclaimer_0"))->setText(kDisclaimerHeading);
   findChild<QLabel*>(QStringLiteral("lblDisclaimer_1"))->setText(kDisclaimerText);
+  fitToTexts();
+}
+
+void frmAbout2::fitToTexts() {
+  // Each label grows to its text at the desktop's font; what lies below the paragraph
+  // moves down with it.
+  for (QLabel* label : findChildren<QLabel*>()) FitCaption(label);
+  const QWidget* paragraph = findChild<QLabel*>(QStringLiteral("lblDisclaimer_1"));
+  auto* ok = findChild<QPushButton*>(QStringLiteral("cmdOK"));
+  FitCaption(ok);
+  ok->move(ok->x(), std::max(ok->y(), paragraph->geometry().bottom() + 12));
+  int right = 0;
+  for (const QWidget* w : findChildren<QWidget*>()) right = std::max(right, w->geometry().right());
+  setFixedSize(std::max(width(), right + 16), ok->geometry().bottom() + 15);
 }
 
 void frmAbout2::cmdOK_Click() { close(); }

@@ -11,6 +11,9 @@ class frmAbout2 : public QWidget {
 
   void Form_Load();
   void cmdOK_Click();
+
+ private:
+  void fitToTexts();
 };
 
 // "Version 1.0.2": major, minor and revision of the program joined by ".".

@@ -17,8 +17,11 @@
 #include "shell/PanelHost.h"
 #include "shell/frmAbout2.h"
 #include "simwindow/SimBoardMenu.h"
+#include "ui/CaptionFit.h"
 #include "ui/Lamp.h"
+#include "ui/SpokenNames.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace corvane {
@@ -79,14 +82,21 @@ void frmStartup::buildControls() {
   central->setObjectName(QStringLiteral("central"));
   setCentralWidget(central);
 
+  // The list and its caption keep their design place and grow to what their texts need
+  // at the desktop's font; the lamp captions follow to their right.
   auto* label1 = new QLabel(QStringLiteral("Select DCP Type"), central);
   label1->setObjectName(QStringLiteral("Label1"));
   label1->setGeometry(16, 24, 180, 20);
+  FitCaption(label1);
 
   cboTypeSelect_ = new QComboBox(central);
   cboTypeSelect_->setObjectName(QStringLiteral("cboTypeSelect"));
   cboTypeSelect_->setEditable(false);
-  cboTypeSelect_->setGeometry(16, 48, 180, 24);
+  cboTypeSelect_->setGeometry(16, label1->geometry().bottom() + 5, 180, 24);
+  // Sized for its longest item; the list stays empty until the load fills it.
+  cboTypeSelect_->addItems(ChipTypeItems());
+  FitCaption(cboTypeSelect_);
+  cboTypeSelect_->clear();
   // A choice in the list; programmatic selections call the handler themselves.
   connect(cboTypeSelect_, &QComboBox::activated, this, [this](int) { cboTypeSelect_Click(); });
 
@@ -94,26 +104,36 @@ void frmStartup::buildControls() {
   auto* label2 = new QLabel(caption2, central);
   label2->setObjectName(QStringLiteral("Label2"));
   const QFontMetrics metrics(label2->font());
-  const int label2Left = 212;
-  label2->setGeometry(label2Left, 24, metrics.horizontalAdvance(caption2) + 8, 20);
+  const int label2Left = std::max(label1->geometry().right(), cboTypeSelect_->geometry().right()) + 16;
+  label2->setGeometry(label2Left, label1->y(), metrics.horizontalAdvance(caption2) + 8, label1->height());
+  FitCaption(label2);
   // Column of each visible lamp: the middle of "USB Init" and of "Attach".
   const int attachStart = metrics.horizontalAdvance(caption2.left(caption2.indexOf(QStringLiteral("Attach"))));
   const int columns[] = {label2Left + metrics.horizontalAdvance(QStringLiteral("USB Init")) / 2,
                          label2Left + attachStart + metrics.horizontalAdvance(QStringLiteral("Attach")) / 2};
+  const int lampTop = cboTypeSelect_->geometry().center().y() - kLampSize / 2;
 
   for (std::size_t i = 0; i < std::size(kLamps); ++i) {
     const LampDesign& design = kLamps[i];
     auto* lamp = new Lamp(central, Lamp::Shape::Circle);
     lamp->setObjectName(QString::fromLatin1(design.name));
-    lamp->setGeometry(columns[i % 2] - kLampSize / 2, 52 + design.row * 28, kLampSize, kLampSize);
+    lamp->setGeometry(columns[i % 2] - kLampSize / 2, lampTop + design.row * 28, kLampSize, kLampSize);
     lamp->setVisible(design.visible);
   }
+
+  static constexpr SpokenName kSpokenNames[] = {{"cboTypeSelect", "Select DCP Type"},
+                                                {"Shp_USB_Init", "USB Init lamp"},
+                                                {"ShpAttach", "Attach lamp"},
+                                                {"Shp_USB_Info", "USB Info lamp"},
+                                                {"Shp_USB_Transfer", "USB Transfer lamp"}};
+  NameControls(central, kSpokenNames);
 
   auto* about = menuBar()->addAction(QStringLiteral("About"));
   about->setObjectName(QStringLiteral("mnuAbout"));
   connect(about, &QAction::triggered, this, &frmStartup::mnuAbout_Click);
 
-  setFixedSize(label2->geometry().right() + 16, 100 + menuBar()->sizeHint().height());
+  setFixedSize(label2->geometry().right() + 16,
+               cboTypeSelect_->geometry().bottom() + 28 + menuBar()->sizeHint().height());
 }
 
 void frmStartup::letEventsRun() {

@@ -33,6 +33,9 @@ class frmStartup : public QMainWindow {
   // What unloading the form does after the link is shut down; quits the application
   // unless replaced.
   void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+  // True once the form is unloaded, which may happen before the event loop runs (an
+  // "Exit" while the start-up still lets events run), when quitting the loop is no end.
+  bool isUnloaded() const { return unloaded_; }
   // Running on the simulated board: adds the "Simulated Board…" menu item, which calls `open`.
   void setSimBoardOpener(std::function<void()> open);
 

@@ -6,14 +6,25 @@
 
 namespace corvane {
 
+QString ColourName(int index) {
+  static const char* const names[16] = {"black",      "dark blue",   "green",       "dark cyan",
+                                        "dark red",   "dark magenta", "dark yellow", "light grey",
+                                        "grey",       "light blue",  "light green", "light cyan",
+                                        "light red",  "light magenta", "light yellow", "white"};
+  return QString::fromLatin1(index >= 0 && index < 16 ? names[index] : names[0]);
+}
+
 Lamp::Lamp(QWidget* parent, Shape shape) : QWidget(parent), shape_(shape) {
   setMinimumSize(8, 8);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+  setAccessibleDescription(ColourName(colourIndex_));
 }
 
 void Lamp::setColourIndex(int index) {
   if (colourIndex_ == index) return;
   colourIndex_ = index;
+  // What assistive technology reads out for the lamp: its colour.
+  setAccessibleDescription(ColourName(index));
   update();
 }
 

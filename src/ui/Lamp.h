@@ -1,8 +1,12 @@
 #pragma once
-// A status lamp: a filled shape painting one colour of the 16-colour palette.
+// A status lamp: a filled shape painting one colour of the 16-colour palette, and
+// telling that colour in words as its accessible description.
 #include <QWidget>
 
 namespace corvane {
+
+// The colour of a palette index in words ("black", "light green", "light red" ...).
+QString ColourName(int index);
 
 class Lamp : public QWidget {
   Q_OBJECT

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include "ui/CaptionFit.h"
 #include "ui/Lamp.h"
 
 namespace corvane {
@@ -36,10 +37,13 @@ void WidgetControlSurface::setText(const QString& name, const QString& text) {
     e->setText(text);
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
     l->setText(text);
+    FitCaption(l);
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     b->setText(text);
+    FitCaption(b);
   } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
     g->setTitle(text);
+    FitCaption(g);
   } else if (w && w->isWindow()) {
     w->setWindowTitle(text);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // ControlSurface over a form's widgets, found by objectName with findChild. Texts map
-// to a line edit's, label's, button's or group box's text; lamps are Lamp widgets;
+// to a line edit's, label's, button's or group box's text (a caption grows to fit its new
+// text); lamps are Lamp widgets;
 // checked states are check boxes and option buttons; back and fore colours are
 // applied through the widget's palette.
 #include <QPointer>

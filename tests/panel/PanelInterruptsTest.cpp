@@ -174,6 +174,8 @@ TEST_F(PanelInterruptsTest, WriteOutOfRangeTellsLowFirstAndWritesNothing) {
   const RangeCase cases[] = {
       {"low above the maximum", 0, "5000", "1500",
        {QStringLiteral("Low Limit must be within  0 Min and  4095 Max. Re-enter Low Limit")}},
+      {"only the high limit above the maximum", 0, "100", "4096",
+       {QStringLiteral("High Limit must be within  0 Min and  4095 Max. Re-enter High Limt")}},
       {"both outside the signed range", 1, "-200", "3000",
        {QStringLiteral("Low Limit must be within -100 Min and  2048 Max. Re-enter Low Limit"),
         QStringLiteral("High Limit must be within -100 Min and  2048 Max. Re-enter High Limt")}},

@@ -24,9 +24,13 @@ TEST(AboutBox, ShowsTitleVersionAndDisclaimerAndOkUnloadsIt) {
   EXPECT_EQ(label(*about, "lblVersion"), QStringLiteral("Version 1.0.2"));
   EXPECT_EQ(label(*about, "lblDescription"), QString());
   EXPECT_EQ(label(*about, "lblDisclaimer_0"), QStringLiteral("ACCURACY OF INFORMATION"));
-  const QString paragraph = label(*about, "lblDisclaimer_1");
-  EXPECT_TRUE(paragraph.startsWith(QStringLiteral("Every effort has been made to ensure the accuracy")));
-  EXPECT_TRUE(paragraph.endsWith(QStringLiteral("described in these publications at any time without notice")));
+  EXPECT_EQ(label(*about, "lblDisclaimer_1"),
+            QStringLiteral("Every effort has been made to ensure the accuracy of the information presented. "
+                           "However, Corvane assumes no responsibility for the accuracy of the information. "
+                           "Product information is subject to change without notice. Changes, if any, will be "
+                           "incorporated in new editions of these publications. Corvane may make improvements "
+                           "and/or changes in the products and/or the programs described in these publications "
+                           "at any time without notice"));
   EXPECT_NE(about->findChild<QWidget*>(QStringLiteral("picLogo")), nullptr);
 
   auto* ok = about->findChild<QPushButton*>(QStringLiteral("cmdOK"));

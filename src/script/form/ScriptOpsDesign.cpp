@@ -11,6 +11,7 @@
 
 #include "script/form/frmScriptOps.h"
 #include "ui/Lamp.h"
+#include "ui/SpokenNames.h"
 
 namespace corvane {
 
@@ -78,6 +79,15 @@ const Design kDesign[] = {
     {Kind::Label, "Label18", "frmDataRecord", "", nullptr, 120, 1260, 3900, 285, 0},
 };
 
+// What assistive technology reads out for the controls without a caption of their own;
+// captioned controls are read out by their caption.
+constexpr SpokenName kSpokenNames[] = {
+    {"vbalGrid1", "Script table"},        {"Shp_USB_Info", "USB Info lamp"},  {"Shp_USB_Transfer", "USB Transfer lamp"},
+    {"ShpAttach", "Attach lamp"},         {"txtLoopCount", "Loop Count"},     {"txtRunning", "Running line"},
+    {"txtTotLines", "of lines"},          {"txtScriptLine1", "Last Load"},    {"txttotReads", "Read Operations Total"},
+    {"txtRdPass", "Read Operations Pass"}, {"txtRdFails", "Read Operations Fail"}, {"txtFilePath", "File path"},
+};
+
 QWidget* makeControl(const Design& d, QWidget* parent) {
   const QString text = d.text ? QString::fromLatin1(d.text) : QString();
   QWidget* w = nullptr;
@@ -127,6 +137,7 @@ void frmScriptOps::buildControls() {
     QWidget* parent = d.parent ? area->findChild<QWidget*>(QString::fromLatin1(d.parent)) : area;
     makeControl(d, parent ? parent : area);
   }
+  NameControls(area, kSpokenNames);
   resize(px(kFormWidth), px(kFormHeight) + menuBar()->sizeHint().height());
 }
 

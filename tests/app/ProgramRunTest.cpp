@@ -1,0 +1,122 @@
+// The whole program as a user starts it: command line, simulated board, start-up form,
+// the chip choice handing over to the panel, and "Exit". The user's part is played
+// from inside the program's own event loop, once its application object exists.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "app/Application.h"
+
+namespace corvane::test {
+namespace {
+
+// What the user does once the program's application object exists; empty between runs.
+std::function<void()>& userPart() {
+  static std::function<void()> part;
+  return part;
+}
+
+void startUserPart() {
+  if (!userPart()) return;
+  // Queued, so it starts once the program's event loop runs (or its load lets events run).
+  QMetaObject::invokeMethod(qApp, [] { userPart()(); }, Qt::QueuedConnection);
+}
+Q_COREAPP_STARTUP_FUNCTION(startUserPart)
+
+QWidget* shownWindow(const char* name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
+  return nullptr;
+}
+
+int runProgram(QStringList args) {
+  args.prepend(QStringLiteral("corvane-als"));
+  std::vector<QByteArray> bytes;
+  for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& b : bytes) argv.push_back(b.data());
+  argv.push_back(nullptr);
+  const int status = RunApplication(static_cast<int>(bytes.size()), argv.data());
+  userPart() = nullptr;
+  return status;
+}
+
+QStringList traceCalls(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  QStringList calls;
+  // "<ms> <call and its values>": the call without its time.
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (const qsizetype space = line.indexOf(' '); space > 0) calls << QString::fromLatin1(line.mid(space + 1));
+  return calls;
+}
+
+TEST(ProgramRun, ChipChoiceOpensThePanelAndExitShutsTheLinkDownAndEndsNormally) {
+  QTemporaryDir dir;
+  const QString trace = dir.filePath(QStringLiteral("trace.txt"));
+  bool startupHidden = false;
+  bool exitClicked = false;
+  userPart() = [&] {
+    auto* poll = new QTimer(qApp);
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, qApp, [&, poll, waited] {
+      // The board's notification thread is real: wait for the panel, with a bound.
+      if (QWidget* panel = shownWindow("frmLXQ6540")) {
+        poll->stop();
+        startupHidden = shownWindow("frmStartup") == nullptr;
+        auto* exit = panel->findChild<QAbstractButton*>(QStringLiteral("Command4"));
+        ASSERT_NE(exit, nullptr);
+        exitClicked = true;
+        exit->click();
+      } else if (waited->elapsed() > 20000) {
+        poll->stop();
+        ADD_FAILURE() << "the panel did not open";
+        QApplication::exit(99);
+      }
+    });
+    QObject::connect(qApp, &QObject::destroyed, [waited] { delete waited; });
+    poll->start(10);
+  };
+
+  EXPECT_EQ(runProgram({"--simulate", "--chip", "LXQ6540", "--usb-trace", trace}), 0);
+  EXPECT_TRUE(exitClicked);
+  EXPECT_TRUE(startupHidden);
+
+  const QStringList calls = traceCalls(trace);
+  ASSERT_FALSE(calls.isEmpty());
+  EXPECT_TRUE(calls.first().startsWith(QLatin1String("Attach device="))) << calls.first().toStdString();
+  EXPECT_TRUE(calls.filter(QStringLiteral("Init status=0 vendor=0xC0A1 product=0x2005")).size() == 1);
+
+  // The panel's load: resolution, LED current, modulation, then control and operation,
+  // all to the chip's address 0x88.
+  QStringList writes;
+  for (const QString& c : calls)
+    if (c.startsWith(QLatin1String("OUT pipe=2 "))) writes << c.section(QStringLiteral("data="), 1);
+  const QStringList load = {"00 88 01 04", "00 88 00 00", "00 88 01 04", "00 88 00 00",
+                            "00 88 01 44", "00 88 00 00", "00 88 01 44", "00 88 00 00"};
+  ASSERT_GE(writes.size(), load.size());
+  EXPECT_EQ(writes.mid(0, load.size()), load);
+
+  // "Exit": the pipes reset in order, the device information given back, the library last.
+  QStringList shutdown;
+  for (const QString& c : calls)
+    if (c.startsWith(QLatin1String("ResetPipe")) || c.startsWith(QLatin1String("PutDeviceInfo")) ||
+        c.startsWith(QLatin1String("Uninit")))
+      shutdown << c.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + c.section(QStringLiteral("pipe="), 1);
+  ASSERT_GE(shutdown.size(), 5);
+  const QStringList tail = shutdown.mid(shutdown.size() - 5);
+  EXPECT_EQ(tail, (QStringList{"ResetPipe 1", "ResetPipe 2", "ResetPipe 3", "PutDeviceInfo ", "Uninit "}));
+  EXPECT_TRUE(calls.last().startsWith(QLatin1String("Uninit status=0"))) << calls.last().toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -1,0 +1,21 @@
+// A lamp tells assistive technology its colour in words, and follows every change.
+#include <gtest/gtest.h>
+
+#include "ui/Lamp.h"
+
+namespace corvane::test {
+namespace {
+
+TEST(Lamp, AccessibleDescriptionIsTheColourInWords) {
+  Lamp lamp;
+  EXPECT_EQ(lamp.accessibleDescription(), QStringLiteral("black"));
+  const std::pair<int, const char*> cases[] = {
+      {10, "light green"}, {12, "light red"}, {2, "green"}, {0, "black"}, {99, "black"}};
+  for (const auto& [index, words] : cases) {
+    lamp.setColourIndex(index);
+    EXPECT_EQ(lamp.accessibleDescription(), QString::fromLatin1(words)) << index;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::test
