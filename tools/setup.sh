@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those that are missing.
-# Usage: tools/setup.sh [run|test|smoke|bench]   (test adds the test tools, smoke adds Xvfb, bench Google Benchmark)
+# Usage: tools/setup.sh [run|test|smoke|bench|fuzz]   (test adds the test tools, smoke adds Xvfb, bench Google
+# Benchmark, fuzz clang with libFuzzer)
 set -euo pipefail
 purpose=${1:-run}
 
@@ -9,6 +10,8 @@ case "$purpose" in
   test) packages+=(libgtest-dev libbenchmark-dev umockdev libumockdev-dev) ;;
   smoke) packages+=(libgtest-dev xvfb xauth x11-apps imagemagick xdotool) ;;
   bench) packages+=(libgtest-dev libbenchmark-dev) ;;
+  # libclang-rt-14-dev is only recommended by clang: named here so it comes in.
+  fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev) ;;
 esac
 
 missing=()
