@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those that are missing.
-# Usage: tools/setup.sh [run|test|smoke|bench]   (test adds the test tools, smoke adds Xvfb, bench Google Benchmark)
+# Usage: tools/setup.sh [run|test|smoke|bench|package]   (test adds the test tools, smoke adds Xvfb,
+# bench Google Benchmark, package the man-page generator and the package checkers)
 set -euo pipefail
 purpose=${1:-run}
 
@@ -9,6 +10,7 @@ case "$purpose" in
   test) packages+=(libgtest-dev libbenchmark-dev umockdev libumockdev-dev) ;;
   smoke) packages+=(libgtest-dev xvfb xauth x11-apps imagemagick xdotool) ;;
   bench) packages+=(libgtest-dev libbenchmark-dev) ;;
+  package) packages+=(help2man dpkg-dev file desktop-file-utils appstream lintian) ;;
 esac
 
 missing=()
