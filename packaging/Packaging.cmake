@@ -22,9 +22,10 @@ add_custom_command(
 add_custom_target(corvane_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CORVANE_DOC_DIR})
 
-# The manual page, made from the program's own --help (which needs no display).
+# The manual page, made from the program's own --help (which needs no display); not in the
+# sanitizer tree, whose program is no one's to install.
 find_program(HELP2MAN_EXECUTABLE help2man)
-if(HELP2MAN_EXECUTABLE)
+if(HELP2MAN_EXECUTABLE AND NOT CORVANE_SANITIZE)
   add_custom_command(
     OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1.gz
     COMMAND ${HELP2MAN_EXECUTABLE} --no-info --section=1 --source=Corvane
