@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "EmulatedRig.h"
 #include "boardlink/Link.h"
@@ -286,6 +287,45 @@ TEST(LibusbLinkTest, BoardThatCannotBeOpenedIsNamedWithTheReasonAndTheUdevRule) 
   UsbInit(p);
   EXPECT_TRUE(p.link.UsbAttached);
   EXPECT_EQ(rig.usb.boardOpenFailure(), "");
+}
+
+// Open descriptors or threads of this process.
+int countOf(const char* folder) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
+// The short endurance run: twenty unplugs during a collection, each told once, each
+// ending the collection, the link working again after every replug, and nothing
+// piling up in descriptors or threads.
+TEST(LibusbLinkTest, TwentyUnplugsDuringACollectionLeaveTheLinkWorkingAndNothingBehind) {
+  LinkRig rig;
+  Program& p = rig.program;
+  rig.bringUp();
+  int fds = 0;
+  int threads = 0;
+  for (int cycle = 1; cycle <= 20; ++cycle) {
+    SCOPED_TRACE(cycle);
+    p.measure.CollectRunning = true;
+    rig.device.unplug();
+    ASSERT_TRUE(rig.settleUntil([&] { return rig.dialogs.count(kDetachMessage) == cycle; }));
+    EXPECT_FALSE(p.measure.CollectRunning);
+    rig.device.plug();
+    ASSERT_TRUE(rig.settleUntil([&] { return p.link.UsbLinkReady.load(); }));
+    const char* value = cycle % 2 ? "A5" : "5A";
+    writeRow(rig, 4, value);
+    ASSERT_EQ(readRow(rig, 4), QString::fromLatin1(value));
+    ASSERT_TRUE(eventually([&] { return rig.device.openClients() == 1; }));
+    if (cycle == 2) {
+      fds = countOf("/proc/self/fd");
+      threads = countOf("/proc/self/task");
+    }
+  }
+  EXPECT_EQ(countOf("/proc/self/fd"), fds);
+  EXPECT_EQ(countOf("/proc/self/task"), threads);
+  rig.settle();
+  EXPECT_EQ(rig.dialogs.count(kDetachMessage), 20);
 }
 
 TEST(LibusbLinkTest, ReleasedLinkInitialisesTheLibraryAgainOnTheNextOpen) {
