@@ -164,7 +164,6 @@ ChipSnapshot SimBoard::chipSnapshot() {
   for (int r = 0; r < regmap::kRegisterCount; ++r) s.registers[static_cast<std::size_t>(r)] = impl_->chip.peek(r);
   s.interruptLineLow = impl_->chip.interruptActive();
   s.converting = impl_->chip.conversionInProgress();
-  s.present = impl_->present;
   return s;
 }
 bool SimBoard::interruptLineLow() {

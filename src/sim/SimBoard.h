@@ -19,7 +19,6 @@ struct ChipSnapshot {
   std::array<std::uint8_t, regmap::kRegisterCount> registers{};
   bool interruptLineLow = false;
   bool converting = false;
-  bool present = true;  // answers at its address
 };
 
 class SimBoard : public BoardFirmware {

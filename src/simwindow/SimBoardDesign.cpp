@@ -90,7 +90,7 @@ const Design kDesign[] = {
     {Kind::Check, "chkSlow", -1, "fraFaults", "Slow transfers", "Every transfer takes this long.", 10, 106, 150, 24,
      kNone},
     {Kind::Number, "txtLatency", -1, "fraFaults", nullptr, "Time every transfer takes, in milliseconds.", 166, 106,
-     100, 24, {0, 5000, 0, 50, " ms", 200}},
+     100, 24, {0, 60000, 0, 50, " ms", 200}},
     {Kind::Check, "chkShort", -1, "fraFaults", "Short replies", "Replies arrive cut to the bytes given here.", 10,
      146, 150, 24, kNone},
     {Kind::Number, "txtShort", -1, "fraFaults", nullptr, "Bytes a short reply keeps.", 166, 146, 100, 24,

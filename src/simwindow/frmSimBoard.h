@@ -40,7 +40,7 @@ class frmSimBoard : public QWidget {
   void chkSlow_Click();
   void chkShort_Click();
 
-  // Shows the controls as the board is set now (at load and after a plug change).
+  // Shows the controls as the board is set now: the scene, the faults, plugged or not.
   void showBoardSettings();
   // Shows the chip's registers, interrupt line and conversion as they are now; the
   // window's timer calls it while the window is shown.

@@ -19,7 +19,7 @@ using namespace corvane::script;
 
 class ScriptFormRig {
  public:
-  ScriptFormRig() {
+  explicit ScriptFormRig(PanelHooks hooks = {}) : panel(QStringLiteral("LXQ6540"), std::move(hooks)) {
     form = std::make_unique<frmScriptOps>(panel.p(), &panel.ui());
     form->engine().now = [] { return QDateTime(QDate(2026, 12, 17), QTime(11, 42, 7)); };
     form->Form_Load();
@@ -172,6 +172,30 @@ TEST(ScriptForm, CloseDuringAPassEndsItThenUnloads) {
   EXPECT_FALSE(s.form->isVisible());
   EXPECT_EQ(s.p().tx.I2cAddrWrite, 0x88);
   EXPECT_EQ(s.p().link.CurrentForm, &s.panel.ui());
+}
+
+TEST(ScriptForm, PanelExitDuringALoopEndsItThenUnloads) {
+  frmScriptOps* script = nullptr;
+  int startupUnloads = 0;
+  PanelHooks hooks;
+  hooks.unloadScript = [&] {
+    if (script) script->requestUnload();
+  };
+  hooks.unloadStartup = [&] { ++startupUnloads; };
+  ScriptFormRig s(std::move(hooks));
+  script = s.form.get();
+  s.open({"04,,00", "04,,00"});
+  s.form->show();
+  s.panel.rig.pump.at(3, [&] { s.panel.click("Command4"); });
+  // A loop that did not end would be stopped here, with another count than 1.
+  s.panel.rig.pump.everyCall = [&](int calls) {
+    if (calls > 100000) s.p().script.AbortRequest = true;
+  };
+  s.click("cmdRunContinuous");
+  EXPECT_EQ(s.ui().text("txtLoopCount"), "1");  // the pass in progress ended, and counts
+  EXPECT_EQ(s.table().cell(2, ColActRd), "--");
+  EXPECT_FALSE(s.form->isVisible());
+  EXPECT_EQ(startupUnloads, 1);
 }
 
 TEST(ScriptForm, BrowseAndWriteToDisk) {

@@ -47,6 +47,7 @@ TEST(SimBoardWindowSceneTest, ControlsShowTheBoardGivenOnTheCommandLine) {
       {{"--sim-lux", "2500", "--sim-ir", "0.4", "--sim-prox", "0.8", "--sim-latency", "250"},
        sim::SliderPositionForLux(2500), 2500, 0.4, 0.8, false, false, 250},
       {{"--sim-lux", "0"}, 0, 0, 0.15, 0.35, false, false, 0},
+      {{"--sim-latency", "60000"}, sim::SliderPositionForLux(320), 320, 0.15, 0.35, true, true, 60000},
       {{"--sim-lux", "250000", "--sim-vary"}, sim::kLuxSliderTop, 250000, 0.15, 0.35, true, true, 0},
       {{}, sim::SliderPositionForLux(320), 320, 0.15, 0.35, true, true, 0},
   };
