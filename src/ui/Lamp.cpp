@@ -16,7 +16,10 @@ QString ColourName(int index) {
 
 Lamp::Lamp(QWidget* parent, Shape shape) : QWidget(parent), shape_(shape) {
   setMinimumSize(8, 8);
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // The lamp paints every pixel of its rectangle (a round lamp's corners in its
+  // container's background colour), so a colour change repaints the lamp alone and
+  // not the frame or window behind it.
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
   setAccessibleDescription(ColourName(colourIndex_));
 }
 
@@ -30,6 +33,10 @@ void Lamp::setColourIndex(int index) {
 
 void Lamp::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (shape_ == Shape::Circle) {
+    const QWidget* under = parentWidget();
+    painter.fillRect(rect(), under ? under->palette().color(under->backgroundRole()) : palette().color(QPalette::Window));
+  }
   painter.setRenderHint(QPainter::Antialiasing, shape_ == Shape::Circle);
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(palette::colour(colourIndex_));

@@ -12,6 +12,11 @@
 
 namespace corvane {
 
+namespace {
+// Equal colours, set on the widget itself (not only inherited from its parent).
+bool sameColours(const QPalette& a, const QPalette& b) { return a == b && a.resolveMask() == b.resolveMask(); }
+}  // namespace
+
 QWidget* WidgetControlSurface::widget(const QString& name) const {
   if (!root_) return nullptr;
   if (root_->objectName() == name) return root_;
@@ -31,17 +36,22 @@ QString WidgetControlSurface::text(const QString& name) const {
   return {};
 }
 
+// A text set to what the control already shows changes nothing, so it is skipped: no
+// repaint and no caption fitting (the collection sets its boxes on every pass).
 void WidgetControlSurface::setText(const QString& name, const QString& text) {
   QWidget* w = widget(name);
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
-    e->setText(text);
+    if (e->text() != text) e->setText(text);
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
+    if (l->text() == text) return;
     l->setText(text);
     FitCaption(l);
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    if (b->text() == text) return;
     b->setText(text);
     FitCaption(b);
   } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    if (g->title() == text) return;
     g->setTitle(text);
     FitCaption(g);
   } else if (w && w->isWindow()) {
@@ -70,6 +80,7 @@ void WidgetControlSurface::setBackColour(const QString& name, const QColor& colo
   pal.setColor(w->backgroundRole(), colour);
   pal.setColor(QPalette::Base, colour);
   pal.setColor(QPalette::Button, colour);
+  if (w->autoFillBackground() && sameColours(pal, w->palette())) return;  // already this colour
   w->setAutoFillBackground(true);
   w->setPalette(pal);
 }
@@ -87,6 +98,7 @@ void WidgetControlSurface::setForeColour(const QString& name, const QColor& colo
   pal.setColor(QPalette::WindowText, colour);
   pal.setColor(QPalette::Text, colour);
   pal.setColor(QPalette::ButtonText, colour);
+  if (sameColours(pal, w->palette())) return;  // already this colour
   w->setPalette(pal);
 }
 
