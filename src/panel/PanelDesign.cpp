@@ -16,6 +16,7 @@
 #include "ui/CaptionFit.h"
 #include "ui/Lamp.h"
 #include "ui/SpokenNames.h"
+#include "ui/TabOrder.h"
 
 namespace corvane {
 
@@ -399,6 +400,7 @@ void frmLXQ6540::buildControls() {
         w->setAccessibleName(QStringLiteral("R%1 ").arg(i) + QString::fromLatin1(n.name));
   NameControls(area, kSpokenNames);
   FitForm(area);
+  OrderTabsWithinFrames(area);
 }
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #include "boardlink/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
+#include "ui/TabOrder.h"
 #include "measure/Recording.h"
 #include "simwindow/SimBoardMenu.h"
 
@@ -48,6 +49,7 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
   setObjectName(QStringLiteral("frmLXQ6540"));
   buildControls();
   buildChartPictures();
+  buildDataMenu();
   connectHandlers();
   installEntryFilters();
 }
@@ -173,6 +175,7 @@ void frmLXQ6540::Label13_DblClick() {
   applyCommonLayout(compact);
   if (p_.shell.DeviceType == kChip6549) applyLxq6549Layout(compact);
   if (p_.shell.DeviceType == kChip6547) applyLxq6547Layout();
+  OrderTabsWithinFrames(this);  // the layout moves some controls
   letEventsRun();
 }
 

@@ -202,6 +202,35 @@ TEST_F(PanelInterruptsTest, PersistenceRewritesControlThenSetsItsBitsInRegisterZ
   const std::vector<std::pair<int, int>> expected = {{1, control}, {0, 0xA2}};
   EXPECT_EQ(writes(), expected);
   EXPECT_EQ(box("txtRegHex", 0), QStringLiteral("A2"));
+
+  // A new persistence replaces the old one; the operation bits stay.
+  sim().board.clearCommandLog();
+  panel().optINTP_Click(1);
+  EXPECT_EQ(rig().lastWrite(0), 0xA1);
+  panel().optINTP_Click(0);
+  EXPECT_EQ(rig().lastWrite(0), 0xA0);
+}
+
+TEST_F(PanelInterruptsTest, SignedLimitsAreCheckedAtTheEdgesOfTheirRange) {
+  // Two's complement: 8 bits from -10 to 128, 4 bits from -2 to 8, both ends allowed.
+  const struct {
+    int resolution;
+    const char *low, *high;
+    bool written;
+  } cases[] = {
+      {2, "-10", "128", true}, {2, "-11", "128", false}, {2, "-10", "129", false},
+      {3, "-2", "8", true},    {3, "-2", "9", false},    {3, "-3", "8", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.resolution) + " " + c.low + " " + c.high);
+    setFormat(1, c.resolution);
+    sim().dialogs.messages.clear();
+    setBox("txtILow", 0, c.low);
+    setBox("txtIHigh", 0, c.high);
+    panel().cmdWrtILimits_Click();
+    EXPECT_EQ(sim().board.sensorCommands().empty(), !c.written);
+    EXPECT_EQ(sim().dialogs.messages.size(), c.written ? 0 : 1) << sim().dialogs.messages.join("/").toStdString();
+  }
 }
 
 TEST_F(PanelInterruptsTest, PinSampledWhileLowBeepsOncePerActivation) {

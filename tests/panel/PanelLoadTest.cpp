@@ -106,6 +106,7 @@ struct AddressCase {
 TEST_F(PanelLoadTest, AddressBoxUpperCasesChecksAndStoresThePair) {
   const AddressCase cases[] = {
       {"1FF", true, "88", 0x88, 0x89}, {"fe", true, "FE", 0xFE, 0xFF}, {"FF", true, "FF", 0xFF, 0x00},
+      {"100", true, "88", 0x88, 0x89},
       {"fe", false, "FE", 0xFE, 0xFF}, {"zz", true, "ZZ", 0x00, 0x01}, {"FFFF", true, "FFFF", 0xFF, 0x00},
   };
   rig().rig.board.clearCommandLog();

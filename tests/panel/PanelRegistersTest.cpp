@@ -27,7 +27,8 @@ struct EntryCase {
 
 TEST_F(PanelRegistersTest, EnterChecksTheHexAndWritesTheRow) {
   const EntryCase cases[] = {
-      {0, "a5", "A5", 0xA5, 0}, {0, "7f", "7F", 0x7F, 1}, {0, "1FF", "00", 0x00, 1},
+      {0, "a5", "A5", 0xA5, 0}, {0, "7f", "7F", 0x7F, 1}, {0, "80", "80", 0x80, 0}, {0, "1FF", "00", 0x00, 1},
+      {0, "FF", "FF", 0xFF, 0}, {0, "100", "00", 0x00, 1},
       {1, "c4", "C4", 0xC4, -1}, {4, "1234", "00", 0x00, -1}, {8, "ffff", "00", 0x00, -1},
       {7, "zz", "ZZ", 0x00, -1}, {2, "12", "12", -1, -1}, {3, "ab", "AB", -1, -1},
   };

@@ -12,6 +12,7 @@
 #include "script/form/frmScriptOps.h"
 #include "ui/Lamp.h"
 #include "ui/SpokenNames.h"
+#include "ui/TabOrder.h"
 
 namespace corvane {
 
@@ -138,6 +139,7 @@ void frmScriptOps::buildControls() {
     makeControl(d, parent ? parent : area);
   }
   NameControls(area, kSpokenNames);
+  OrderTabsWithinFrames(area);
   resize(px(kFormWidth), px(kFormHeight) + menuBar()->sizeHint().height());
 }
 

@@ -1,0 +1,212 @@
+// The collection on the real panel against the simulated board.
+//  - BM_CollectionPassWork: one pass's own work with no transfer latency, the pacing
+//    sleep excluded (the program clock is a fake one whose sleeps are instant).
+//    Target: <= 0.2 ms median.
+//  - BM_CollectionRealLoop: 2000 passes at interval 8 ms, 1 ms per transfer, on the
+//    steady clock. Prints the median and 99th-percentile period, the median work per
+//    pass and the CPU used. Targets: the median period within 1 ms of what the pacing
+//    predicts (the wait ends 3 ms before the deadline, the pass's sampling work follows),
+//    the 99th percentile within 1.5 ms of the median, CPU under 5 % of one core.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "boardlink/Link.h"
+#include "boardlink/frmGPIO.h"
+#include "core/Clock.h"
+#include "core/DialogService.h"
+#include "core/EventPump.h"
+#include "core/UiDispatcher.h"
+#include "panel/frmLXQ6540.h"
+#include "sim/SimBoard.h"
+#include "sim/SimulatedUsbLibrary.h"
+
+using namespace corvane;
+
+namespace {
+
+double nowUs() {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double cpuUs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+}
+
+class SilentDialogs : public DialogService {
+ public:
+  MessageResult message(const QString&, MessageButtons) override { return MessageResult::Ok; }
+  QString openFile(const FileDialogRequest&) override { return {}; }
+  void beep() override {}
+};
+
+// Events run as in the application; `hook` sees every call.
+class HookedPump : public EventPump {
+ public:
+  void letEventsRun() override {
+    QCoreApplication::processEvents();
+    if (hook) hook();
+  }
+  std::function<void()> hook;
+};
+
+// The program clock, noting where each of its sleeps ended (microseconds).
+class NotingClock : public Clock {
+ public:
+  explicit NotingClock(Clock& inner) : inner_(inner) {}
+  std::int64_t nowMs() const override {
+    if (pacingEnd > 0 && readsAfterPacing.size() < 4) readsAfterPacing.push_back(nowUs());
+    return inner_.nowMs();
+  }
+  // The first sleep after rearm() is a pass's pacing wait; later ones are counted apart.
+  void sleepMs(std::int64_t ms) override {
+    const double start = nowUs();
+    inner_.sleepMs(ms);
+    const double end = nowUs();
+    if (armed_) {
+      pacingEnd = end;
+      armed_ = false;
+    } else {
+      sleptAfterPacing += end - start;
+    }
+  }
+  void rearm() {
+    armed_ = true;
+    pacingEnd = 0;
+    sleptAfterPacing = 0;
+    readsAfterPacing.clear();
+  }
+  // The pass's time stamp: the clock is read once more by the pacing test after its
+  // sleep, then by the stamp.
+  double stamp() const { return readsAfterPacing.size() >= 2 ? readsAfterPacing[1] : 0; }
+  double pacingEnd = 0;
+  double sleptAfterPacing = 0;
+  mutable std::vector<double> readsAfterPacing;
+
+ private:
+  Clock& inner_;
+  bool armed_ = false;
+};
+
+// The panel as the chip-type choice leaves it, on a simulated board with its own clock.
+struct Bench {
+  Bench(Clock& programClock, Clock& boardClock, int latencyMs, bool shown = true)
+      : board(boardClock), usb(boardClock, board, true), clock(programClock) {
+    p.env.usb = &usb;
+    p.env.pump = &pump;
+    p.env.clock = &clock;
+    p.env.dialogs = &dialogs;
+    p.env.ui = &ui;
+    p.env.vendorId = CORVANE_DEFAULT_VENDOR_ID;
+    p.shell.DeviceType = QStringLiteral("LXQ6540");
+    UsbInit(p);
+    UsbOpen(p);
+    p.link.KeepLinkOpen = true;
+    EnsureGpioForm(p);
+    p.tx.I2cAddrWrite = 0x88;
+    p.tx.I2cAddrRead = 0x89;
+    panel = std::make_unique<frmLXQ6540>(p);
+    panel->setAddressBoxText(QStringLiteral("88"));
+    if (shown) panel->show();
+    QCoreApplication::processEvents();
+    usb.faults().latencyMs = latencyMs;
+  }
+  ~Bench() {
+    UsbShutdown(p);
+    panel.reset();
+  }
+
+  // Runs `passes` passes; returns the time of each pass's last step (microseconds).
+  std::vector<double> collect(int passes, const std::function<void()>& atPassEnd = {}) {
+    std::vector<double> ends;
+    pump.hook = [&] {
+      if (!p.measure.CollectRunning || p.tx.BusBusy) return;  // only a pass's last step
+      ends.push_back(nowUs());
+      if (atPassEnd) atPassEnd();
+      if (static_cast<int>(ends.size()) == passes) panel->cmdStopData_Click();
+    };
+    panel->cmdCollectData_Click();
+    pump.hook = nullptr;
+    return ends;
+  }
+
+  sim::SimBoard board;
+  sim::SimulatedUsbLibrary usb;
+  NotingClock clock;
+  HookedPump pump;
+  SilentDialogs dialogs;
+  QueuedUiDispatcher ui;
+  Program p;
+  std::unique_ptr<frmLXQ6540> panel;
+};
+
+double percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(q * (v.size() - 1))];
+}
+
+std::vector<double> differences(const std::vector<double>& t) {
+  std::vector<double> d;
+  for (std::size_t i = 1; i < t.size(); ++i) d.push_back(t[i] - t[i - 1]);
+  return d;
+}
+
+// Argument 1: the panel on screen, so the pass's repaints are part of its work; 0: hidden.
+void BM_CollectionPassWork(benchmark::State& state) {
+  FakeClock fake;
+  Bench bench(fake, fake, 0, state.range(0) != 0);
+  for (auto _ : state) {
+    const auto ends = bench.collect(500);
+    const double median = percentile(differences(ends), 0.5);
+    state.SetIterationTime(median / 1e6);
+    state.counters["p99_us"] = percentile(differences(ends), 0.99);
+  }
+}
+
+void BM_CollectionRealLoop(benchmark::State& state) {
+  SteadyClock programClock;
+  SteadyClock boardClock;
+  Bench bench(programClock, boardClock, 1);
+  bench.panel->ui().setText(QStringLiteral("txtInterval"), QStringLiteral("8"));
+  for (auto _ : state) {
+    std::vector<double> work, stamps;
+    const double cpuStart = cpuUs();
+    const double wallStart = nowUs();
+    bench.clock.rearm();
+    // A pass's sampling work: from the end of its pacing wait to its time stamp.
+    bench.collect(2000, [&] {
+      if (bench.clock.pacingEnd > 0 && bench.clock.stamp() > 0) {
+        work.push_back(bench.clock.stamp() - bench.clock.pacingEnd);
+        stamps.push_back(bench.clock.stamp());
+      }
+      bench.clock.rearm();
+    });
+    const double wall = nowUs() - wallStart;
+    const double cpu = cpuUs() - cpuStart;
+    const auto periods = differences(stamps);
+    const double median = percentile(periods, 0.5);
+    const double workMedian = percentile(work, 0.5);
+    state.SetIterationTime(median / 1e6);
+    state.counters["period_median_ms"] = median / 1000;
+    state.counters["period_p99_ms"] = percentile(periods, 0.99) / 1000;
+    state.counters["work_median_ms"] = workMedian / 1000;
+    // The pacing's prediction: the wait ends 3 ms before the deadline set one interval
+    // after the previous sample, then the pass's work follows.
+    state.counters["predicted_ms"] = 8 - 3 + workMedian / 1000;
+    state.counters["cpu_percent"] = 100.0 * cpu / wall;
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_CollectionPassWork)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+BENCHMARK(BM_CollectionRealLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
