@@ -1,4 +1,5 @@
-// The command-line parser on any arguments: the bytes split at NUL into arguments.
+// The command-line parser on any arguments, with the program's own subcommands: the
+// bytes split at NUL into arguments.
 // Whatever it is given, it answers with an outcome, and a command line it accepts
 // holds only values it could run.
 #include <QCommandLineParser>
@@ -6,21 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "app/Subcommands.h"
 #include "shell/CommandLine.h"
 
 namespace {
-
-// A subcommand like the ones the program registers: a file argument, a value option
-// that may not repeat and one that may.
-const corvane::SubcommandSpec kSubcommands[] = {
-    {QStringLiteral("script"), QStringLiteral("FILE [--loops N] [--write R=V ...]"), QStringLiteral("Runs a script."),
-     {QCommandLineOption(QStringLiteral("loops"), QStringLiteral("passes"), QStringLiteral("n")),
-      QCommandLineOption(QStringLiteral("write"), QStringLiteral("register"), QStringLiteral("r=v")),
-      QCommandLineOption(QStringLiteral("append"), QStringLiteral("append"))},
-     {QStringLiteral("write")},
-     1,
-     1},
-};
 
 void check(bool holds) {
   if (!holds) std::abort();
@@ -35,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QByteArray& argument : bytes.split('\0')) arguments << QString::fromUtf8(argument);
   }
   QCommandLineParser parser;
-  const corvane::LaunchRequest request = corvane::ParseLaunchOptions(parser, arguments, kSubcommands);
+  const corvane::LaunchRequest request = corvane::ParseLaunchOptions(parser, arguments, corvane::Subcommands());
   using Outcome = corvane::LaunchRequest::Outcome;
   if (request.outcome == Outcome::Error || request.outcome == Outcome::ShowHelp) check(!request.text.isEmpty());
   if (request.outcome == Outcome::Run) {
@@ -46,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(o.scene.lux >= 0 && o.scene.lux <= 1e6);
     check(o.scene.infrared >= 0 && o.scene.infrared <= 1);
     check(o.scene.proximity >= 0 && o.scene.proximity <= 1);
-    check(request.subcommand.isEmpty() || request.arguments.size() == 1);
     check(!parser.isSet(QStringLiteral("usb-trace")) || !o.usbTraceFile.isEmpty());
   }
   return 0;

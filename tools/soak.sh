@@ -58,7 +58,7 @@ if [ "$collection" -gt 10 ]; then
 else
   echo "load: register reads every 8 ms (no collection to run)"
   xdotool mousemove 81 403
-  (while kill -0 "$app" 2>/dev/null; do xdotool click --repeat 1000 --delay 8 1; done) &
+  (while kill -0 "$app" 2>/dev/null; do xdotool click --repeat 1000 --delay 8 1; done) 2>/dev/null &
   clicker=$!
 fi
 

@@ -198,6 +198,48 @@ TEST(ScriptForm, PanelExitDuringALoopEndsItThenUnloads) {
   EXPECT_EQ(startupUnloads, 1);
 }
 
+// A loop started from inside a collection holds the collection's loop below it on the
+// stack: closing the panel must end the loop too, or the collection can never return.
+TEST(ScriptForm, PanelClosedDuringACollectionEndsALoopRunningInsideIt) {
+  int startupUnloads = 0;
+  PanelHooks hooks;
+  hooks.unloadStartup = [&] { ++startupUnloads; };
+  ScriptFormRig s(std::move(hooks));
+  s.open({"04,,00"});
+  s.form->show();
+  s.panel.ui().setChecked(QStringLiteral("ChkSampleInt"), false);
+  bool loopStarted = false;
+  bool closed = false;
+  int loopCalls = 0;
+  int passesAtClose = -1;
+  s.panel.rig.pump.everyCall = [&](int calls) {
+    if (calls > 20000) {  // a loop nobody ended: stop everything, the counts tell
+      s.p().script.AbortRequest = true;
+      s.p().measure.CollectRunning = false;
+      return;
+    }
+    if (!loopStarted && s.p().measure.CollectRunning && !s.p().tx.BusBusy) {
+      loopStarted = true;
+      s.click("cmdRunContinuous");
+      return;
+    }
+    if (loopStarted && !closed && s.form->engine().LoopRunning && ++loopCalls == 20) {
+      closed = true;
+      passesAtClose = s.ui().text("txtLoopCount").toInt();
+      s.panel.panel->close();
+    }
+  };
+  s.panel.click("cmdCollectData");
+  s.panel.rig.pump.everyCall = nullptr;
+  ASSERT_TRUE(closed);
+  // The pass in progress at the close ended, and counts; no further pass ran.
+  EXPECT_LE(s.ui().text("txtLoopCount").toInt(), passesAtClose + 1);
+  EXPECT_FALSE(s.form->engine().LoopRunning);
+  EXPECT_FALSE(s.p().measure.CollectRunning);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(startupUnloads, 1);
+}
+
 TEST(ScriptForm, BrowseAndWriteToDisk) {
   ScriptFormRig s;
   s.click("cmdBrowse");
