@@ -21,7 +21,15 @@ bool sameColours(const QPalette& a, const QPalette& b) { return a == b && a.reso
 QWidget* WidgetControlSurface::widget(const QString& name) const {
   if (!root_) return nullptr;
   if (root_->objectName() == name) return root_;
-  return root_->findChild<QWidget*>(name);
+  // Searching the whole form on every access is the costliest part of a collection pass;
+  // a control found once is remembered while it lives, keeps its name and stays on the form.
+  if (const auto it = found_.constFind(name); it != found_.constEnd()) {
+    QWidget* w = it->data();
+    if (w && w->objectName() == name && root_->isAncestorOf(w)) return w;
+  }
+  QWidget* w = root_->findChild<QWidget*>(name);
+  if (w) found_.insert(name, w);
+  return w;
 }
 
 bool WidgetControlSurface::hasControl(const QString& name) const { return widget(name) != nullptr; }

@@ -4,6 +4,7 @@
 // text); lamps are Lamp widgets;
 // checked states are check boxes and option buttons; back and fore colours are
 // applied through the widget's palette.
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -38,6 +39,7 @@ class WidgetControlSurface : public ControlSurface {
 
  private:
   QPointer<QWidget> root_;
+  mutable QHash<QString, QPointer<QWidget>> found_;
 };
 
 }  // namespace corvane
