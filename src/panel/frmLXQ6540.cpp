@@ -49,6 +49,7 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
   setObjectName(QStringLiteral("frmLXQ6540"));
   buildControls();
   buildChartPictures();
+  buildDataMenu();
   connectHandlers();
   installEntryFilters();
 }

@@ -10,6 +10,7 @@
 //   PanelMeasure.cpp    single readings: "Read ADC ", proximity-IR measurement
 //   PanelCollect.cpp    real-time collection: Start, Stop, Clear, interval box, Automatic Re-Scale
 //   PanelRecord.cpp     recording: Browse, Write to Disk
+//   PanelExport.cpp     the "Data" menu: the chart saved as pictures
 //   PanelGraph.cpp      graph scale and the strip chart's pictures
 #include <QMainWindow>
 #include <functional>
@@ -100,6 +101,9 @@ class frmLXQ6540 : public QMainWindow {
   void cmdBrowse_Click();
   void cmdStartRec_Click(int index);
 
+  // ---- "Data" menu
+  void mnuSaveChartPng_Click();
+
   // ---- graph: the pictures show the chart's images (measure/StripChart.h)
   void cmdScale_Click();
   void DrawGrid();
@@ -132,6 +136,7 @@ class frmLXQ6540 : public QMainWindow {
 
   // graph helpers (PanelGraph.cpp)
   void buildChartPictures();  // the chart's images and the views that show them
+  void buildDataMenu();       // PanelExport.cpp
   void repaintGraph();
   void repaintLabels();
 

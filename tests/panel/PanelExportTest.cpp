@@ -1,0 +1,80 @@
+// "Data" > "Save Chart as PNG…": the chart as shown, at its size and at twice its size.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMenuBar>
+#include <QTemporaryDir>
+
+#include "measure/ChartPicture.h"
+#include "panel/PanelFixture.h"
+
+namespace corvane::test {
+namespace {
+
+class PanelExportTest : public PanelFixture {
+ protected:
+  QAction* saveChart() { return panel().findChild<QAction*>(QStringLiteral("mnuSaveChartPng")); }
+};
+
+TEST_F(PanelExportTest, DataMenuSitsBesideScript) {
+  QStringList titles;
+  for (QAction* a : panel().menuBar()->actions()) titles << a->text();
+  ASSERT_GE(titles.size(), 2);
+  EXPECT_EQ(titles[0], QStringLiteral("Script"));
+  EXPECT_EQ(titles[1], QStringLiteral("Data"));
+  ASSERT_NE(saveChart(), nullptr);
+  EXPECT_EQ(saveChart()->text(), QStringLiteral("Save Chart as PNG…"));
+}
+
+TEST_F(PanelExportTest, ChartIsSavedAndReadBackWithItsGridAndTrace) {
+  auto& g = p().graph;
+  g.TraceStart = 403;
+  g.TraceY[403] = 60;
+  panel().ScrollTrace();
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("chart.png"));
+  rig().rig.dialogs.paths.push_back(path);
+  saveChart()->trigger();
+  EXPECT_TRUE(rig().rig.dialogs.messages.isEmpty());
+
+  const QImage one(path);
+  const QImage two(DoubleSizePath(path));
+  ASSERT_EQ(one.size(), QSize(504, 360));
+  ASSERT_EQ(two.size(), QSize(1008, 720));
+  const QPoint at = rig().widget(QStringLiteral("Picture1"))->pos();  // the graph inside the labels
+  EXPECT_EQ(at, QPoint(52, 20));
+  struct Pixel {
+    QPoint graph;
+    QRgb colour;
+  } pixels[] = {
+      {{40, 10}, qRgb(0, 0, 0)},       // a vertical grid line
+      {{41, 10}, qRgb(255, 255, 255)},
+      {{10, 303}, qRgb(0, 0, 0)},      // the bottom grid row
+      {{402, 60}, qRgb(255, 0, 0)},    // the trace
+  };
+  for (const auto& px : pixels) {
+    SCOPED_TRACE(px.graph.x());
+    EXPECT_EQ(one.pixel(at + px.graph) | 0xFF000000u, px.colour);
+    for (const QPoint d : {QPoint(0, 0), QPoint(1, 1)}) EXPECT_EQ(two.pixel((at + px.graph) * 2 + d) | 0xFF000000u, px.colour);
+  }
+}
+
+TEST_F(PanelExportTest, CancelWritesNothingAndAFailureShowsTheReason) {
+  saveChart()->trigger();  // cancelled
+  EXPECT_TRUE(rig().rig.dialogs.messages.isEmpty());
+  QTemporaryDir dir;
+  rig().rig.dialogs.paths.push_back(dir.filePath(QStringLiteral("missing/chart.png")));
+  saveChart()->trigger();
+  ASSERT_EQ(rig().rig.dialogs.messages.size(), 1);
+  EXPECT_FALSE(rig().rig.dialogs.messages[0].isEmpty());
+}
+
+TEST(ChartPicture, DoubleSizeFileSitsBesideTheFirst) {
+  EXPECT_EQ(DoubleSizePath(QStringLiteral("/d/chart.png")), QStringLiteral("/d/chart@2x.png"));
+  EXPECT_EQ(DoubleSizePath(QStringLiteral("/d/chart")), QStringLiteral("/d/chart@2x.png"));
+  EXPECT_EQ(DoubleSizePath(QStringLiteral("/d.x/chart.PNG")), QStringLiteral("/d.x/chart@2x.PNG"));
+}
+
+}  // namespace
+}  // namespace corvane::test
