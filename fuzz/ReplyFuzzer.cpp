@@ -52,6 +52,7 @@ struct Bench {
     panel = std::make_unique<frmLXQ6540>(program);
     panel->setAddressBoxText(QStringLiteral("88"));
 
+    QTemporaryDir dir;  // the rows are in the grid once loaded
     const QString path = dir.filePath(QStringLiteral("rows.txt"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(kScript) < 0) std::abort();
@@ -67,7 +68,6 @@ struct Bench {
   SilentDialogs dialogs;
   Program program;
   std::unique_ptr<frmLXQ6540> panel;
-  QTemporaryDir dir;
   NamedControls scriptForm;
   script::ScriptEngine engine{program, scriptForm};
 };

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static char name[] = "fuzz_script_loader";
   static char* argv[] = {name, nullptr};
   static QCoreApplication app(argc, argv);
-  folder = new QTemporaryDir;  // lives for the run
+  static QTemporaryDir dir;  // removed when the run ends
+  folder = &dir;
   if (!folder->isValid()) std::abort();
   return 0;
 }

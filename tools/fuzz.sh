@@ -15,6 +15,9 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${fuzzers[@]}"
 
 root=$PWD
+# The script loader writes each input to a file: in memory, where there is a memory
+# file system, so the disk does not set the pace.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 mkdir -p build/fuzz/findings
 pids=()
 for f in "${fuzzers[@]}"; do

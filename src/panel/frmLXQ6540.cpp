@@ -286,7 +286,10 @@ void frmLXQ6540::closeEvent(QCloseEvent* event) {
   if (collectDepth_ > 0) {
     // The collection runs inside an event of this window: it ends first, and the window
     // closes once its loop has returned, so nothing touches a closed link or a gone form.
+    // A script pass started from inside the collection holds the loop below it: it stops
+    // after its row, so the collection can return.
     p_.measure.CollectRunning = false;
+    p_.script.AbortRequest = true;
     closeAfterCollection_ = true;
     event->ignore();
     return;

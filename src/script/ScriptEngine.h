@@ -89,6 +89,9 @@ class ScriptEngine {
   QString DefaultI2cAdr;
   bool ScriptRunning = false;
   bool LoopRunning = false;
+  // A close of the form waits for the pass: passes and loops end as after "Abort", even
+  // when a collection run inside them clears the abort request on its way out.
+  bool UnloadRequested = false;
   QString ScriptPath;   // full path held by the script dialog
   int SelectedRow = 0;  // the grid's selected row, 0 for none
 

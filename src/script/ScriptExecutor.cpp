@@ -27,6 +27,7 @@ ScriptEngine::ScriptEngine(Program& program, ControlSurface& form) : p_(program)
 void ScriptEngine::FormLoad() {
   ScriptRowCount = 0;
   ScriptRunning = false;
+  UnloadRequested = false;
   table_.resetRows(24);
 }
 
@@ -245,7 +246,7 @@ void ScriptEngine::cmdExecAll() {
     letEventsRun();
     form_.setText(control::Running, QString::number(i));
     letEventsRun();
-    if (p_.script.AbortRequest) break;
+    if (p_.script.AbortRequest || UnloadRequested) break;
   }
   form_.setVisible(control::Abort, false);
   form_.setText(control::Running, QStringLiteral("Done"));
@@ -260,7 +261,7 @@ void ScriptEngine::cmdRunContinuous(int passLimit) {
   int passes = 0;
   p_.script.AbortRequest = false;
   LoopRunning = true;
-  while (!p_.script.AbortRequest) {
+  while (!p_.script.AbortRequest && !UnloadRequested) {
     form_.setVisible(control::RunContinuous, false);
     cmdExecAll();
     passes += 1;

@@ -7,10 +7,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <algorithm>
 
 #include "simwindow/SimBoardMenu.h"
 #include "simwindow/frmSimBoard.h"
+#include "ui/CaptionFit.h"
 #include "ui/Lamp.h"
+#include "ui/SpokenNames.h"
+#include "ui/TabOrder.h"
 
 namespace corvane {
 
@@ -118,6 +122,18 @@ const Design kDesign[] = {
 
 #undef REGISTER_ROW
 
+// What assistive technology reads out for the controls without a caption of their own
+// (sliders, number boxes, lamps), in the window's own words; frames, buttons and check
+// boxes are read out by their caption, labels by the text they show at the time.
+constexpr SpokenName kSpokenNames[] = {
+    {"sldLux", "Ambient light slider"},       {"txtLux", "Ambient light lux"},
+    {"sldIr", "Infrared level slider"},       {"txtIr", "Infrared level fraction"},
+    {"sldProx", "Proximity target slider"},   {"txtProx", "Proximity target reflection"},
+    {"txtNoise", "Noise amount"},             {"shpPlugged", "Plugged lamp"},
+    {"txtLatency", "Slow transfers time"},    {"txtShort", "Short replies bytes"},
+    {"shpIntLine", "Interrupt line lamp"},    {"shpConv", "Conversion lamp"},
+};
+
 constexpr int kWindowWidth = 1252;
 constexpr int kWindowHeight = 330;
 constexpr int kFontPixels = 11;
@@ -163,11 +179,7 @@ QWidget* makeControl(const Design& d, QWidget* parent) {
     case Kind::Lamp: w = new Lamp(parent, Lamp::Shape::Circle); break;
   }
   w->setObjectName(controlName(d.name, d.index));
-  if (d.tip) {
-    w->setToolTip(QString::fromUtf8(d.tip));
-  } else if (d.kind == Kind::Label || d.kind == Kind::Frame) {
-    w->setAccessibleName(text);
-  }
+  if (d.tip) w->setToolTip(QString::fromUtf8(d.tip));
   w->setGeometry(d.left, d.top, d.width, d.height);
   return w;
 }
@@ -192,7 +204,13 @@ void frmSimBoard::buildControls() {
     QWidget* parent = d.parent ? findChild<QWidget*>(QString::fromLatin1(d.parent)) : this;
     makeControl(d, parent ? parent : this);
   }
-  setFixedSize(kWindowWidth, kWindowHeight);
+  NameControls(this, kSpokenNames);
+  FitForm(this);
+  OrderTabsWithinFrames(this);
+  // A frame grown to its captions stays inside the window.
+  const QRect used = childrenRect();
+  setFixedSize(std::max(kWindowWidth, used.right() + 1 + used.left()),
+               std::max(kWindowHeight, used.bottom() + 1 + used.top()));
 }
 
 QAction* AddSimBoardMenuItem(QMenuBar* bar, std::function<void()> open) {

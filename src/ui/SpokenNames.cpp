@@ -1,6 +1,5 @@
 #include "ui/SpokenNames.h"
 
-#include <QAbstractButton>
 #include <QGroupBox>
 #include <QWidget>
 
@@ -26,13 +25,16 @@ void NameControls(QWidget* root, std::span<const SpokenName> names) {
   for (const SpokenName& n : names)
     if (QWidget* w = root->findChild<QWidget*>(QString::fromLatin1(n.control)))
       w->setAccessibleName(QString::fromLatin1(n.name));
-  for (QWidget* w : root->findChildren<QWidget*>()) {
-    if (!w->accessibleName().isEmpty()) continue;
-    QString caption;
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
-    if (auto* g = qobject_cast<QGroupBox*>(w)) caption = g->title();
-    if (!caption.isEmpty()) w->setAccessibleName(SpokenCaption(caption));
-  }
+  // Qt reads a frame inside another frame out by the outer frame's title: each frame
+  // gets its own. Buttons and labels read out the caption they show at the time.
+  for (QGroupBox* g : root->findChildren<QGroupBox*>())
+    if (g->accessibleName().isEmpty() && !g->title().isEmpty()) g->setAccessibleName(SpokenCaption(g->title()));
+}
+
+void RetitleFrame(QGroupBox* frame, const QString& title) {
+  if (!frame) return;
+  if (frame->accessibleName() == SpokenCaption(frame->title())) frame->setAccessibleName(SpokenCaption(title));
+  frame->setTitle(title);
 }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include <QString>
 #include <span>
 
+class QGroupBox;
 class QWidget;
 
 namespace corvane {
@@ -18,9 +19,13 @@ struct SpokenName {
 // blanks made one.
 QString SpokenCaption(const QString& caption);
 
-// Gives each control of the table its name, then every captioned control under `root`
-// still without a name (frames, buttons, option and check boxes) its caption. Tooltips
+// Gives each control of the table under `root` its name, then each frame still without
+// one its title. Buttons, option and check boxes and labels are read out by the caption
+// they show at the time, so a caption that changes is never read out as it was. Tooltips
 // stay what is read out as a control's description.
 void NameControls(QWidget* root, std::span<const SpokenName> names);
+
+// Gives the frame a new title; a name taken from the old title follows it.
+void RetitleFrame(QGroupBox* frame, const QString& title);
 
 }  // namespace corvane

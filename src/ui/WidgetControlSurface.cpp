@@ -9,6 +9,7 @@
 
 #include "ui/CaptionFit.h"
 #include "ui/Lamp.h"
+#include "ui/SpokenNames.h"
 
 namespace corvane {
 
@@ -42,7 +43,7 @@ void WidgetControlSurface::setText(const QString& name, const QString& text) {
     b->setText(text);
     FitCaption(b);
   } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-    g->setTitle(text);
+    RetitleFrame(g, text);
     FitCaption(g);
   } else if (w && w->isWindow()) {
     w->setWindowTitle(text);

@@ -9,6 +9,8 @@
 #include "script/form/frmScriptOps.h"
 #include "shell/frmAbout2.h"
 #include "shell/frmStartup.h"
+#include "simwindow/SimControlRig.h"
+#include "simwindow/frmSimBoard.h"
 #include "support/FormWalk.h"
 
 namespace corvane::test {
@@ -39,6 +41,15 @@ TEST_P(FormFit, ScriptForm) {
   script.Form_Load();
   script.show();
   EXPECT_EQ(joined(CaptionMisfits(&script)), "");
+}
+
+TEST_P(FormFit, SimulatedBoardWindowWithEveryFrameInside) {
+  SimControlRig rig;
+  frmSimBoard window(rig.control);
+  window.show();
+  EXPECT_EQ(joined(CaptionMisfits(&window)), "");
+  for (QWidget* frame : window.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+    EXPECT_TRUE(window.rect().contains(frame->geometry())) << frame->objectName().toStdString();
 }
 
 TEST_P(FormFit, PanelForEveryChipInBothLayouts) {

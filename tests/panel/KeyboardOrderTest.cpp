@@ -8,6 +8,8 @@
 
 #include "PanelFixture.h"
 #include "script/form/frmScriptOps.h"
+#include "simwindow/SimControlRig.h"
+#include "simwindow/frmSimBoard.h"
 
 namespace corvane::test {
 namespace {
@@ -55,6 +57,9 @@ TEST(KeyboardOrder, TabFollowsEachFrameRowByRowOnEveryForm) {
   frmScriptOps script(panel.p(), &panel.ui());
   script.Form_Load();
   EXPECT_EQ(backwardSteps(&script).join(QLatin1Char('\n')).toStdString(), "");
+  SimControlRig simRig;
+  frmSimBoard simBoard(simRig.control);
+  EXPECT_EQ(backwardSteps(&simBoard).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST(KeyboardOrder, InterruptFrameAndRegisterTableInReadingOrder) {

@@ -98,6 +98,38 @@ TEST_F(PanelOptionsTest, OperationBringsRegistersScalesAndLabelsIntoAgreement) {
   }
 }
 
+// The writes of registers 1 and 8 an operation choice sends, up to the first register-1
+// write after register 8: "S0"/"S1" is register 1 with the IR scheme bit clear/set.
+TEST_F(PanelOptionsTest, OperationClearsRegisterEightAroundTheSchemeWriteInItsOrder) {
+  const struct {
+    int operation;
+    const char* order;
+  } cases[] = {
+      {1, "S0 S0 R8=00 S0"},  // ALS Once: scheme 0 is written, then register 8
+      {2, "S0 S0 R8=00 S0"},  // IR Once
+      {3, "S0 R8=00 S1"},     // Prox. Once: register 8 is cleared before the scheme-1 write
+      {7, "S0 R8=00 S1"},     // Prox. Cont
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    reload();
+    sim().board.clearCommandLog();
+    choose("OptMeasure", c.operation);
+    QStringList order;
+    bool afterEight = false;
+    for (auto [reg, value] : writes()) {
+      if (reg == 8) {
+        order << QStringLiteral("R8=") + Hex2(value);
+        afterEight = true;
+      } else if (reg == 1) {
+        order << ((value & 0x80) ? QStringLiteral("S1") : QStringLiteral("S0"));
+        if (afterEight) break;
+      }
+    }
+    EXPECT_EQ(order.join(QLatin1Char(' ')), QString::fromLatin1(c.order));
+  }
+}
+
 TEST_F(PanelOptionsTest, PowerDownWritesBackBitsTypedIntoRegisterZero) {
   ui().setText(QStringLiteral("txtRegHex_0"), QStringLiteral("14"));
   panel().cmdWrtReg_Click(0);

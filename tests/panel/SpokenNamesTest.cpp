@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,6 +17,8 @@
 #include "script/form/frmScriptOps.h"
 #include "shell/frmAbout2.h"
 #include "shell/frmStartup.h"
+#include "simwindow/SimControlRig.h"
+#include "simwindow/frmSimBoard.h"
 #include "ui/Lamp.h"
 
 namespace corvane::test {
@@ -23,7 +27,8 @@ namespace {
 bool readOut(const QWidget* w) {
   return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
          qobject_cast<const QComboBox*>(w) || qobject_cast<const Lamp*>(w) ||
-         qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QGroupBox*>(w);
+         qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QGroupBox*>(w) ||
+         qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
 }
 
 QString spokenName(QWidget* w) {
@@ -71,6 +76,10 @@ TEST(SpokenNames, EveryFormNamesEachControlLampAndFrameOnceWithinItsFrame) {
   EXPECT_EQ(joined(namingFaults(&startup)), "");
   frmAbout2 about;
   EXPECT_EQ(joined(namingFaults(&about)), "");
+
+  SimControlRig simRig;
+  frmSimBoard simBoard(simRig.control);
+  EXPECT_EQ(joined(namingFaults(&simBoard)), "");
 }
 
 TEST(SpokenNames, PanelControlsAreReadOutInThePanelsOwnWords) {
@@ -88,6 +97,33 @@ TEST(SpokenNames, PanelControlsAreReadOutInThePanelsOwnWords) {
   EXPECT_TRUE(high->text(QAccessible::Description).startsWith(QLatin1String("Enter Decimal value 1-65535")));
   QAccessibleInterface* attach = QAccessible::queryAccessibleInterface(panel.widget(QStringLiteral("ShpAttach")));
   EXPECT_EQ(attach->text(QAccessible::Description).toStdString(), "light green");
+  // A frame whose title follows the operation is read out by the title it shows.
+  panel.click(QStringLiteral("OptMeasure_5"));
+  ASSERT_EQ(panel.text(QStringLiteral("Frame3")), QStringLiteral("ALS Continuous"));
+  EXPECT_EQ(spokenName(panel.widget(QStringLiteral("Frame3"))).toStdString(), "ALS Continuous");
+}
+
+TEST(SpokenNames, SimulatedBoardWindowReadsOutItsOwnWordsAndTheLabelsAsTheyStand) {
+  SimControlRig rig;
+  frmSimBoard window(rig.control);
+  auto named = [&window](const char* control) {
+    return spokenName(window.ui().widget(QString::fromLatin1(control))).toStdString();
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"sldLux", "Ambient light slider"}, {"txtIr", "Infrared level fraction"}, {"txtShort", "Short replies bytes"},
+      {"shpIntLine", "Interrupt line lamp"}, {"fraFaults", "Faults"},          {"chkSlow", "Slow transfers"},
+  };
+  for (const auto& [control, name] : cases) EXPECT_EQ(named(control), name) << control;
+  // A label whose text changes is read out as it shows now, not as the window opened.
+  window.cmdPlug_Click();
+  rig.panel.rig.settle();
+  ASSERT_EQ(window.ui().text(QStringLiteral("lblPlugged")), SimBoardTexts::Unplugged);
+  EXPECT_EQ(named("lblPlugged"), "Unplugged");
+  EXPECT_EQ(named("cmdPlug"), "Plug in");
+  QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(window.ui().widget(QStringLiteral("shpPlugged")));
+  EXPECT_EQ(lamp->text(QAccessible::Description).toStdString(), "light red");
+  window.cmdPlug_Click();
+  rig.panel.rig.settle();
 }
 
 }  // namespace

@@ -198,6 +198,84 @@ TEST(ScriptForm, PanelExitDuringALoopEndsItThenUnloads) {
   EXPECT_EQ(startupUnloads, 1);
 }
 
+// A loop started from inside a collection holds the collection's loop below it on the
+// stack: closing the panel must end the loop too, or the collection can never return.
+TEST(ScriptForm, PanelClosedDuringACollectionEndsALoopRunningInsideIt) {
+  int startupUnloads = 0;
+  PanelHooks hooks;
+  hooks.unloadStartup = [&] { ++startupUnloads; };
+  ScriptFormRig s(std::move(hooks));
+  s.open({"04,,00"});
+  s.form->show();
+  s.panel.ui().setChecked(QStringLiteral("ChkSampleInt"), false);
+  bool loopStarted = false;
+  bool closed = false;
+  int loopCalls = 0;
+  int passesAtClose = -1;
+  s.panel.rig.pump.everyCall = [&](int calls) {
+    if (calls > 20000) {  // a loop nobody ended: stop everything, the counts tell
+      s.p().script.AbortRequest = true;
+      s.p().measure.CollectRunning = false;
+      return;
+    }
+    if (!loopStarted && s.p().measure.CollectRunning && !s.p().tx.BusBusy) {
+      loopStarted = true;
+      s.click("cmdRunContinuous");
+      return;
+    }
+    if (loopStarted && !closed && s.form->engine().LoopRunning && ++loopCalls == 20) {
+      closed = true;
+      passesAtClose = s.ui().text("txtLoopCount").toInt();
+      s.panel.panel->close();
+    }
+  };
+  s.panel.click("cmdCollectData");
+  s.panel.rig.pump.everyCall = nullptr;
+  ASSERT_TRUE(closed);
+  // The pass in progress at the close ended, and counts; no further pass ran.
+  EXPECT_LE(s.ui().text("txtLoopCount").toInt(), passesAtClose + 1);
+  EXPECT_FALSE(s.form->engine().LoopRunning);
+  EXPECT_FALSE(s.p().measure.CollectRunning);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(startupUnloads, 1);
+}
+
+// The other nesting: a collection started from inside a loop clears the abort request
+// when it ends, which must not lose a close of the script form made meanwhile.
+TEST(ScriptForm, CloseDuringACollectionInsideALoopEndsTheLoopAfterTheCollection) {
+  ScriptFormRig s;
+  s.open({"04,,00"});
+  s.form->show();
+  s.panel.ui().setChecked(QStringLiteral("ChkSampleInt"), false);
+  bool collecting = false;
+  int collectCalls = 0;
+  int passesAtClose = -1;
+  s.panel.rig.pump.everyCall = [&](int calls) {
+    if (calls > 20000) {  // a loop nobody ended: stop it, the counts tell
+      s.p().script.AbortRequest = true;
+      return;
+    }
+    if (!collecting && s.form->engine().LoopRunning) {
+      collecting = true;
+      s.panel.click("cmdCollectData");
+      return;
+    }
+    if (!s.p().measure.CollectRunning || s.p().tx.BusBusy) return;
+    ++collectCalls;
+    if (collectCalls == 3) {
+      passesAtClose = s.ui().text("txtLoopCount").toInt();
+      s.form->close();
+    }
+    if (collectCalls == 6) s.panel.click("cmdStopData");
+  };
+  s.click("cmdRunContinuous");
+  s.panel.rig.pump.everyCall = nullptr;
+  ASSERT_GE(passesAtClose, 0);
+  EXPECT_LE(s.ui().text("txtLoopCount").toInt(), passesAtClose + 1);
+  EXPECT_FALSE(s.form->engine().LoopRunning);
+  EXPECT_FALSE(s.form->isVisible());
+}
+
 TEST(ScriptForm, BrowseAndWriteToDisk) {
   ScriptFormRig s;
   s.click("cmdBrowse");

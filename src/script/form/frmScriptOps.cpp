@@ -173,6 +173,7 @@ void frmScriptOps::closeEvent(QCloseEvent* event) {
   if (running_ > 0 || engine_.busy()) {
     // A pass or a row is still on its way: end it as "Abort" does, and unload after.
     p_.script.AbortRequest = true;
+    engine_.UnloadRequested = true;
     unloadPending_ = true;
     event->ignore();
     return;
