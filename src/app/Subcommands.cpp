@@ -15,9 +15,9 @@ QCommandLineOption UnpluggedOption() {
   return {QStringLiteral("sim-unplugged"), QStringLiteral("Simulated board: start with the board not plugged in.")};
 }
 
-std::vector<SubcommandSpec> MakeSubcommands() {
-  std::vector<SubcommandSpec> specs;
-  specs.push_back({QStringLiteral("script"),
+std::vector<SubcommandEntry> MakeSubcommands() {
+  std::vector<SubcommandEntry> entries;
+  entries.push_back({QStringLiteral("script"),
                    QStringLiteral("FILE [--csv OUT [--append]] [--loops N] [--abort-on-fail] [--address HEX]"),
                    QStringLiteral("Runs a script's rows as \"Run All Steps\" does; exit 1 when a read failed. "
                                   "Example: corvane-als script checks.txt --simulate --csv results.csv"),
@@ -31,7 +31,7 @@ std::vector<SubcommandSpec> MakeSubcommands() {
                    {},
                    1,
                    1});
-  specs.push_back({QStringLiteral("registers"), QStringLiteral("[--write REG=HEX ...] [--address HEX]"),
+  entries.push_back({QStringLiteral("registers"), QStringLiteral("[--write REG=HEX ...] [--address HEX]"),
                    QStringLiteral("Writes the given registers, then reads R0-R8 with their fields. "
                                   "Example: corvane-als registers --simulate --write 4=12"),
                    {QCommandLineOption(QStringLiteral("write"), QStringLiteral("Write register REG (0-8) first."),
@@ -40,7 +40,7 @@ std::vector<SubcommandSpec> MakeSubcommands() {
                    {QStringLiteral("write")},
                    0,
                    0});
-  specs.push_back({QStringLiteral("collect"),
+  entries.push_back({QStringLiteral("collect"),
                    QStringLiteral("--samples N [--operation OP] [--range R] [--bits B] [--scheme S] [--interval MS] "
                                   "[--out FILE [--append]] [--address HEX]"),
                    QStringLiteral("Takes a collection of N samples (9 to 999) and writes its measurement block. "
@@ -60,14 +60,14 @@ std::vector<SubcommandSpec> MakeSubcommands() {
                    {},
                    0,
                    0});
-  return specs;
+  return entries;
 }
 
 }  // namespace
 
-const std::vector<SubcommandSpec>& Subcommands() {
-  static const std::vector<SubcommandSpec> specs = MakeSubcommands();
-  return specs;
+const std::vector<SubcommandEntry>& Subcommands() {
+  static const std::vector<SubcommandEntry> entries = MakeSubcommands();
+  return entries;
 }
 
 int RunSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv) {

@@ -8,7 +8,7 @@
 
 namespace corvane {
 
-const std::vector<SubcommandSpec>& Subcommands();
+const std::vector<SubcommandEntry>& Subcommands();
 
 // Runs `request.subcommand`, with its options in `parser`. Returns the exit status.
 int RunSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);

@@ -73,8 +73,8 @@ QStringList WithoutWindowSystemOptions(const QStringList& arguments, const QStri
   return kept;
 }
 
-QString helpText(QCommandLineParser& parser, const QString& programName, std::span<const SubcommandSpec> subcommands,
-                 const SubcommandSpec* chosen) {
+QString helpText(QCommandLineParser& parser, const QString& programName, std::span<const SubcommandEntry> subcommands,
+                 const SubcommandEntry* chosen) {
   QString text = parser.helpText();
   // Without an application object the parser does not know the program's name.
   static const QRegularExpression usageName(QStringLiteral("^Usage: \\S+"));
@@ -86,7 +86,7 @@ QString helpText(QCommandLineParser& parser, const QString& programName, std::sp
   if (!subcommands.empty()) {
     text += QStringLiteral("\nSubcommands (no windows; \"%1 NAME --help\" lists a subcommand's options):\n")
                 .arg(programName);
-    for (const SubcommandSpec& s : subcommands)
+    for (const SubcommandEntry& s : subcommands)
       text += QStringLiteral("  %1 %2\n      %3\n").arg(s.name, s.syntax, s.summary);
   }
   return text;
@@ -144,7 +144,7 @@ std::optional<std::uint16_t> ParseVendorId(const QString& text) {
 }
 
 LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& arguments,
-                                 std::span<const SubcommandSpec> subcommands) {
+                                 std::span<const SubcommandEntry> subcommands) {
   const QString programName = arguments.isEmpty() ? QCoreApplication::applicationName()
                                                   : arguments.first().section(QLatin1Char('/'), -1);
   parser.setApplicationDescription(QStringLiteral("Bench tool for the LXQ6540/6542/6547/6549 light and proximity "
@@ -172,10 +172,10 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
                     QStringLiteral("ms")});
 
   // A subcommand is named right after the program; its options join the program's.
-  const SubcommandSpec* chosen = nullptr;
+  const SubcommandEntry* chosen = nullptr;
   QStringList ownNames;
   if (arguments.size() > 1) {
-    for (const SubcommandSpec& s : subcommands) {
+    for (const SubcommandEntry& s : subcommands) {
       if (s.name == arguments[1]) chosen = &s;
     }
   }

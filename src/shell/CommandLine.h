@@ -28,7 +28,7 @@ struct LaunchOptions {
 
 // `corvane-als NAME [options] [arguments]`: a run without windows. Its options come on
 // top of the program's own (board choice, trace, scene); read them from the parser.
-struct SubcommandSpec {
+struct SubcommandEntry {
   QString name;
   QString syntax;   // the arguments and options after the name, for the help text
   QString summary;  // one line, with an example
@@ -55,7 +55,7 @@ constexpr int kUsageExitCode = 2;
 // application object and never judged here. The parser ends up holding the program's
 // options and, when one was named, the subcommand's.
 LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& arguments,
-                                 std::span<const SubcommandSpec> subcommands = {});
+                                 std::span<const SubcommandEntry> subcommands = {});
 
 // The udev rule that lets a user who is not root open a board with this vendor ID.
 QString UdevRuleText(std::uint16_t vendorId);

@@ -17,7 +17,7 @@
 namespace corvane::test {
 namespace {
 
-LaunchRequest parse(const QStringList& args, std::span<const SubcommandSpec> subcommands = {}) {
+LaunchRequest parse(const QStringList& args, std::span<const SubcommandEntry> subcommands = {}) {
   QCommandLineParser parser;
   return ParseLaunchOptions(parser, QStringList{QStringLiteral("corvane-als")} + args, subcommands);
 }
@@ -145,7 +145,7 @@ TEST(CommandLine, UdevRuleIsThePackagedRuleForTheGivenVendorId) {
 }
 
 TEST(CommandLine, SubcommandTakesItsOwnOptionsAndArguments) {
-  const SubcommandSpec specs[] = {
+  const SubcommandEntry entries[] = {
       {QStringLiteral("script"), QStringLiteral("FILE [--loops N] [--set R=V ...]"),
        QStringLiteral("Runs a script: corvane-als script test.txt --simulate"),
        {QCommandLineOption(QStringLiteral("loops"), QStringLiteral("passes"), QStringLiteral("n")),
@@ -156,7 +156,7 @@ TEST(CommandLine, SubcommandTakesItsOwnOptionsAndArguments) {
   };
   QCommandLineParser parser;
   const LaunchRequest run = ParseLaunchOptions(
-      parser, {"corvane-als", "script", "a.txt", "--simulate", "--loops", "3", "--set", "1=2", "--set", "3=4"}, specs);
+      parser, {"corvane-als", "script", "a.txt", "--simulate", "--loops", "3", "--set", "1=2", "--set", "3=4"}, entries);
   ASSERT_EQ(run.outcome, LaunchRequest::Outcome::Run) << run.text.toStdString();
   EXPECT_EQ(run.subcommand, QStringLiteral("script"));
   EXPECT_EQ(run.arguments, QStringList{QStringLiteral("a.txt")});
@@ -164,15 +164,15 @@ TEST(CommandLine, SubcommandTakesItsOwnOptionsAndArguments) {
   EXPECT_EQ(parser.value(QStringLiteral("loops")), QStringLiteral("3"));
   EXPECT_EQ(parser.values(QStringLiteral("set")).size(), 2);
 
-  EXPECT_EQ(parse({"script"}, specs).outcome, LaunchRequest::Outcome::Error);                 // no FILE
-  EXPECT_EQ(parse({"script", "a", "b"}, specs).outcome, LaunchRequest::Outcome::Error);       // two
-  EXPECT_EQ(parse({"script", "a", "--loops", "1", "--loops", "2"}, specs).outcome, LaunchRequest::Outcome::Error);
-  EXPECT_EQ(parse({"--loops", "1"}, specs).outcome, LaunchRequest::Outcome::Error);  // not without its subcommand
-  EXPECT_EQ(parse({"scrip", "a"}, specs).outcome, LaunchRequest::Outcome::Error);
+  EXPECT_EQ(parse({"script"}, entries).outcome, LaunchRequest::Outcome::Error);                 // no FILE
+  EXPECT_EQ(parse({"script", "a", "b"}, entries).outcome, LaunchRequest::Outcome::Error);       // two
+  EXPECT_EQ(parse({"script", "a", "--loops", "1", "--loops", "2"}, entries).outcome, LaunchRequest::Outcome::Error);
+  EXPECT_EQ(parse({"--loops", "1"}, entries).outcome, LaunchRequest::Outcome::Error);  // not without its subcommand
+  EXPECT_EQ(parse({"scrip", "a"}, entries).outcome, LaunchRequest::Outcome::Error);
 
-  const LaunchRequest help = parse({"--help"}, specs);
+  const LaunchRequest help = parse({"--help"}, entries);
   EXPECT_TRUE(help.text.contains(QStringLiteral("Runs a script: corvane-als script test.txt --simulate")));
-  const LaunchRequest ownHelp = parse({"script", "--help"}, specs);
+  const LaunchRequest ownHelp = parse({"script", "--help"}, entries);
   EXPECT_EQ(ownHelp.outcome, LaunchRequest::Outcome::ShowHelp);
   EXPECT_TRUE(ownHelp.text.contains(QStringLiteral("--loops")));
   EXPECT_TRUE(ownHelp.text.contains(QStringLiteral("corvane-als script FILE")));
