@@ -63,14 +63,15 @@ class NotingClock : public Clock {
  public:
   explicit NotingClock(Clock& inner) : inner_(inner) {}
   std::int64_t nowMs() const override {
-    if (pacingEnd > 0 && readsAfterPacing.size() < 4) readsAfterPacing.push_back(nowUs());
+    if (pacingEnd > 0 && readsAfterPacing.size() < 4) readsAfterPacing.push_back(::nowUs());
     return inner_.nowMs();
   }
+  std::int64_t nowUs() const override { return inner_.nowUs(); }
   // The first sleep after rearm() is a pass's pacing wait; later ones are counted apart.
   void sleepMs(std::int64_t ms) override {
-    const double start = nowUs();
+    const double start = ::nowUs();
     inner_.sleepMs(ms);
-    const double end = nowUs();
+    const double end = ::nowUs();
     if (armed_) {
       pacingEnd = end;
       armed_ = false;

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "core/TextFileWriter.h"
+#include "measure/SampleTiming.h"
 
 using namespace corvane;
 
@@ -21,3 +22,18 @@ static void BM_WriteTextFile1000Lines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WriteTextFile1000Lines)->Unit(benchmark::kMillisecond);
+
+// "Export Samples as CSV…" of a full sample buffer (1011 samples in lux). Target: at
+// most 10 ms, like the script's CSV.
+static void BM_WriteSamplesCsvFullBuffer(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("samples.csv");
+  MeasureState m;
+  StartTiming(m.timing, 0, 8);
+  for (std::size_t k = 0; k < m.Samples.size(); ++k) {
+    m.Samples[k] = 319.82421875 + static_cast<double>(k) / 7.0;
+    NoteSample(m.timing, k, static_cast<std::int64_t>(k) * 8013, 1310.0 + static_cast<double>(k % 17), SampleUnit::Lux);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(WriteSamplesCsv(path, m).ok);
+}
+BENCHMARK(BM_WriteSamplesCsvFullBuffer)->Unit(benchmark::kMillisecond);

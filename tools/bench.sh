@@ -1,9 +1,99 @@
 #!/usr/bin/env bash
-# Builds the release tree and runs the benchmark program (not part of CI: its
-# machines are noisy). Extra arguments go to the benchmark program.
+# Builds the release tree, runs the benchmark program and the start-up probe, and
+# prints one table of every figure with its target and the ratio (figure / target for
+# an upper bound, target / figure for a lower one: above 1 misses). Exits non-zero when
+# a figure misses its target. Not part of CI: its machines are noisy.
+# Extra arguments go to the benchmark program (a --benchmark_filter leaves the figures
+# it skips marked "not run", which counts as a miss).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh bench
 cmake --preset release >/dev/null
-cmake --build --preset release --target corvane_bench
-exec build/release/corvane_bench "$@"
+cmake --build --preset release --target corvane_bench corvane_startup_probe >/dev/null
+json=$(mktemp)
+trap 'rm -f "$json"' EXIT
+QT_QPA_PLATFORM=offscreen build/release/corvane_bench --benchmark_format=json --benchmark_out="$json" \
+  --benchmark_out_format=json "$@" >/dev/null
+exec python3 - "$json" build/release/corvane_startup_probe <<'PY'
+import json, os, statistics, subprocess, sys, time
+
+with open(sys.argv[1]) as f:
+    runs = json.load(f)["benchmarks"]
+
+def plain(name):
+    # The name without the iteration and repetition settings Google Benchmark adds.
+    return "/".join(part for part in name.split("/") if not part.startswith(("iterations:", "repeats:")))
+
+def find(name):
+    # A repeated benchmark reports its median aggregate; a single run reports itself.
+    for r in runs:
+        if plain(r.get("run_name", "")) == name and r.get("aggregate_name") == "median":
+            return r
+    for r in runs:
+        if plain(r.get("run_name", r.get("name", ""))) == name and r.get("run_type", "iteration") == "iteration":
+            return r
+    return None
+
+def ms(r):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r.get("time_unit", "ns")]
+    return r["real_time"] * scale
+
+rows = []  # (figure, value, unit, target text, ratio)
+
+def upper(figure, value, unit, limit):
+    rows.append((figure, value, unit, "<= %g" % limit, None if value is None else value / limit))
+
+def lower(figure, value, unit, limit):
+    rows.append((figure, value, unit, ">= %g" % limit, None if value is None else (limit / value if value > 0 else float("inf"))))
+
+def time_of(name):
+    r = find(name)
+    return None if r is None else ms(r)
+
+def counter(name, key):
+    r = find(name)
+    return None if r is None or key not in r else float(r[key])
+
+for variant in ("BM_ScrollTraceFullChart", "BM_ScrollTraceFullChartWithRepaint", "BM_ScrollTraceFullSwingWithRepaint"):
+    upper("chart update %s" % variant[len("BM_ScrollTrace"):], time_of(variant), "ms", 0.1)
+for arg, shown in (("0", "hidden"), ("1", "shown")):
+    upper("pass work, panel %s (median)" % shown, time_of("BM_CollectionPassWork/%s/manual_time" % arg), "ms", 0.2)
+loop = "BM_CollectionRealLoop/manual_time"
+median, predicted = counter(loop, "period_median_ms"), counter(loop, "predicted_ms")
+p99 = counter(loop, "period_p99_ms")
+upper("paced loop: median period off its prediction", None if median is None or predicted is None else abs(median - predicted), "ms", 1.0)
+upper("paced loop: p99 over the median", None if median is None or p99 is None else p99 - median, "ms", 1.5)
+upper("paced loop: CPU", counter(loop, "cpu_percent"), "%", 5.0)
+upper("script load, 1000 lines", time_of("BM_LoadScript1000Lines"), "ms", 20.0)
+upper("script CSV write, 1000 rows", time_of("BM_WriteScriptCsv1000Rows"), "ms", 10.0)
+upper("script CSV lines, 1000 rows", time_of("BM_ScriptCsvLines1000Rows"), "ms", 10.0)
+upper("text file write, 1000 lines", time_of("BM_WriteTextFile1000Lines"), "ms", 10.0)
+upper("samples CSV write, 1011 samples", time_of("BM_WriteSamplesCsvFullBuffer"), "ms", 10.0)
+upper("script pass, 1000 reads, no latency", time_of("BM_RunAllSteps1000Reads/0/real_time"), "ms", 1000.0)
+lower("script pass, 1 ms transfers: of 500 rows/s", counter("BM_RunAllSteps1000Reads/1/real_time", "of_nominal"), "", 0.9)
+
+# Start to the start-up window on the offscreen platform: the median of five runs.
+env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+starts = []
+for _ in range(5):
+    t0 = time.monotonic_ns() // 1000
+    out = subprocess.run([sys.argv[2], "--simulate"], env=env, capture_output=True, text=True, timeout=60).stdout
+    shown = [int(line.split()[1]) for line in out.splitlines() if line.startswith("startup_window_us ")]
+    if shown:
+        starts.append((shown[0] - t0) / 1000.0)
+upper("start to start-up window (median of 5)", statistics.median(starts) if starts else None, "ms", 1000.0)
+
+width = max(len(r[0]) for r in rows)
+print("%-*s  %12s  %-4s  %10s  %7s  %s" % (width, "figure", "value", "unit", "target", "ratio", ""))
+missed = 0
+for figure, value, unit, target, ratio in rows:
+    if value is None:
+        missed += 1
+        print("%-*s  %12s  %-4s  %10s  %7s  %s" % (width, figure, "not run", unit, target, "-", "MISS"))
+        continue
+    ok = ratio <= 1.0
+    missed += 0 if ok else 1
+    print("%-*s  %12.4f  %-4s  %10s  %7.2f  %s" % (width, figure, value, unit, target, ratio, "ok" if ok else "MISS"))
+print("%d of %d figures within target" % (len(rows) - missed, len(rows)))
+sys.exit(1 if missed else 0)
+PY

@@ -99,12 +99,9 @@ QString numberText(double value) {
   if (std::isnan(value)) return QStringLiteral("NaN");
   if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
   if (std::floor(value) == value && std::fabs(value) < 1e15) return QString::number(static_cast<qint64>(value));
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", value);
-  QString s = QString::fromLatin1(buf);
-  // Drop trailing zeros of the fraction ("0.500000000000000" never appears with %G,
-  // but an exponent form keeps its mantissa tidy the same way).
-  return s;
+  // 15 significant digits, trailing zeros dropped, always with a point (never the
+  // system locale's decimal comma).
+  return QString::number(value, 'G', 15);
 }
 
 }  // namespace
@@ -166,6 +163,12 @@ QString SignedText(double value) {
 }
 
 QString PlainText(double value) { return numberText(value); }
+
+QString MillisecondsText(std::int64_t us) {
+  const std::uint64_t magnitude = us < 0 ? 0 - static_cast<std::uint64_t>(us) : static_cast<std::uint64_t>(us);
+  const QString text = QStringLiteral("%1.%2").arg(magnitude / 1000).arg(magnitude % 1000, 3, 10, QLatin1Char('0'));
+  return us < 0 ? QLatin1Char('-') + text : text;
+}
 
 double LeadingNumber(const QString& text) {
   bool found = false, all = false;

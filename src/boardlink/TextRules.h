@@ -34,6 +34,8 @@ QString Hex4(std::int32_t value);
 QString SignedText(double value);
 // The same without the leading blank ("4095", "-100").
 QString PlainText(double value);
+// Microseconds as milliseconds with three decimals, exactly ("12.345", "-0.001").
+QString MillisecondsText(std::int64_t us);
 
 // The numeric value a text starts with (blanks ignored, optional sign, fraction,
 // exponent, &H / &O prefixes); 0 when it starts with none.

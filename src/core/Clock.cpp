@@ -17,6 +17,8 @@ SteadyClock::SteadyClock() : originNs_(steadyNs()) {}
 
 std::int64_t SteadyClock::nowMs() const { return (steadyNs() - originNs_) / 1000000; }
 
+std::int64_t SteadyClock::nowUs() const { return (steadyNs() - originNs_) / 1000; }
+
 void SteadyClock::sleepMs(std::int64_t ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Millisecond clock and sleep. The application uses the steady clock; tests use
-// FakeClock, whose sleep advances time instantly.
+// Millisecond clock, a finer microsecond reading for time stamps, and sleep. The
+// application uses the steady clock; tests use FakeClock, whose sleep advances time
+// instantly.
 #include <atomic>
 #include <cstdint>
 
@@ -10,6 +11,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::int64_t nowMs() const = 0;
+  // The same clock in microseconds (the millisecond reading is too coarse for sample time stamps).
+  virtual std::int64_t nowUs() const = 0;
   virtual void sleepMs(std::int64_t ms) = 0;
   // Asks the system for a 1 ms timer resolution (no-op where sleeps are already fine-grained).
   virtual void requestTimerResolution1ms() {}
@@ -19,6 +22,7 @@ class SteadyClock : public Clock {
  public:
   SteadyClock();
   std::int64_t nowMs() const override;
+  std::int64_t nowUs() const override;
   void sleepMs(std::int64_t ms) override;
 
  private:
@@ -27,19 +31,25 @@ class SteadyClock : public Clock {
 
 class FakeClock : public Clock {
  public:
-  explicit FakeClock(std::int64_t startMs = 0) : now_(startMs) {}
-  std::int64_t nowMs() const override { return now_.load(); }
+  explicit FakeClock(std::int64_t startMs = 0) : nowUs_(startMs * 1000) {}
+  // Whole milliseconds, rounded down, of the microsecond time.
+  std::int64_t nowMs() const override {
+    const std::int64_t us = nowUs_.load();
+    return us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+  }
+  std::int64_t nowUs() const override { return nowUs_.load(); }
   void sleepMs(std::int64_t ms) override {
-    if (ms > 0) now_ += ms;
+    if (ms > 0) nowUs_ += ms * 1000;
     ++sleepCalls_;
     sleptMs_ += ms > 0 ? ms : 0;
   }
-  void advance(std::int64_t ms) { now_ += ms; }
+  void advance(std::int64_t ms) { nowUs_ += ms * 1000; }
+  void advanceUs(std::int64_t us) { nowUs_ += us; }
   int sleepCalls() const { return sleepCalls_.load(); }
   std::int64_t sleptMs() const { return sleptMs_.load(); }
 
  private:
-  std::atomic<std::int64_t> now_;
+  std::atomic<std::int64_t> nowUs_;
   std::atomic<int> sleepCalls_{0};
   std::atomic<std::int64_t> sleptMs_{0};
 };

@@ -123,9 +123,34 @@ struct InterruptState {
   bool ExtIntActive = false;
 };
 
+// What a sample's value is: the count, the count turned into lux, or the
+// proximity-minus-infrared difference.
+enum class SampleUnit : std::uint8_t { Counts, Lux, ProxIr };
+
+// The time a collection keeps beside its samples: for every slot of Samples its time
+// stamp and raw count; for the passes running counters and the periods of the last
+// kRecentPeriods passes, so memory stays flat however long the collection runs.
+struct CollectionTiming {
+  static constexpr std::size_t kRecentPeriods = 10000;
+  std::array<std::int64_t, 1011> SampleTimeUs{};  // microseconds since the collection started
+  std::array<double, 1011> SampleRaw{};           // the count, or the difference
+  std::array<SampleUnit, 1011> SampleUnits{};
+  std::int64_t SamplesTaken = 0;  // every sample of the collection, kept or overwritten
+  std::int64_t StartUs = 0;       // the steady clock when the collection started
+  std::int32_t IntervalMs = 0;    // the interval asked for, as of the last pass
+  std::int64_t LastStampUs = 0;
+  // Periods between consecutive samples: counters over every pass ...
+  std::int64_t PeriodCount = 0;
+  std::int64_t MinPeriodUs = 0;
+  std::int64_t MaxPeriodUs = 0;
+  // ... and the last kRecentPeriods of them, oldest overwritten first.
+  std::vector<std::int64_t> RecentPeriodsUs = std::vector<std::int64_t>(kRecentPeriods, 0);
+};
+
 struct MeasureState {
   std::atomic<bool> CollectRunning{false};
   std::array<double, 1011> Samples{};
+  CollectionTiming timing;
   std::int32_t SampleIndex = 0;
   double LastReading = 0;
   std::int32_t AdMaximum = -9999999;

@@ -8,6 +8,7 @@
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
 #include "measure/ReadingDisplay.h"
+#include "measure/SampleTiming.h"
 #include "measure/StripChart.h"
 
 namespace corvane {
@@ -78,6 +79,7 @@ void startSteps(Program& p, CollectionForm& form, std::int32_t& interval) {
   g.TraceStart = 403;
   m.SampleIndex = 0;
   m.Samples.fill(1.0);
+  StartTiming(m.timing, SteadyUs(p), interval);
 
   m.AdMaximum = -9999999;
   m.AdMinimum = 9999999;
@@ -108,7 +110,12 @@ void replayDeferred(Program& p, CollectionForm& form) {
   ReadAdcWord(p, unused);
 }
 
-void takeSample(Program& p, CollectionForm& form) {
+struct RawSample {
+  double raw = 0;  // the count, or the difference
+  SampleUnit unit = SampleUnit::Counts;
+};
+
+RawSample takeSample(Program& p, CollectionForm& form) {
   ControlSurface& ui = form.controls();
   auto& m = p.measure;
   const auto slot = static_cast<std::size_t>(std::clamp(m.SampleIndex, 0, 1010));
@@ -129,7 +136,8 @@ void takeSample(Program& p, CollectionForm& form) {
     const double sample = ShowRawAndLux(ui, p.panel, count);
     m.Samples[slot] = sample;
     m.LastReading = sample;
-    return;
+    const bool lux = p.panel.AlsMode && LuxFromCount(p.panel, count).has_value();
+    return {static_cast<double>(count), lux ? SampleUnit::Lux : SampleUnit::Counts};
   }
   form.measureProxIr();
   const QString difference = ui.text(member("txtProx_IR", 6));
@@ -141,6 +149,7 @@ void takeSample(Program& p, CollectionForm& form) {
   } else {
     m.Samples[slot] = m.LastReading;  // "NA": the previous sample is repeated
   }
+  return {m.Samples[slot], SampleUnit::ProxIr};
 }
 
 void endSteps(Program& p, CollectionForm& form) {
@@ -189,11 +198,14 @@ void RunCollection(Program& p, CollectionForm& form) {
     if (!p.panel.SingleShotMode) PaceUntil(p, deadline);
     if (p.tx.AccessDeferred) replayDeferred(p, form);
 
-    takeSample(p, form);
+    const RawSample taken = takeSample(p, form);
+    const std::int64_t takenUs = SteadyUs(p);
     Record_AD_Peak_Measurements(p, ui);
     if (ui.isChecked(QStringLiteral("ChkSampleInt"))) form.sampleInterruptPin();
 
     if (m.CollectRunning) {
+      m.timing.IntervalMs = interval;
+      NoteSample(m.timing, static_cast<std::size_t>(std::clamp(m.SampleIndex, 0, 1010)), takenUs, taken.raw, taken.unit);
       stamp = clock32(p);
       deadline = add32(stamp, interval);
       ui.setText(QStringLiteral("txtTime1"), SignedText(static_cast<double>(add32(clock32(p), -previous))));

@@ -1,8 +1,10 @@
-// The "Data" menu: the chart saved as pictures.
+// The "Data" menu: the samples as CSV, the chart saved as pictures, the timing report.
 #include <QMenuBar>
 
 #include "core/DialogService.h"
 #include "measure/ChartPicture.h"
+#include "measure/SampleTiming.h"
+#include "panel/TimingReport.h"
 #include "panel/frmLXQ6540.h"
 
 namespace corvane {
@@ -10,9 +12,15 @@ namespace corvane {
 void frmLXQ6540::buildDataMenu() {
   auto* data = new QMenu(QStringLiteral("Data"), menuBar());
   data->setObjectName(QStringLiteral("mnuData"));
+  auto* csv = data->addAction(QStringLiteral("Export Samples as CSV…"));
+  csv->setObjectName(QStringLiteral("mnuExportSamplesCsv"));
+  connect(csv, &QAction::triggered, this, &frmLXQ6540::mnuExportSamplesCsv_Click);
   auto* png = data->addAction(QStringLiteral("Save Chart as PNG…"));
   png->setObjectName(QStringLiteral("mnuSaveChartPng"));
   connect(png, &QAction::triggered, this, &frmLXQ6540::mnuSaveChartPng_Click);
+  auto* report = data->addAction(QStringLiteral("Timing Report…"));
+  report->setObjectName(QStringLiteral("mnuTimingReport"));
+  connect(report, &QAction::triggered, this, &frmLXQ6540::mnuTimingReport_Click);
   // Beside "Script".
   const QList<QAction*> items = menuBar()->actions();
   QAction* before = nullptr;
@@ -38,6 +46,28 @@ void frmLXQ6540::mnuSaveChartPng_Click() {
   const QColor background = labels ? labels->palette().color(labels->backgroundRole()) : QColor(240, 240, 240);
   const QString error = SaveChartPictures(p_.graph, graph ? graph->pos() : QPoint(52, 20), background, path);
   if (!error.isEmpty()) p_.env.dialogs->message(error);
+}
+
+void frmLXQ6540::mnuExportSamplesCsv_Click() {
+  if (!p_.env.dialogs) return;
+  FileDialogRequest request;
+  request.title = QStringLiteral("Export Samples as CSV");
+  request.fileName = QStringLiteral("samples.csv");
+  request.filter = QStringLiteral("CSV Files (*.csv)|*.csv");
+  request.defaultExtension = QStringLiteral("*.csv");
+  const QString path = p_.env.dialogs->openFile(request);
+  if (path.isEmpty()) return;
+  const TextWriteResult result = WriteSamplesCsv(path, p_.measure);
+  if (!result.ok) p_.env.dialogs->message(result.error);
+}
+
+// A modeless window, kept and refreshed when asked for again.
+void frmLXQ6540::mnuTimingReport_Click() {
+  auto* report = findChild<frmTimingReport*>(QStringLiteral("frmTimingReport"), Qt::FindDirectChildrenOnly);
+  if (!report) report = new frmTimingReport(p_.measure.timing, this);
+  report->refresh();
+  report->show();
+  report->raise();
 }
 
 }  // namespace corvane

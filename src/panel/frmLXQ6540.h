@@ -10,7 +10,7 @@
 //   PanelMeasure.cpp    single readings: "Read ADC ", proximity-IR measurement
 //   PanelCollect.cpp    real-time collection: Start, Stop, Clear, interval box, Automatic Re-Scale
 //   PanelRecord.cpp     recording: Browse, Write to Disk
-//   PanelExport.cpp     the "Data" menu: the chart saved as pictures
+//   PanelExport.cpp     the "Data" menu: samples as CSV, the chart as pictures, the timing report
 //   PanelGraph.cpp      graph scale and the strip chart's pictures
 #include <QMainWindow>
 #include <functional>
@@ -103,6 +103,8 @@ class frmLXQ6540 : public QMainWindow {
 
   // ---- "Data" menu
   void mnuSaveChartPng_Click();
+  void mnuExportSamplesCsv_Click();
+  void mnuTimingReport_Click();
 
   // ---- graph: the pictures show the chart's images (measure/StripChart.h)
   void cmdScale_Click();

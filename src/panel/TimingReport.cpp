@@ -1,0 +1,105 @@
+#include "panel/TimingReport.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "boardlink/TextRules.h"
+
+namespace corvane {
+
+namespace {
+
+QString msText(std::int64_t us) { return MillisecondsText(us) + QStringLiteral(" ms"); }
+
+}  // namespace
+
+PeriodHistogram::PeriodHistogram(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("picPeriodHistogram"));
+  setMinimumSize(300, 140);
+}
+
+void PeriodHistogram::setFigures(const TimingFigures& figures) {
+  figures_ = figures;
+  update();
+}
+
+void PeriodHistogram::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  const QFontMetrics fm(font());
+  const int textH = fm.height();
+  // The plot area leaves a line below for the axis labels.
+  const QRect plot = rect().adjusted(6, 6, -6, -(textH + 8));
+  painter.setPen(Qt::black);
+  painter.drawRect(plot.adjusted(0, 0, -1, -1));
+  if (figures_.bins.empty()) {
+    painter.drawText(plot, Qt::AlignCenter, QStringLiteral("No periods yet"));
+    return;
+  }
+  const std::int64_t tallest = *std::max_element(figures_.bins.begin(), figures_.bins.end());
+  const int n = static_cast<int>(figures_.bins.size());
+  const double barW = static_cast<double>(plot.width() - 2) / n;
+  const int usableH = plot.height() - 4;
+  for (int k = 0; k < n; ++k) {
+    const std::int64_t count = figures_.bins[static_cast<std::size_t>(k)];
+    if (count == 0) continue;
+    const int h = std::max(1, static_cast<int>(static_cast<double>(usableH) * static_cast<double>(count) / static_cast<double>(tallest)));
+    const QRectF bar(plot.left() + 1 + k * barW, plot.bottom() - 1 - h, std::max(1.0, barW - 1), h);
+    // Periods more than 1 ms over the median are the late passes: drawn red.
+    const std::int64_t binStart = figures_.binStartUs + k * figures_.binWidthUs;
+    painter.fillRect(bar, binStart > figures_.medianUs + 1000 ? QColor(200, 0, 0) : QColor(0, 90, 180));
+  }
+  const QRect labels(plot.left(), plot.bottom() + 4, plot.width(), textH);
+  const std::int64_t end = figures_.binStartUs + n * figures_.binWidthUs;
+  painter.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter, msText(figures_.binStartUs));
+  painter.drawText(labels, Qt::AlignRight | Qt::AlignVCenter, msText(end));
+  painter.drawText(labels, Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("period"));
+}
+
+frmTimingReport::frmTimingReport(const CollectionTiming& timing, QWidget* parent)
+    : QWidget(parent, Qt::Window), timing_(timing) {
+  setObjectName(QStringLiteral("frmTimingReport"));
+  setWindowTitle(QStringLiteral("Timing Report"));
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  static const char* const kCaptions[7] = {"Samples taken:", "Interval asked:", "Median period:", "99th percentile:",
+                                           "Minimum period:", "Maximum period:", "Late passes:"};
+  static const char* const kNames[7] = {"lblSamples", "lblInterval", "lblMedian", "lblP99",
+                                        "lblMinimum", "lblMaximum", "lblLate"};
+  for (int i = 0; i < 7; ++i) {
+    figures_[i] = new QLabel(this);
+    figures_[i]->setObjectName(QString::fromLatin1(kNames[i]));
+    figures_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(QString::fromLatin1(kCaptions[i]), figures_[i]);
+  }
+  layout->addLayout(form);
+  histogram_ = new PeriodHistogram(this);
+  layout->addWidget(histogram_, 1);
+  auto* refreshButton = new QPushButton(QStringLiteral("Refresh"), this);
+  refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
+  connect(refreshButton, &QPushButton::clicked, this, &frmTimingReport::refresh);
+  layout->addWidget(refreshButton, 0, Qt::AlignRight);
+  refresh();
+}
+
+void frmTimingReport::refresh() {
+  const TimingFigures f = ComputeTimingFigures(timing_);
+  const bool any = f.recent > 0;
+  const QString none = QStringLiteral("-");
+  figures_[0]->setText(QString::number(f.samples));
+  figures_[1]->setText(QString::number(f.intervalMs) + QStringLiteral(" ms"));
+  figures_[2]->setText(any ? msText(f.medianUs) : none);
+  figures_[3]->setText(any ? msText(f.p99Us) : none);
+  figures_[4]->setText(any ? msText(f.minUs) : none);
+  figures_[5]->setText(any ? msText(f.maxUs) : none);
+  QString late = QString::number(f.late);
+  if (f.recent < f.periods) late += QStringLiteral(" of the last %1 periods").arg(f.recent);
+  figures_[6]->setText(any ? late : none);
+  histogram_->setFigures(f);
+}
+
+}  // namespace corvane

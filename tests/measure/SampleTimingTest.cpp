@@ -1,0 +1,126 @@
+// The collection's timing figures from known periods, and the millisecond text of the
+// time stamps.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "boardlink/TextRules.h"
+#include "measure/SampleTiming.h"
+
+namespace corvane::test {
+namespace {
+
+// A collection whose samples came `periodsUs` apart, started at an odd clock reading.
+CollectionTiming timed(const std::vector<std::int64_t>& periodsUs) {
+  CollectionTiming t;
+  std::int64_t now = 123456789;
+  StartTiming(t, now, 10);
+  NoteSample(t, 0, now, 0, SampleUnit::Counts);
+  for (std::size_t i = 0; i < periodsUs.size(); ++i) {
+    now += periodsUs[i];
+    NoteSample(t, std::min<std::size_t>(i + 1, 1010), now, 0, SampleUnit::Counts);
+  }
+  return t;
+}
+
+TEST(TimingFigures, KnownPeriods) {
+  std::vector<std::int64_t> oneToHundredMs(100);
+  for (int i = 0; i < 100; ++i) oneToHundredMs[static_cast<std::size_t>(i)] = (100 - i) * 1000;  // any order
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> periods;
+    std::int64_t median, p99, min, max, late;
+  } cases[] = {
+      {"odd count", {10000, 10000, 9000, 12000, 10000}, 10000, 12000, 9000, 12000, 1},
+      {"even count: mean of the middle two", {8000, 11001, 8000, 9000}, 8500, 11001, 8000, 11001, 1},
+      {"exactly 1 ms over the median is not late", {10000, 11000, 10000}, 10000, 11000, 10000, 11000, 0},
+      {"one microsecond more is", {10000, 11001, 10000}, 10000, 11001, 10000, 11001, 1},
+      {"nearest rank of 100", oneToHundredMs, 50500, 99000, 1000, 100000, 49},
+      {"a single period", {7321}, 7321, 7321, 7321, 7321, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TimingFigures f = ComputeTimingFigures(timed(c.periods));
+    EXPECT_EQ(f.samples, static_cast<std::int64_t>(c.periods.size()) + 1);
+    EXPECT_EQ(f.periods, static_cast<std::int64_t>(c.periods.size()));
+    EXPECT_EQ(f.recent, f.periods);
+    EXPECT_EQ(f.intervalMs, 10);
+    EXPECT_EQ(f.medianUs, c.median);
+    EXPECT_EQ(f.p99Us, c.p99);
+    EXPECT_EQ(f.minUs, c.min);
+    EXPECT_EQ(f.maxUs, c.max);
+    EXPECT_EQ(f.late, c.late);
+    EXPECT_EQ(std::accumulate(f.bins.begin(), f.bins.end(), std::int64_t{0}), f.recent);
+    ASSERT_FALSE(f.bins.empty());
+    EXPECT_GT(f.bins.back(), 0);  // the longest period falls in the last bin
+    EXPECT_EQ(f.binStartUs, c.min);
+    EXPECT_GT(f.binStartUs + static_cast<std::int64_t>(f.bins.size()) * f.binWidthUs, c.max);
+  }
+}
+
+TEST(TimingFigures, NoPeriodsBeforeTheSecondSample) {
+  const TimingFigures f = ComputeTimingFigures(timed({}));
+  EXPECT_EQ(f.samples, 1);
+  EXPECT_EQ(f.recent, 0);
+  EXPECT_TRUE(f.bins.empty());
+  EXPECT_EQ(ComputeTimingFigures(CollectionTiming{}).samples, 0);
+}
+
+// An hour-long collection keeps only the last periods: the early slow ones leave the
+// median and the late count, but stay in the running minimum and maximum.
+TEST(TimingFigures, OnlyTheLastPeriodsAreKeptForTheMedian) {
+  std::vector<std::int64_t> periods(5, 50000);
+  periods.insert(periods.end(), CollectionTiming::kRecentPeriods, 10000);
+  periods[7] = 10500;
+  const CollectionTiming t = timed(periods);
+  EXPECT_EQ(t.RecentPeriodsUs.size(), CollectionTiming::kRecentPeriods);
+  const TimingFigures f = ComputeTimingFigures(t);
+  EXPECT_EQ(f.periods, static_cast<std::int64_t>(periods.size()));
+  EXPECT_EQ(f.recent, static_cast<std::int64_t>(CollectionTiming::kRecentPeriods));
+  EXPECT_EQ(f.medianUs, 10000);
+  EXPECT_EQ(f.late, 0);
+  EXPECT_EQ(f.minUs, 10000);
+  EXPECT_EQ(f.maxUs, 50000);
+  EXPECT_EQ(f.bins.front(), static_cast<std::int64_t>(CollectionTiming::kRecentPeriods) - 1);
+  EXPECT_EQ(f.bins.back(), 1);
+}
+
+TEST(TimingFigures, HistogramKeepsToItsBinCount) {
+  std::vector<std::int64_t> periods;
+  for (int i = 0; i < 1000; ++i) periods.push_back(9000 + (i * 37) % 3001);
+  const TimingFigures f = ComputeTimingFigures(timed(periods), 20);
+  EXPECT_LE(f.bins.size(), 20u);
+  EXPECT_EQ(std::accumulate(f.bins.begin(), f.bins.end(), std::int64_t{0}), 1000);
+}
+
+TEST(SampleTiming, StampsCountFromTheStart) {
+  CollectionTiming t;
+  StartTiming(t, 5000000, 8);
+  NoteSample(t, 0, 5000250, 17, SampleUnit::Lux);
+  NoteSample(t, 1, 5008500, 18, SampleUnit::Lux);
+  EXPECT_EQ(t.SampleTimeUs[0], 250);
+  EXPECT_EQ(t.SampleTimeUs[1], 8500);
+  EXPECT_EQ(t.SampleRaw[1], 18);
+  EXPECT_EQ(KeptSamples(t), 2);
+  // A new collection forgets the old one.
+  StartTiming(t, 0, 8);
+  EXPECT_EQ(KeptSamples(t), 0);
+  EXPECT_EQ(ComputeTimingFigures(t).periods, 0);
+}
+
+TEST(SampleTiming, MillisecondsWithThreeDecimals) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0.000"}, {1, "0.001"}, {999, "0.999"}, {12345, "12.345"}, {1000000, "1000.000"}, {-1, "-0.001"}, {-12050, "-12.050"},
+  };
+  for (const auto& [us, text] : cases) EXPECT_EQ(MillisecondsText(us), QString::fromLatin1(text)) << us;
+}
+
+TEST(SampleTiming, UnitNames) {
+  EXPECT_EQ(SampleUnitName(SampleUnit::Counts), QStringLiteral("counts"));
+  EXPECT_EQ(SampleUnitName(SampleUnit::Lux), QStringLiteral("lux"));
+  EXPECT_EQ(SampleUnitName(SampleUnit::ProxIr), QStringLiteral("Prox-IR"));
+}
+
+}  // namespace
+}  // namespace corvane::test

@@ -1,0 +1,152 @@
+// "Data" > "Export Samples as CSV…" and "Timing Report…" after a collection on the
+// simulated board, paced by the fake clock.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "boardlink/TextRules.h"
+#include "measure/SampleTiming.h"
+#include "panel/PanelFixture.h"
+#include "panel/TimingReport.h"
+
+namespace corvane::test {
+namespace {
+
+class PanelTimingTest : public PanelFixture {
+ protected:
+  PanelTimingTest() { ui().setChecked(QStringLiteral("ChkSampleInt"), false); }
+  SimRig& sim() { return rig().rig; }
+  QAction* action(const char* name) { return panel().findChild<QAction*>(QString::fromLatin1(name)); }
+
+  // Runs a collection of `passes` passes; `atPass(n)` runs at the first events of pass n.
+  void collect(int passes, const std::function<void(int)>& atPass = {}) {
+    int ended = 0, started = 0;
+    sim().pump.everyCall = [&, passes](int) {
+      if (!p().measure.CollectRunning) return;
+      if (p().tx.BusBusy) {
+        if (ended == started) {
+          ++started;
+          if (atPass) atPass(started);
+        }
+        return;
+      }
+      if (started > ended && ++ended == passes) panel().cmdStopData_Click();
+    };
+    rig().click(QStringLiteral("cmdCollectData"));
+    sim().pump.everyCall = nullptr;
+  }
+  QByteArray exportCsv() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("samples.csv"));
+    sim().dialogs.paths.push_back(path);
+    action("mnuExportSamplesCsv")->trigger();
+    EXPECT_TRUE(sim().dialogs.messages.isEmpty());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  }
+};
+
+TEST_F(PanelTimingTest, DataMenuHoldsTheThreeItems) {
+  QStringList texts;
+  for (QAction* a : panel().findChild<QMenu*>(QStringLiteral("mnuData"))->actions()) texts << a->text();
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Export Samples as CSV…"), QStringLiteral("Save Chart as PNG…"),
+                                QStringLiteral("Timing Report…")}));
+}
+
+// "ALS Cont." at the panel's 8 ms: each pass's pacing ends 3 ms before its deadline.
+// Pass 3 is held up 7.5 ms by a slow event handler, past its deadline, so its stamp
+// is not a whole millisecond.
+TEST_F(PanelTimingTest, CsvLinesByteForByte) {
+  collect(5, [&](int pass) {
+    if (pass == 3) sim().clock.advanceUs(7500);
+  });
+  EXPECT_EQ(exportCsv().toStdString(),
+            QByteArray("index,time_ms,raw_count,value,unit\r\n"
+                       "0,5.000,0,0,lux\r\n"  // the chip's first conversion has not ended yet
+                       "1,10.000,1310,319.82421875,lux\r\n"
+                       "2,17.500,1310,319.82421875,lux\r\n"
+                       "3,22.500,1310,319.82421875,lux\r\n"
+                       "4,27.500,1310,319.82421875,lux\r\n").toStdString());
+}
+
+// Outside lux mode ("IR Cont") the value is the count itself.
+TEST_F(PanelTimingTest, CsvOfCounts) {
+  ui().setChecked(QStringLiteral("OptMeasure_6"), true);
+  panel().OptMeasure_Click(6);
+  collect(2);
+  const QList<QByteArray> lines = exportCsv().split('\n');
+  ASSERT_EQ(lines.size(), 4);
+  for (int i = 1; i <= 2; ++i) {
+    const QList<QByteArray> fields = lines[i].split(',');
+    ASSERT_EQ(fields.size(), 5);
+    EXPECT_EQ(fields[2], fields[3]);
+    EXPECT_EQ(fields[4], QByteArray("counts\r"));
+  }
+}
+
+TEST_F(PanelTimingTest, CsvOfAFullBufferEndsWithTheNewestSample) {
+  collect(1013);
+  const QList<QByteArray> lines = exportCsv().split('\n');
+  ASSERT_EQ(lines.size(), 1 + 1011 + 1);
+  const CollectionTiming& t = p().measure.timing;
+  EXPECT_EQ(t.SamplesTaken, 1013);
+  EXPECT_EQ(t.LastStampUs, t.SampleTimeUs[1010]);
+  EXPECT_TRUE(lines[1011].startsWith("1010," + MillisecondsText(t.LastStampUs).toLatin1() + ','));
+  EXPECT_GT(t.SampleTimeUs[1010], t.SampleTimeUs[1009]);
+}
+
+TEST_F(PanelTimingTest, CsvCancelWritesNothingAndAFailureShowsTheReason) {
+  action("mnuExportSamplesCsv")->trigger();  // cancelled
+  EXPECT_TRUE(sim().dialogs.messages.isEmpty());
+  QTemporaryDir dir;
+  sim().dialogs.paths.push_back(dir.filePath(QStringLiteral("missing/samples.csv")));
+  action("mnuExportSamplesCsv")->trigger();
+  ASSERT_EQ(sim().dialogs.messages.size(), 1);
+  EXPECT_FALSE(sim().dialogs.messages[0].isEmpty());
+}
+
+TEST_F(PanelTimingTest, TimingReportShowsTheFiguresAndTheHistogram) {
+  action("mnuTimingReport")->trigger();
+  auto* report = panel().findChild<frmTimingReport*>(QStringLiteral("frmTimingReport"));
+  ASSERT_NE(report, nullptr);
+  auto label = [&](const char* name) { return report->findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+  EXPECT_EQ(label("lblSamples"), QStringLiteral("0"));
+  EXPECT_EQ(label("lblMedian"), QStringLiteral("-"));
+
+  collect(12, [&](int pass) {
+    if (pass == 6) sim().clock.advance(12);  // one late pass
+  });
+  action("mnuTimingReport")->trigger();
+  EXPECT_EQ(panel().findChildren<frmTimingReport*>().size(), 1);  // the same window, refreshed
+  EXPECT_TRUE(report->isVisible());
+  EXPECT_EQ(label("lblSamples"), QStringLiteral("12"));
+  EXPECT_EQ(label("lblInterval"), QStringLiteral("8 ms"));
+  EXPECT_EQ(label("lblMedian"), QStringLiteral("5.000 ms"));
+  EXPECT_EQ(label("lblMinimum"), QStringLiteral("5.000 ms"));
+  EXPECT_EQ(label("lblMaximum"), QStringLiteral("12.000 ms"));
+  EXPECT_EQ(label("lblP99"), QStringLiteral("12.000 ms"));
+  EXPECT_EQ(label("lblLate"), QStringLiteral("1"));
+
+  // The histogram: a tall bar of the usual period at the left, the late one (red) at the right.
+  auto* histogram = report->findChild<QWidget*>(QStringLiteral("picPeriodHistogram"));
+  ASSERT_NE(histogram, nullptr);
+  const QImage picture = histogram->grab().toImage();
+  int blue = 0, red = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb c = picture.pixel(x, y) | 0xFF000000u;
+      blue += c == qRgb(0, 90, 180);
+      red += c == qRgb(200, 0, 0);
+    }
+  EXPECT_GT(blue, 5 * red);
+  EXPECT_GT(red, 0);
+}
+
+}  // namespace
+}  // namespace corvane::test
