@@ -90,6 +90,22 @@ TEST_F(PanelTimingTest, CsvOfCounts) {
   }
 }
 
+// "Prox-IR External Calculated": the value and the raw field are the difference.
+TEST_F(PanelTimingTest, CsvOfProxMinusIr) {
+  ui().setChecked(QStringLiteral("OptMeasure_4"), true);
+  panel().OptMeasure_Click(4);
+  collect(3);
+  const QList<QByteArray> lines = exportCsv().split('\n');
+  ASSERT_EQ(lines.size(), 5);
+  for (int i = 1; i <= 3; ++i) {
+    const QList<QByteArray> fields = lines[i].split(',');
+    ASSERT_EQ(fields.size(), 5);
+    EXPECT_EQ(fields[2], fields[3]);
+    EXPECT_EQ(fields[3], QByteArray::number(p().measure.Samples[static_cast<std::size_t>(i - 1)], 'g', 15));
+    EXPECT_EQ(fields[4], QByteArray("Prox-IR\r"));
+  }
+}
+
 TEST_F(PanelTimingTest, CsvOfAFullBufferEndsWithTheNewestSample) {
   collect(1013);
   const QList<QByteArray> lines = exportCsv().split('\n');
