@@ -322,8 +322,11 @@ TEST(LibusbLinkTest, TwentyUnplugsDuringACollectionLeaveTheLinkWorkingAndNothing
       threads = countOf("/proc/self/task");
     }
   }
-  EXPECT_EQ(countOf("/proc/self/fd"), fds);
-  EXPECT_EQ(countOf("/proc/self/task"), threads);
+  // A descriptor or thread of the last replug may still be closing on the backend's side:
+  // wait for the counts to come back, so only what stays open counts as left behind.
+  EXPECT_TRUE(rig.settleUntil([&] { return countOf("/proc/self/fd") <= fds; })) << countOf("/proc/self/fd") << " > " << fds;
+  EXPECT_TRUE(rig.settleUntil([&] { return countOf("/proc/self/task") <= threads; }))
+      << countOf("/proc/self/task") << " > " << threads;
   rig.settle();
   EXPECT_EQ(rig.dialogs.count(kDetachMessage), 20);
 }
