@@ -131,4 +131,29 @@ bool HeadlessBoard::attach(std::uint8_t address) {
   return true;
 }
 
+int UsageError(const QString& text) {
+  PrintLine(stderr, text);
+  return exitcode::Usage;
+}
+
+std::optional<std::uint8_t> DeviceAddressOption(const QCommandLineParser& parser, int* status) {
+  const QString text =
+      parser.isSet(QStringLiteral("address")) ? parser.value(QStringLiteral("address")) : QStringLiteral("88");
+  const auto address = ParseDeviceAddress(text);
+  if (!address)
+    *status = UsageError(QStringLiteral("Invalid value for --address: \"%1\" (expected hexadecimal 0 to FE)").arg(text));
+  return address;
+}
+
+std::optional<int> HeadlessBoard::start(std::uint8_t address) {
+  QString error;
+  if (!openTrace(&error))
+    return UsageError(QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(options_.usbTraceFile, error));
+  if (!attach(address)) {
+    PrintLine(stderr, QStringLiteral("No board attached within the attach wait."));
+    return exitcode::NoBoard;
+  }
+  return std::nullopt;
+}
+
 }  // namespace corvane

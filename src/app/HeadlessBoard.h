@@ -3,11 +3,13 @@
 // (simulated or real, with the USB trace), the program's services on the terminal
 // (messages on standard error, the key-press pause asked on standard input, Ctrl-C
 // as "Abort"), and the board set up as the chip-type choice leaves it.
+#include <QCommandLineParser>
 #include <QFile>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/Clock.h"
 #include "core/DialogService.h"
@@ -64,6 +66,13 @@ void PrintLine(std::FILE* stream, const QString& text);
 // The device address of --address: one or two hexadecimal digits below FF.
 std::optional<std::uint8_t> ParseDeviceAddress(const QString& text);
 
+// Prints the one line of a usage error and gives its exit status.
+int UsageError(const QString& text);
+
+// The --address of a subcommand (88 when not given); on a bad value the usage line is
+// printed and `*status` holds the exit status.
+std::optional<std::uint8_t> DeviceAddressOption(const QCommandLineParser& parser, int* status);
+
 class HeadlessBoard {
  public:
   // `plugged`: the simulated board starts plugged in (--sim-unplugged leaves it out).
@@ -77,6 +86,9 @@ class HeadlessBoard {
   // Library up, the attach awaited, the link opened and kept open, the GPIO form
   // loaded, the chip's address pair stored. False when no board attached in the wait.
   bool attach(std::uint8_t address);
+  // The trace, then the attach, each failure printed as its one line: the exit
+  // status when the subcommand cannot go on, none when the board is ready.
+  std::optional<int> start(std::uint8_t address);
 
   Program& program() { return program_; }
   NamedControls& form() { return form_; }

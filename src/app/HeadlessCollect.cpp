@@ -53,11 +53,6 @@ std::optional<int> IndexOf(const QString& text, std::initializer_list<int> table
   return std::nullopt;
 }
 
-int UsageError(const QString& text) {
-  PrintLine(stderr, text);
-  return exitcode::Usage;
-}
-
 QString Option(const QCommandLineParser& parser, const char* name) { return parser.value(QString::fromLatin1(name)); }
 
 // One option group of the panel, chosen as a click on its button would.
@@ -95,21 +90,15 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   const QString out = Option(parser, "out");
   const bool append = parser.isSet(QStringLiteral("append"));
   if (append && out.isEmpty()) return UsageError(QStringLiteral("--append needs --out FILE."));
-  const auto address = ParseDeviceAddress(parser.isSet(QStringLiteral("address")) ? Option(parser, "address") : QStringLiteral("88"));
-  if (!address)
-    return UsageError(QStringLiteral("Invalid value for --address: \"%1\" (expected hexadecimal 0 to FE)").arg(Option(parser, "address")));
+  int status = 0;
+  const auto address = DeviceAddressOption(parser, &status);
+  if (!address) return status;
 
   // The panel's widgets live on the offscreen platform: no display is needed.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   HeadlessBoard board(request.options, !parser.isSet(QStringLiteral("sim-unplugged")));
-  QString error;
-  if (!board.openTrace(&error))
-    return UsageError(QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(request.options.usbTraceFile, error));
-  if (!board.attach(*address)) {
-    PrintLine(stderr, QStringLiteral("No board attached within the attach wait."));
-    return exitcode::NoBoard;
-  }
+  if (const auto failed = board.start(*address)) return *failed;
   Program& p = board.program();
   p.shell.DeviceType = ChipTypeForIndex(request.options.chipIndex > 0 ? request.options.chipIndex : 1);
   frmLXQ6540 panel(p);

@@ -42,11 +42,6 @@ QString FieldsText(int reg, std::uint8_t value) {
   return parts.join(QLatin1Char(' '));
 }
 
-int UsageError(const QString& text) {
-  PrintLine(stderr, text);
-  return exitcode::Usage;
-}
-
 }  // namespace
 
 int RunRegistersSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv) {
@@ -58,20 +53,12 @@ int RunRegistersSubcommand(const LaunchRequest& request, const QCommandLineParse
     if (!write) return UsageError(error);
     writes.push_back(*write);
   }
-  const auto address = ParseDeviceAddress(parser.isSet(QStringLiteral("address")) ? parser.value(QStringLiteral("address"))
-                                                                                   : QStringLiteral("88"));
-  if (!address)
-    return UsageError(QStringLiteral("Invalid value for --address: \"%1\" (expected hexadecimal 0 to FE)")
-                          .arg(parser.value(QStringLiteral("address"))));
+  int status = 0;
+  const auto address = DeviceAddressOption(parser, &status);
+  if (!address) return status;
 
   HeadlessBoard board(request.options, !parser.isSet(QStringLiteral("sim-unplugged")));
-  QString error;
-  if (!board.openTrace(&error))
-    return UsageError(QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(request.options.usbTraceFile, error));
-  if (!board.attach(*address)) {
-    PrintLine(stderr, QStringLiteral("No board attached within the attach wait."));
-    return exitcode::NoBoard;
-  }
+  if (const auto failed = board.start(*address)) return *failed;
   Program& p = board.program();
   NamedControls& form = board.form();
 

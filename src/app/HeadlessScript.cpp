@@ -33,11 +33,6 @@ QString RowLine(const script::ScriptTable& table, const RowOutcome& outcome) {
   return line;
 }
 
-int UsageError(const QString& text) {
-  PrintLine(stderr, text);
-  return exitcode::Usage;
-}
-
 }  // namespace
 
 int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv) {
@@ -55,11 +50,9 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
   const QString csv = parser.value(QStringLiteral("csv"));
   const bool append = parser.isSet(QStringLiteral("append"));
   if (append && csv.isEmpty()) return UsageError(QStringLiteral("--append needs --csv FILE."));
-  const auto address = ParseDeviceAddress(parser.isSet(QStringLiteral("address")) ? parser.value(QStringLiteral("address"))
-                                                                                   : QStringLiteral("88"));
-  if (!address)
-    return UsageError(QStringLiteral("Invalid value for --address: \"%1\" (expected hexadecimal 0 to FE)")
-                          .arg(parser.value(QStringLiteral("address"))));
+  int status = 0;
+  const auto address = DeviceAddressOption(parser, &status);
+  if (!address) return status;
   {
     QFile probe(file);
     if (!probe.open(QIODevice::ReadOnly))
@@ -67,13 +60,7 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
   }
 
   HeadlessBoard board(request.options, !parser.isSet(QStringLiteral("sim-unplugged")));
-  QString error;
-  if (!board.openTrace(&error))
-    return UsageError(QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(request.options.usbTraceFile, error));
-  if (!board.attach(*address)) {
-    PrintLine(stderr, QStringLiteral("No board attached within the attach wait."));
-    return exitcode::NoBoard;
-  }
+  if (const auto failed = board.start(*address)) return *failed;
 
   script::ScriptEngine engine(board.program(), board.form());
   engine.FormLoad();
