@@ -32,14 +32,20 @@ void frmLXQ6540::buildDataMenu() {
     menuBar()->addMenu(data);
 }
 
+namespace {
+
+// The path a "Data" item writes to, asked through the dialog service; empty when cancelled.
+QString AskExportPath(DialogService* dialogs, const QString& title, const QString& name, const QString& filter,
+                      const QString& extension) {
+  if (!dialogs) return {};
+  return dialogs->openFile(FileDialogRequest{title, name, filter, extension});
+}
+
+}  // namespace
+
 void frmLXQ6540::mnuSaveChartPng_Click() {
-  if (!p_.env.dialogs) return;
-  FileDialogRequest request;
-  request.title = QStringLiteral("Save Chart as PNG");
-  request.fileName = QStringLiteral("chart.png");
-  request.filter = QStringLiteral("PNG Images (*.png)|*.png");
-  request.defaultExtension = QStringLiteral("*.png");
-  const QString path = p_.env.dialogs->openFile(request);
+  const QString path = AskExportPath(p_.env.dialogs, QStringLiteral("Save Chart as PNG"), QStringLiteral("chart.png"),
+                                     QStringLiteral("PNG Images (*.png)|*.png"), QStringLiteral("*.png"));
   if (path.isEmpty()) return;
   QWidget* labels = surface_.widget(QStringLiteral("Picture2"));
   QWidget* graph = surface_.widget(QStringLiteral("Picture1"));
@@ -49,13 +55,9 @@ void frmLXQ6540::mnuSaveChartPng_Click() {
 }
 
 void frmLXQ6540::mnuExportSamplesCsv_Click() {
-  if (!p_.env.dialogs) return;
-  FileDialogRequest request;
-  request.title = QStringLiteral("Export Samples as CSV");
-  request.fileName = QStringLiteral("samples.csv");
-  request.filter = QStringLiteral("CSV Files (*.csv)|*.csv");
-  request.defaultExtension = QStringLiteral("*.csv");
-  const QString path = p_.env.dialogs->openFile(request);
+  const QString path = AskExportPath(p_.env.dialogs, QStringLiteral("Export Samples as CSV"),
+                                     QStringLiteral("samples.csv"), QStringLiteral("CSV Files (*.csv)|*.csv"),
+                                     QStringLiteral("*.csv"));
   if (path.isEmpty()) return;
   const TextWriteResult result = WriteSamplesCsv(path, p_.measure);
   if (!result.ok) p_.env.dialogs->message(result.error);

@@ -18,25 +18,8 @@ class PanelCollectTest : public PanelFixture {
   }
   SimRig& sim() { return rig().rig; }
 
-  // Starts a collection and clicks "Stop" at the end of pass `passes` (its last step,
-  // where the bus is free). `atPass(n)` runs at the first events of pass n.
-  void collect(int passes, std::function<void(int)> atPass = {}) {
-    int ended = 0;
-    int started = 0;
-    sim().pump.everyCall = [&, passes](int) {
-      if (!p().measure.CollectRunning) return;
-      if (p().tx.BusBusy) {
-        if (ended == started) {
-          ++started;
-          if (atPass) atPass(started);
-        }
-        return;
-      }
-      if (started > ended && ++ended == passes) panel().cmdStopData_Click();
-    };
-    rig().click(QStringLiteral("cmdCollectData"));
-    sim().pump.everyCall = nullptr;
-    passesRun = ended;
+  void collect(int passes, const std::function<void(int)>& atPass = {}) {
+    passesRun = PanelFixture::collect(passes, atPass);
   }
   std::vector<int> writesOf(int reg) {
     std::vector<int> out;

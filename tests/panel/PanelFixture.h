@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -114,6 +115,29 @@ class PanelFixture : public ::testing::Test {
   Program& p() { return rig_->p(); }
   frmLXQ6540& panel() { return *rig_->panel; }
   WidgetControlSurface& ui() { return rig_->ui(); }
+
+  // Starts a collection and clicks "Stop" at the end of pass `passes` (its last step,
+  // where the bus is free); `atPass(n)` runs at the first events of pass n. Returns
+  // the passes that ended.
+  int collect(int passes, const std::function<void(int)>& atPass = {}) {
+    int ended = 0;
+    int started = 0;
+    auto& pump = rig_->rig.pump;
+    pump.everyCall = [&, passes](int) {
+      if (!p().measure.CollectRunning) return;
+      if (p().tx.BusBusy) {
+        if (ended == started) {
+          ++started;
+          if (atPass) atPass(started);
+        }
+        return;
+      }
+      if (started > ended && ++ended == passes) panel().cmdStopData_Click();
+    };
+    rig_->click(QStringLiteral("cmdCollectData"));
+    pump.everyCall = nullptr;
+    return ended;
+  }
 
  private:
   std::unique_ptr<PanelRig> rig_;

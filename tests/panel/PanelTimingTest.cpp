@@ -23,23 +23,6 @@ class PanelTimingTest : public PanelFixture {
   SimRig& sim() { return rig().rig; }
   QAction* action(const char* name) { return panel().findChild<QAction*>(QString::fromLatin1(name)); }
 
-  // Runs a collection of `passes` passes; `atPass(n)` runs at the first events of pass n.
-  void collect(int passes, const std::function<void(int)>& atPass = {}) {
-    int ended = 0, started = 0;
-    sim().pump.everyCall = [&, passes](int) {
-      if (!p().measure.CollectRunning) return;
-      if (p().tx.BusBusy) {
-        if (ended == started) {
-          ++started;
-          if (atPass) atPass(started);
-        }
-        return;
-      }
-      if (started > ended && ++ended == passes) panel().cmdStopData_Click();
-    };
-    rig().click(QStringLiteral("cmdCollectData"));
-    sim().pump.everyCall = nullptr;
-  }
   QByteArray exportCsv() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("samples.csv"));
