@@ -3,14 +3,30 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <random>
+#include <cstdint>
 
 namespace corvane::sim {
 namespace {
 
-// A number in [-1, 1) from the generator, without a distribution object so the
-// sequence is the same on every standard library.
-double Unit(std::mt19937& gen) { return static_cast<double>(gen()) / 2147483648.0 - 1.0; }
+// A small counter-based generator (splitmix64): the scene is sampled on every
+// conversion, and seeding a large generator each time would cost more than the
+// collection pass it serves. The same seed gives the same sequence everywhere.
+class Mix {
+ public:
+  explicit Mix(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// A number in [-1, 1).
+double Unit(Mix& gen) { return static_cast<double>(gen.next() >> 11) / 4503599627370496.0 - 1.0; }
 
 double Wave(double timeS, double periodS, double phase) {
   return std::sin(2.0 * std::numbers::pi * timeS / periodS + phase);
@@ -21,14 +37,13 @@ double Wave(double timeS, double periodS, double phase) {
 SceneLevels SampleScene(const SimScene& scene, std::int64_t timeUs) {
   if (!scene.vary) return {scene.lux, scene.infrared, scene.proximity};
 
-  std::mt19937 phases(scene.seed);
+  Mix phases(scene.seed);
   const double luxPhase = Unit(phases) * std::numbers::pi;
   const double irPhase = Unit(phases) * std::numbers::pi;
   const double proxPhase = Unit(phases) * std::numbers::pi;
 
   const std::int64_t ms = timeUs >= 0 ? timeUs / 1000 : -((-timeUs + 999) / 1000);
-  std::mt19937 noise(scene.seed ^ (static_cast<std::uint32_t>(ms) * 0x9E3779B9u) ^
-                     static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms) >> 32));
+  Mix noise((static_cast<std::uint64_t>(scene.seed) << 32) ^ (static_cast<std::uint64_t>(ms) * 0xD1B54A32D192ED03ull));
   const double t = static_cast<double>(timeUs) / 1e6;
 
   const double drift = scene.drift ? 1.0 : 0.0;
