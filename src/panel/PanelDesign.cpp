@@ -15,6 +15,7 @@
 #include "panel/frmLXQ6540.h"
 #include "ui/CaptionFit.h"
 #include "ui/Lamp.h"
+#include "ui/Readout.h"
 #include "ui/SpokenNames.h"
 #include "ui/TabOrder.h"
 
@@ -399,6 +400,14 @@ void frmLXQ6540::buildControls() {
       if (QWidget* w = frame2->findChild<QWidget*>(controlName(n.control, i)))
         w->setAccessibleName(QStringLiteral("R%1 ").arg(i) + QString::fromLatin1(n.name));
   NameControls(area, kSpokenNames);
+  // What a collection rewrites on every pass repaints itself alone.
+  for (const QString& name : {QStringLiteral("txtReading"), QStringLiteral("txtADCRaw"), QStringLiteral("txtTime1"),
+                              QStringLiteral("lblLoop_Count")})
+    PaintOwnBackground(area->findChild<QWidget*>(name));
+  for (int i = 0; i <= 6; ++i) {
+    PaintOwnBackground(area->findChild<QWidget*>(controlName("txtADMax", i)));
+    PaintOwnBackground(area->findChild<QWidget*>(controlName("txtProx_IR", i)));
+  }
   FitForm(area);
   OrderTabsWithinFrames(area);
 }

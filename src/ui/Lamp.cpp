@@ -32,19 +32,32 @@ void Lamp::setColourIndex(int index) {
 }
 
 void Lamp::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  if (shape_ == Shape::Circle) {
-    const QWidget* under = parentWidget();
-    painter.fillRect(rect(), under ? under->palette().color(under->backgroundRole()) : palette().color(QPalette::Window));
+  const QWidget* under = parentWidget();
+  const QColor underColour = under ? under->palette().color(under->backgroundRole()) : palette().color(QPalette::Window);
+  const qreal ratio = devicePixelRatioF();
+  if (picturesSize_ != size() || picturesRatio_ != ratio || picturesUnder_ != underColour.rgba()) {
+    pictures_.fill(QPixmap());
+    picturesSize_ = size();
+    picturesRatio_ = ratio;
+    picturesUnder_ = underColour.rgba();
   }
-  painter.setRenderHint(QPainter::Antialiasing, shape_ == Shape::Circle);
-  painter.setPen(QPen(Qt::black, 1));
-  painter.setBrush(palette::colour(colourIndex_));
-  const QRect r = rect().adjusted(0, 0, -1, -1);
-  if (shape_ == Shape::Circle)
-    painter.drawEllipse(r);
-  else
-    painter.drawRect(r);
+  const int slot = colourIndex_ >= 0 && colourIndex_ < 16 ? colourIndex_ : 0;  // outside the palette: black
+  QPixmap& picture = pictures_[static_cast<std::size_t>(slot)];
+  if (picture.isNull()) {
+    picture = QPixmap((QSizeF(size()) * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(underColour);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing, shape_ == Shape::Circle);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(palette::colour(slot));
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    if (shape_ == Shape::Circle)
+      painter.drawEllipse(r);
+    else
+      painter.drawRect(r);
+  }
+  QPainter(this).drawPixmap(0, 0, picture);
 }
 
 }  // namespace corvane

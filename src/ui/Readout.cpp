@@ -1,0 +1,19 @@
+#include "ui/Readout.h"
+
+#include <QLineEdit>
+#include <QWidget>
+
+namespace corvane {
+
+void PaintOwnBackground(QWidget* control) {
+  if (!control) return;
+  if (qobject_cast<QLineEdit*>(control)) {
+    // The box's face keeps its base colour (the style paints it); only what lies
+    // outside the rounded frame is filled, in the window colour the container shows.
+    control->setBackgroundRole(QPalette::Window);
+    control->setForegroundRole(QPalette::Text);
+  }
+  control->setAutoFillBackground(true);
+}
+
+}  // namespace corvane

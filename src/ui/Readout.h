@@ -1,0 +1,11 @@
+#pragma once
+// Boxes and captions a collection rewrites on every pass. Such a control paints its
+// whole rectangle (a rounded box's corners in its container's colour), so a new value
+// repaints the control alone and not the form behind it.
+class QWidget;
+
+namespace corvane {
+
+void PaintOwnBackground(QWidget* control);
+
+}  // namespace corvane
