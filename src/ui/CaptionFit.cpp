@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace corvane {
@@ -42,6 +43,18 @@ QSize CaptionNeed(const QWidget* control) {
     return {g->minimumSizeHint().width(), 0};
   }
   return {};
+}
+
+bool SurelyFits(const QLabel* label) {
+  if (!label || label->wordWrap()) return false;
+  const QString text = label->text();
+  const bool plain = label->textFormat() == Qt::PlainText || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
+  if (!plain || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('&'))) return false;
+  const QFontMetrics fm = label->fontMetrics();
+  // Room for the glyphs' overhang beyond their advance, the label's margin and indent.
+  const int slack = 2 * label->margin() + std::max(label->indent(), 0) + fm.averageCharWidth();
+  const QRect inside = label->contentsRect();
+  return fm.horizontalAdvance(text) + slack <= inside.width() && fm.height() + 2 * label->margin() <= inside.height();
 }
 
 void FitCaption(QWidget* control) {

@@ -6,6 +6,7 @@
 #include <QSize>
 
 class QGroupBox;
+class QLabel;
 class QWidget;
 
 namespace corvane {
@@ -14,6 +15,11 @@ namespace corvane {
 // radio or check indicator and the style's margins. Text boxes, lamps and pictures
 // need nothing (an empty size).
 QSize CaptionNeed(const QWidget* control);
+
+// True when a one-line caption plainly fits the label as it stands, told from the
+// text's width alone: a counter rewritten on every pass of a collection need not be
+// measured in full each time. False does not mean it does not fit.
+bool SurelyFits(const QLabel* label);
 
 // Grows the control to CaptionNeed where it is smaller, moving it left as far as its
 // frame allows when it would pass the frame's inner right edge.

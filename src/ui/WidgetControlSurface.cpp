@@ -54,7 +54,7 @@ void WidgetControlSurface::setText(const QString& name, const QString& text) {
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
     if (l->text() == text) return;
     l->setText(text);
-    FitCaption(l);
+    if (!SurelyFits(l)) FitCaption(l);
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     if (b->text() == text) return;
     b->setText(text);

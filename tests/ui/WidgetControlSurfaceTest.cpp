@@ -2,8 +2,10 @@
 // moved off the form is never handed out again.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 
+#include "ui/CaptionFit.h"
 #include "ui/WidgetControlSurface.h"
 
 namespace corvane::test {
@@ -32,6 +34,31 @@ TEST(WidgetControlSurface, RememberedControlThatIsGoneRenamedOrMovedIsLookedUpAg
   second->setParent(&elsewhere);
   EXPECT_EQ(surface.widget(QStringLiteral("other")), nullptr);
   EXPECT_EQ(surface.text(QStringLiteral("other")), QString());
+}
+
+// A caption set through the surface always ends up shown in full, whether its width was
+// told at a glance or measured; the quick test never claims a fit the full measure denies.
+TEST(WidgetControlSurface, LabelGrowsToEveryNewCaptionAndTheQuickFitNeverOverclaims) {
+  QWidget form;
+  WidgetControlSurface surface(&form);
+  auto* label = new QLabel(&form);
+  label->setObjectName(QStringLiteral("lbl"));
+  label->setGeometry(0, 0, 40, 16);
+  for (const char* text : {" 1", " 10", " 1000", "W", "WWWWWWWWWWWW", " 99999999", "<b>bold</b> caption", "two\nlines",
+                           " 2"}) {
+    surface.setText(QStringLiteral("lbl"), QString::fromLatin1(text));
+    const QSize need = label->sizeHint();
+    EXPECT_GE(label->width(), need.width()) << text;
+    EXPECT_GE(label->height(), need.height()) << text;
+    QLabel probe(QString::fromLatin1(text));
+    for (const int width : {10, 30, 60, 120, 400}) {
+      probe.resize(width, 16);
+      if (SurelyFits(&probe)) {
+        EXPECT_GE(width, probe.sizeHint().width()) << text << " at " << width;
+      }
+    }
+  }
+  EXPECT_GE(label->width(), QLabel(QStringLiteral("WWWWWWWWWWWW")).sizeHint().width());  // never shrinks
 }
 
 }  // namespace
