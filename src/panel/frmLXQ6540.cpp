@@ -14,6 +14,7 @@
 #include "boardlink/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
+#include "ui/RepaintPacer.h"
 #include "ui/TabOrder.h"
 #include "measure/Recording.h"
 #include "simwindow/SimBoardMenu.h"
@@ -52,6 +53,7 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
   buildDataMenu();
   connectHandlers();
   installEntryFilters();
+  new RepaintPacer(this, PanelFrameMs(this));
 }
 
 frmLXQ6540::~frmLXQ6540() {
