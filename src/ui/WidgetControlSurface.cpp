@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,17 +19,41 @@ namespace {
 bool sameColours(const QPalette& a, const QPalette& b) { return a == b && a.resolveMask() == b.resolveMask(); }
 }  // namespace
 
+// The controls found so far. Looking a control up on every access is the costliest
+// part of a collection pass, so a control found once is remembered; renaming it, or
+// moving it or one of its containers to another parent, forgets everything found, and a
+// deleted control is forgotten by its guarded pointer.
+class WidgetControlSurface::Found : public QObject {
+ public:
+  QWidget* remembered(const QString& name) const { return controls_.value(name).data(); }
+
+  void remember(const QString& name, QWidget* control, const QWidget* root) {
+    controls_.insert(name, control);
+    connect(control, &QObject::objectNameChanged, this, &Found::forget, Qt::UniqueConnection);
+    for (QWidget* w = control; w && w != root; w = w->parentWidget()) w->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ParentChange) forget();
+    return false;
+  }
+
+ private:
+  void forget() { controls_.clear(); }
+  QHash<QString, QPointer<QWidget>> controls_;
+};
+
+WidgetControlSurface::WidgetControlSurface(QWidget* root) : root_(root), found_(std::make_unique<Found>()) {}
+
+WidgetControlSurface::~WidgetControlSurface() = default;
+
 QWidget* WidgetControlSurface::widget(const QString& name) const {
   if (!root_) return nullptr;
+  if (QWidget* w = found_->remembered(name)) return w;
   if (root_->objectName() == name) return root_;
-  // Searching the whole form on every access is the costliest part of a collection pass;
-  // a control found once is remembered while it lives, keeps its name and stays on the form.
-  if (const auto it = found_.constFind(name); it != found_.constEnd()) {
-    QWidget* w = it->data();
-    if (w && w->objectName() == name && root_->isAncestorOf(w)) return w;
-  }
   QWidget* w = root_->findChild<QWidget*>(name);
-  if (w) found_.insert(name, w);
+  if (w) found_->remember(name, w, root_);
   return w;
 }
 

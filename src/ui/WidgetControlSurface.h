@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 #include "core/ControlSurface.h"
 
@@ -14,7 +15,10 @@ namespace corvane {
 
 class WidgetControlSurface : public ControlSurface {
  public:
-  explicit WidgetControlSurface(QWidget* root) : root_(root) {}
+  explicit WidgetControlSurface(QWidget* root);
+  ~WidgetControlSurface() override;
+  WidgetControlSurface(const WidgetControlSurface&) = delete;
+  WidgetControlSurface& operator=(const WidgetControlSurface&) = delete;
 
   QWidget* root() const { return root_; }
   QWidget* widget(const QString& name) const;
@@ -38,8 +42,9 @@ class WidgetControlSurface : public ControlSurface {
   void setChecked(const QString& name, bool checked) override;
 
  private:
+  class Found;
   QPointer<QWidget> root_;
-  mutable QHash<QString, QPointer<QWidget>> found_;
+  std::unique_ptr<Found> found_;
 };
 
 }  // namespace corvane

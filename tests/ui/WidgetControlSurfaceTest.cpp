@@ -34,6 +34,14 @@ TEST(WidgetControlSurface, RememberedControlThatIsGoneRenamedOrMovedIsLookedUpAg
   second->setParent(&elsewhere);
   EXPECT_EQ(surface.widget(QStringLiteral("other")), nullptr);
   EXPECT_EQ(surface.text(QStringLiteral("other")), QString());
+
+  // A box inside a frame leaves with its frame.
+  auto* frame = new QWidget(&form);
+  auto* inner = new QLineEdit(frame);
+  inner->setObjectName(QStringLiteral("inner"));
+  EXPECT_EQ(surface.widget(QStringLiteral("inner")), inner);
+  frame->setParent(&elsewhere);
+  EXPECT_EQ(surface.widget(QStringLiteral("inner")), nullptr);
 }
 
 // A caption set through the surface always ends up shown in full, whether its width was
