@@ -3,10 +3,14 @@
 //    sleep excluded (the program clock is a fake one whose sleeps are instant).
 //    Target: <= 0.2 ms median.
 //  - BM_CollectionRealLoop: 2000 passes at interval 8 ms, 1 ms per transfer, on the
-//    steady clock. Prints the median and 99th-percentile period, the median work per
-//    pass and the CPU used. Targets: the median period within 1 ms of what the pacing
-//    predicts (the wait ends 3 ms before the deadline, the pass's sampling work follows),
-//    the 99th percentile within 1.5 ms of the median, CPU under 5 % of one core.
+//    steady clock, the panel on screen (argument 1) or hidden (0), three times. Prints
+//    the median and 99th-percentile period, the median work per pass and the CPU used.
+//    Targets: the median period within 1 ms of what the pacing predicts (the wait ends
+//    3 ms before the deadline, the pass's sampling work follows), the 99th percentile
+//    within 1.5 ms of the median, CPU under 5 % of one core. Beside them, what the
+//    machine charges for the loop's sleeps: the CPU one 1 ms sleep costs here, measured
+//    before the run, times the sleeps per pass (the pacing wait, each simulated
+//    transfer, the full chart's 1 ms).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -97,6 +101,31 @@ class NotingClock : public Clock {
   bool armed_ = false;
 };
 
+// A clock that counts its sleeps.
+class CountingClock : public Clock {
+ public:
+  explicit CountingClock(Clock& inner) : inner_(inner) {}
+  std::int64_t nowMs() const override { return inner_.nowMs(); }
+  std::int64_t nowUs() const override { return inner_.nowUs(); }
+  void sleepMs(std::int64_t ms) override {
+    if (ms > 0) ++sleeps;
+    inner_.sleepMs(ms);
+  }
+  long sleeps = 0;
+
+ private:
+  Clock& inner_;
+};
+
+// The CPU, in microseconds, that one sleep of 1 ms costs on this machine.
+double sleepCostUs() {
+  SteadyClock clock;
+  constexpr int kSleeps = 500;
+  const double start = cpuUs();
+  for (int i = 0; i < kSleeps; ++i) clock.sleepMs(1);
+  return (cpuUs() - start) / kSleeps;
+}
+
 // The panel as the chip-type choice leaves it, on a simulated board with its own clock.
 struct Bench {
   Bench(Clock& programClock, Clock& boardClock, int latencyMs, bool shown = true)
@@ -174,12 +203,16 @@ void BM_CollectionPassWork(benchmark::State& state) {
 }
 
 void BM_CollectionRealLoop(benchmark::State& state) {
-  SteadyClock programClock;
-  SteadyClock boardClock;
-  Bench bench(programClock, boardClock, 1);
+  SteadyClock programSteady;
+  SteadyClock boardSteady;
+  CountingClock programClock(programSteady);
+  CountingClock boardClock(boardSteady);
+  Bench bench(programClock, boardClock, 1, state.range(0) != 0);
   bench.panel->ui().setText(QStringLiteral("txtInterval"), QStringLiteral("8"));
   for (auto _ : state) {
     std::vector<double> work, stamps;
+    const double sleepCost = sleepCostUs();
+    programClock.sleeps = boardClock.sleeps = 0;
     const double cpuStart = cpuUs();
     const double wallStart = nowUs();
     bench.clock.rearm();
@@ -204,10 +237,21 @@ void BM_CollectionRealLoop(benchmark::State& state) {
     // after the previous sample, then the pass's work follows.
     state.counters["predicted_ms"] = 8 - 3 + workMedian / 1000;
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    const double sleeps = static_cast<double>(programClock.sleeps + boardClock.sleeps);
+    state.counters["sleep_cost_us"] = sleepCost;
+    state.counters["sleeps_per_pass"] = sleeps / 2000.0;
+    state.counters["sleeps_cpu_percent"] = 100.0 * sleeps * sleepCost / wall;
   }
 }
 
 }  // namespace
 
 BENCHMARK(BM_CollectionPassWork)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
-BENCHMARK(BM_CollectionRealLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CollectionRealLoop)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(false);
