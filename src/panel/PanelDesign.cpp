@@ -403,10 +403,10 @@ void frmLXQ6540::buildControls() {
   // What a collection rewrites on every pass repaints itself alone.
   for (const QString& name : {QStringLiteral("txtReading"), QStringLiteral("txtADCRaw"), QStringLiteral("txtTime1"),
                               QStringLiteral("lblLoop_Count")})
-    PaintOwnBackground(area->findChild<QWidget*>(name));
+    PrepareReadout(area->findChild<QWidget*>(name));
   for (int i = 0; i <= 6; ++i) {
-    PaintOwnBackground(area->findChild<QWidget*>(controlName("txtADMax", i)));
-    PaintOwnBackground(area->findChild<QWidget*>(controlName("txtProx_IR", i)));
+    PrepareReadout(area->findChild<QWidget*>(controlName("txtADMax", i)));
+    PrepareReadout(area->findChild<QWidget*>(controlName("txtProx_IR", i)));
   }
   FitForm(area);
   OrderTabsWithinFrames(area);

@@ -5,7 +5,7 @@
 
 namespace corvane {
 
-void PaintOwnBackground(QWidget* control) {
+void PrepareReadout(QWidget* control) {
   if (!control) return;
   if (qobject_cast<QLineEdit*>(control)) {
     // The box's face keeps its base colour (the style paints it); only what lies
@@ -14,6 +14,9 @@ void PaintOwnBackground(QWidget* control) {
     control->setForegroundRole(QPalette::Text);
   }
   control->setAutoFillBackground(true);
+  QFont font = control->font();
+  font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+  control->setFont(font);
 }
 
 }  // namespace corvane

@@ -39,7 +39,7 @@ struct ShownForm {
     box = new QLineEdit(&root);
     box->setObjectName(QStringLiteral("txt"));
     box->setGeometry(210, 20, 80, 22);
-    PaintOwnBackground(box);
+    PrepareReadout(box);
     root.show();
     settle();
     qApp->installEventFilter(&counter);
