@@ -8,9 +8,9 @@
 //    Targets: the median period within 1 ms of what the pacing predicts (the wait ends
 //    3 ms before the deadline, the pass's sampling work follows), the 99th percentile
 //    within 1.5 ms of the median, CPU under 5 % of one core. Beside them, what the
-//    machine charges for the loop's sleeps: the CPU one 1 ms sleep costs here, measured
-//    before the run, times the sleeps per pass (the pacing wait, each simulated
-//    transfer, the full chart's 1 ms).
+//    machine charges for the loop's sleeps (the pacing wait, each simulated transfer,
+//    the full chart's 1 ms): the CPU spent inside them, and the CPU one 1 ms sleep
+//    costs here when nothing else runs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -108,10 +108,14 @@ class CountingClock : public Clock {
   std::int64_t nowMs() const override { return inner_.nowMs(); }
   std::int64_t nowUs() const override { return inner_.nowUs(); }
   void sleepMs(std::int64_t ms) override {
-    if (ms > 0) ++sleeps;
+    if (ms <= 0) return inner_.sleepMs(ms);
+    ++sleeps;
+    const double start = cpuUs();
     inner_.sleepMs(ms);
+    cpuInSleepsUs += cpuUs() - start;
   }
   long sleeps = 0;
+  double cpuInSleepsUs = 0;
 
  private:
   Clock& inner_;
@@ -213,6 +217,7 @@ void BM_CollectionRealLoop(benchmark::State& state) {
     std::vector<double> work, stamps;
     const double sleepCost = sleepCostUs();
     programClock.sleeps = boardClock.sleeps = 0;
+    programClock.cpuInSleepsUs = boardClock.cpuInSleepsUs = 0;
     const double cpuStart = cpuUs();
     const double wallStart = nowUs();
     bench.clock.rearm();
@@ -240,7 +245,7 @@ void BM_CollectionRealLoop(benchmark::State& state) {
     const double sleeps = static_cast<double>(programClock.sleeps + boardClock.sleeps);
     state.counters["sleep_cost_us"] = sleepCost;
     state.counters["sleeps_per_pass"] = sleeps / 2000.0;
-    state.counters["sleeps_cpu_percent"] = 100.0 * sleeps * sleepCost / wall;
+    state.counters["cpu_in_sleeps_percent"] = 100.0 * (programClock.cpuInSleepsUs + boardClock.cpuInSleepsUs) / wall;
   }
 }
 
