@@ -143,10 +143,7 @@ struct Bench {
     p.shell.DeviceType = QStringLiteral("LXQ6540");
     UsbInit(p);
     UsbOpen(p);
-    p.link.KeepLinkOpen = true;
-    EnsureGpioForm(p);
-    p.tx.I2cAddrWrite = 0x88;
-    p.tx.I2cAddrRead = 0x89;
+    KeepLinkForChip(p, 0x88);
     panel = std::make_unique<frmLXQ6540>(p);
     panel->setAddressBoxText(QStringLiteral("88"));
     if (shown) panel->show();

@@ -45,10 +45,7 @@ struct Bench {
     program.shell.DeviceType = QStringLiteral("LXQ6540");
     UsbInit(program);
     UsbOpen(program);
-    program.link.KeepLinkOpen = true;
-    EnsureGpioForm(program);
-    program.tx.I2cAddrWrite = 0x88;
-    program.tx.I2cAddrRead = 0x89;
+    KeepLinkForChip(program, 0x88);
     panel = std::make_unique<frmLXQ6540>(program);
     panel->setAddressBoxText(QStringLiteral("88"));
 

@@ -121,12 +121,8 @@ bool HeadlessBoard::attach(std::uint8_t address) {
   UsbOpen(p);
   LetEventsRun(p);
   if (!p.link.UsbAttached || !p.link.UsbLinkReady) return false;
-  // As the chip-type choice leaves it: the link kept open, the GPIO form loaded.
-  p.link.KeepLinkOpen = true;
-  EnsureGpioForm(p);
+  KeepLinkForChip(p, address);
   p.tx.I2cEndpoint = 2;
-  p.tx.I2cAddrWrite = address;
-  p.tx.I2cAddrRead = static_cast<std::uint8_t>(address + 1);
   LetEventsRun(p);
   return true;
 }

@@ -127,4 +127,11 @@ frmGPIO& EnsureGpioForm(Program& p) {
   return *p.GpioForm;
 }
 
+void KeepLinkForChip(Program& p, std::uint8_t address) {
+  p.link.KeepLinkOpen = true;
+  EnsureGpioForm(p);
+  p.tx.I2cAddrWrite = address;
+  p.tx.I2cAddrRead = static_cast<std::uint8_t>(address + 1);
+}
+
 }  // namespace corvane

@@ -5,6 +5,7 @@
 // ChKLedData_0..1).
 #include <QHash>
 #include <QString>
+#include <cstdint>
 
 #include "core/ControlSurface.h"
 
@@ -48,5 +49,9 @@ class frmGPIO : public ControlSurface {
 
 // Loads the GPIO form (not shown) if it is not loaded yet.
 frmGPIO& EnsureGpioForm(Program& p);
+
+// The link as a chip-type choice leaves it: kept open between accesses, the GPIO form
+// loaded, the chip addressed at `address` for writes and the next address for reads.
+void KeepLinkForChip(Program& p, std::uint8_t address);
 
 }  // namespace corvane

@@ -404,10 +404,8 @@ void frmLXQ6540::buildControls() {
   for (const QString& name : {QStringLiteral("txtReading"), QStringLiteral("txtADCRaw"), QStringLiteral("txtTime1"),
                               QStringLiteral("lblLoop_Count")})
     PrepareReadout(area->findChild<QWidget*>(name));
-  for (int i = 0; i <= 6; ++i) {
-    PrepareReadout(area->findChild<QWidget*>(controlName("txtADMax", i)));
-    PrepareReadout(area->findChild<QWidget*>(controlName("txtProx_IR", i)));
-  }
+  for (int i = 0; i <= 5; ++i) PrepareReadout(area->findChild<QWidget*>(controlName("txtADMax", i)));
+  for (int i = 0; i <= 6; ++i) PrepareReadout(area->findChild<QWidget*>(controlName("txtProx_IR", i)));
   FitForm(area);
   OrderTabsWithinFrames(area);
 }

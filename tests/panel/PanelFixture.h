@@ -29,10 +29,7 @@ class PanelRig {
     pr.shell.DeviceType = chip;
     UsbInit(pr);
     UsbOpen(pr);
-    pr.link.KeepLinkOpen = true;
-    EnsureGpioForm(pr);
-    pr.tx.I2cAddrWrite = 0x88;
-    pr.tx.I2cAddrRead = 0x89;
+    KeepLinkForChip(pr, 0x88);
     panel = std::make_unique<frmLXQ6540>(pr, std::move(hooks));
     panel->setAddressBoxText(QStringLiteral("88"));
     rig.settle();
