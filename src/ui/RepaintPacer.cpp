@@ -31,19 +31,17 @@ RepaintPacer::RepaintPacer(QWidget* window, int frameMs, std::function<std::int6
 bool RepaintPacer::eventFilter(QObject* watched, QEvent* event) {
   if (watched != window_ || event->type() != QEvent::UpdateRequest || releasing_) return false;
   const std::int64_t now = nowMs_();
-  if (!painted_ || now - lastPaintMs_ >= frameMs_ || now < lastPaintMs_) {
-    painted_ = true;
+  if (!lastPaintMs_ || now - *lastPaintMs_ >= frameMs_ || now < *lastPaintMs_) {
     lastPaintMs_ = now;
     return false;
   }
-  if (!held_.isActive()) held_.start(static_cast<int>(frameMs_ - (now - lastPaintMs_)));
+  if (!held_.isActive()) held_.start(static_cast<int>(frameMs_ - (now - *lastPaintMs_)));
   return true;
 }
 
 void RepaintPacer::paintHeldFrame() {
   if (!window_) return;
   lastPaintMs_ = nowMs_();
-  painted_ = true;
   releasing_ = true;
   QEvent request(QEvent::UpdateRequest);
   QCoreApplication::sendEvent(window_, &request);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -30,8 +31,7 @@ class RepaintPacer : public QObject {
   QWidget* window_;
   int frameMs_;
   std::function<std::int64_t()> nowMs_;
-  std::int64_t lastPaintMs_ = 0;
-  bool painted_ = false;
+  std::optional<std::int64_t> lastPaintMs_;  // none before the first paint
   bool releasing_ = false;
   QTimer held_;
 };
