@@ -15,13 +15,17 @@ namespace corvane {
 
 struct TextWriteResult {
   bool ok = false;
-  QString error;  // the system's description when !ok
+  QString error;  // the file's path and the system's description when !ok
 };
 
 // `produce` writes into the device and returns false to abandon the write (its
 // device error, if any, is the one reported). Lines are the caller's: use WriteLine.
 TextWriteResult WriteTextFile(const QString& path, bool append,
                               const std::function<bool(QIODevice&)>& produce);
+
+// Checks without waiting or changing anything that `path` can be written (append or replace):
+// an existing target is opened for writing non-blocking, a new file's folder is checked.
+TextWriteResult CheckWritableTarget(const QString& path, bool append);
 
 // Writes `line` (encoded as UTF-8; the program's own lines are ASCII) and CR LF.
 // False when the device refused the bytes.

@@ -6,6 +6,13 @@
 #include <QTemporaryDir>
 
 #include "core/TextFileWriter.h"
+#include "support/OtherUser.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvane;
 
@@ -70,4 +77,137 @@ TEST(TextFileWriter, FailuresCarryTheSystemsDescription) {
   }
   EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());  // still the device
   EXPECT_EQ(ReadAll(plain), QByteArray("x\r\n"));
+}
+
+namespace {
+
+// A folder with a prepared output target in it; `path` is what the writer is given.
+struct Target {
+  QString path;
+  QByteArray before;  // the content that must stay (empty: nothing may appear)
+};
+
+QByteArray FileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool Exists(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+}  // namespace
+
+// The pre-check: what it accepts and refuses, with the path and the system's reason,
+// and that it leaves every target as it was.
+TEST(TextFileWriterCheck, AcceptsWhatCanBeWrittenAndRefusesTheRestWithItsReason) {
+  QTemporaryDir dir;
+  const QString regular = dir.filePath("data.txt");
+  ASSERT_TRUE(WriteLines(regular, false, {"old"}).ok);
+  const QString fifo = dir.filePath("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  struct Case {
+    QString path;
+    bool ok;
+    QString reason;
+  };
+  const Case cases[] = {
+      {regular, true, {}},
+      {dir.filePath("new.txt"), true, {}},
+      {QStringLiteral("/dev/full"), true, {}},  // a device is written in place
+      {dir.filePath("missing/new.txt"), false, QStringLiteral("No such file or directory")},
+      {regular + "/child.txt", false, QStringLiteral("Not a directory")},
+      {dir.path(), false, QStringLiteral("Is a directory")},
+      {fifo, false, QStringLiteral("nothing is reading this FIFO")},
+  };
+  for (const bool append : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path.toStdString() + (append ? " append" : " replace"));
+      const auto result = CheckWritableTarget(c.path, append);
+      EXPECT_EQ(result.ok, c.ok);
+      if (!c.ok) {
+        EXPECT_TRUE(result.error.startsWith(c.path + ": ")) << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(c.reason)) << result.error.toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(FileBytes(regular), QByteArray("old\r\n"));
+  EXPECT_FALSE(Exists(dir.filePath("new.txt")));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            (QStringList{"data.txt", "fifo"}));
+}
+
+// A FIFO with a reader passes, and the reader does not see its input end between the
+// check and the write (the check's writer stays open until the write takes it).
+TEST(TextFileWriterCheck, AFifoWithAReaderKeepsItsReaderUntilTheWrite) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(CheckWritableTarget(fifo, false).ok);
+  char buffer[64];
+  errno = 0;
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), -1);  // no data yet, but not the end
+  EXPECT_EQ(errno, EAGAIN);
+  ASSERT_TRUE(WriteLines(fifo, false, {"line"}).ok);
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
+  EXPECT_EQ(QByteArray(buffer, 6), QByteArray("line\r\n"));
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0);  // the writer is gone now
+  ::close(reader);
+}
+
+// Without root's rights: a writable file in a folder the user cannot write passes (it is
+// written in place); a new file there, or a file the user cannot write, does not.
+TEST(TextFileWriterCheck, AnUnwritableFolderRefusesNewFilesButNotWritableOnes) {
+  QTemporaryDir dir;
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const QString folder = dir.filePath("locked");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const QString writable = folder + "/writable.txt";
+  const QString readOnly = folder + "/readonly.txt";
+  ASSERT_TRUE(WriteLines(writable, false, {"old"}).ok);
+  ASSERT_TRUE(WriteLines(readOnly, false, {"old"}).ok);
+  ASSERT_EQ(::chmod(QFile::encodeName(writable).constData(), 0666), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+  const QString seen = test::RunAsUnprivileged([&] {
+    QStringList lines;
+    for (const QString& path : {writable, readOnly, folder + "/new.txt"}) {
+      const auto result = CheckWritableTarget(path, false);
+      lines << (result.ok ? QStringLiteral("ok") : result.error);
+    }
+    return lines.join('\n');
+  });
+  EXPECT_EQ(seen, QStringList({"ok", readOnly + ": Permission denied", folder + "/new.txt: Permission denied"}).join('\n'));
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+// A link in a shared sticky folder, owned by someone else, is refused by the check and
+// by the writer, as the kernel refuses to follow it; the link's own user may follow it.
+TEST(TextFileWriterCheck, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "giving a link to another user needs root";
+  QTemporaryDir dir;
+  const QString shared = dir.filePath("shared");
+  ASSERT_TRUE(QDir().mkdir(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  const QString victim = dir.filePath("victim.txt");
+  ASSERT_TRUE(WriteLines(victim, false, {"precious"}).ok);
+  const QString planted = shared + "/data.csv";
+  ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(planted).constData()), 0);
+  ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), test::kOtherUid, test::kOtherUid), 0);
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "replace");
+    const auto checked = CheckWritableTarget(planted, append);
+    EXPECT_FALSE(checked.ok);
+    EXPECT_TRUE(checked.error.startsWith(planted + ": Permission denied")) << checked.error.toStdString();
+    const auto written = WriteLines(planted, append, {"evil"});
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.error, checked.error);
+  }
+  EXPECT_EQ(FileBytes(victim), QByteArray("precious\r\n"));
+  // The folder's owner (root here) owns the link: followed, as the kernel would.
+  ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), 0, 0), 0);
+  EXPECT_TRUE(CheckWritableTarget(planted, false).ok);
 }

@@ -1,0 +1,47 @@
+#include "support/OtherUser.h"
+
+#include <QByteArray>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace corvane::test {
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+void DropRootInChild() {
+  if (::geteuid() != 0) return;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUid) != 0 || ::setuid(kOtherUid) != 0) ::_exit(127);
+}
+
+QString RunAsUnprivileged(const std::function<QString()>& piece) {
+  int fds[2];
+  if (::pipe(fds) != 0) return QStringLiteral("<child failed>");
+  const pid_t pid = ::fork();
+  if (pid < 0) return QStringLiteral("<child failed>");
+  if (pid == 0) {
+    ::close(fds[0]);
+    DropRootInChild();
+    const QByteArray text = piece().toUtf8();
+    qsizetype done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fds[1], text.constData() + done, static_cast<size_t>(text.size() - done));
+      if (n <= 0) break;
+      done += n;
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  QByteArray text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return QStringLiteral("<child failed>");
+  return QString::fromUtf8(text);
+}
+
+}  // namespace corvane::test
