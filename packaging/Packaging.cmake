@@ -21,6 +21,9 @@ add_custom_command(
   VERBATIM)
 add_custom_target(corvane_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CORVANE_DOC_DIR})
+# The example scripts, to start a script of one's own from.
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/examples/ DESTINATION ${CORVANE_DOC_DIR}/examples
+        FILES_MATCHING PATTERN "*.txt")
 
 # The manual page, made from the program's own --help (which needs no display); not in the
 # sanitizer tree, whose program is no one's to install.
