@@ -1,7 +1,6 @@
 #include "core/TextFileWriter.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <climits>
 #include <map>
@@ -107,9 +106,69 @@ int TakeHeldWriter(const QByteArray& name, const struct stat& st) {
   return -1;
 }
 
-QString FailureText(const QIODevice& device, const QString& fallback) {
-  const QString text = device.errorString();
-  return text.isEmpty() || text == QLatin1String("Unknown error") ? fallback : text;
+// The device the producers write into: it buffers like a file and writes the open
+// descriptor itself, so that every failure keeps the system's reason (Qt's save file
+// reports a failed flush as "Unknown error").
+class DescriptorSink : public QIODevice {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+  bool isSequential() const override { return true; }
+
+  // Writes out what is buffered; false (with the reason kept) when the system refused.
+  bool drain() {
+    qsizetype done = 0;
+    while (failure_ == 0 && done < pending_.size()) {
+      const ssize_t n = ::write(fd_, pending_.constData() + done, static_cast<size_t>(pending_.size() - done));
+      if (n > 0) {
+        done += n;
+        written_ += n;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        failure_ = n < 0 ? errno : EIO;
+      }
+    }
+    pending_.clear();
+    return failure_ == 0;
+  }
+
+  int failure() const { return failure_; }  // errno of the first failure, 0 for none
+  qint64 written() const { return written_; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (failure_ != 0) return -1;
+    pending_.append(data, static_cast<qsizetype>(size));
+    if (pending_.size() >= kBuffer && !drain()) return -1;
+    return size;
+  }
+
+ private:
+  static constexpr qsizetype kBuffer = 64 * 1024;
+  int fd_;
+  QByteArray pending_;
+  int failure_ = 0;
+  qint64 written_ = 0;
+};
+
+QString FallbackText(const QString& path) { return QStringLiteral("Write to %1 failed").arg(path); }
+
+// Runs the producer into `fd` and writes out everything; the reason for a failure,
+// empty on success. A regular file's bytes must reach the disk before the write
+// counts as done: a file system that allocates late reports a full disk only there.
+QString Produce(const QString& path, int fd, const std::function<bool(QIODevice&)>& produce, qint64* written) {
+  DescriptorSink sink(fd);
+  const bool produced = produce(sink);
+  const bool drained = sink.drain();
+  *written = sink.written();
+  if (sink.failure() != 0) return PathError(path, sink.failure());
+  if (!produced || !drained) return FallbackText(path);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fdatasync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+    return PathError(path, errno);
+  return {};
 }
 
 // Opens `path` for writing the way every output is opened: never waiting (a FIFO
@@ -130,24 +189,64 @@ int OpenWithoutWaiting(const QString& path, int flags, QString* error) {
   return fd;
 }
 
-// A plain QFile (append mode, or a device written in place): flush before judging,
-// because a buffered write into a full device only fails when the bytes leave.
+// Append mode, or a device or FIFO written in place: what was written before a
+// failure stays.
 TextWriteResult WriteInPlace(const QString& path, int flags, const std::function<bool(QIODevice&)>& produce) {
   QString error;
   const int fd = OpenWithoutWaiting(path, flags, &error);
   if (fd < 0) return {false, error};
-  QFile file;
-  if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return {false, FailureText(file, QStringLiteral("Write to %1 failed").arg(path))};
+  qint64 written = 0;
+  error = Produce(path, fd, produce, &written);
+  if (::close(fd) != 0 && error.isEmpty() && errno != EINTR) error = PathError(path, errno);
+  return {error.isEmpty(), error};
+}
+
+// The reason a save file gives for a failed open or commit, with its path.
+QString SaveFileFailure(const QString& path, const QSaveFile& file, int code) {
+  const QString text = file.errorString();
+  if (!text.isEmpty() && text != QLatin1String("Unknown error")) return path + QStringLiteral(": ") + text;
+  return code != 0 ? PathError(path, code) : FallbackText(path);
+}
+
+// Replaces a regular file (or creates one) through a temporary file renamed over it,
+// so that a failure leaves the old file whole. The rename happens only once every
+// byte has been written and synced and the temporary file holds exactly what was
+// written. A writable file in a folder that takes no new file is written in place
+// instead; then a failure leaves the lines written, and the old content is lost.
+TextWriteResult Replace(const QString& path, const std::function<bool(QIODevice&)>& produce) {
+  if (TextWriteResult check = CheckWritableTarget(path, false); !check.ok) return check;
+  const QByteArray target = FollowLinks(QFile::encodeName(path), [](const struct stat&, const QByteArray&) { return true; });
+  struct stat st {};
+  const bool inPlace =
+      ::stat(target.constData(), &st) == 0 && ::faccessat(AT_FDCWD, FolderOf(target).constData(), W_OK | X_OK, AT_EACCESS) != 0;
+  const auto failed = [&](QString reason) {
+    if (inPlace)
+      reason += QStringLiteral(" (the folder takes no new file, so the file was written in place: its old content is lost)");
+    return TextWriteResult{false, reason};
+  };
+
+  QSaveFile file(path);
+  file.setDirectWriteFallback(inPlace);
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly)) return {false, SaveFileFailure(path, file, errno)};
+  // The bytes go to the file's descriptor directly; the save file keeps the temporary
+  // file, its permissions and the rename.
+  qint64 written = 0;
+  QString error = Produce(path, static_cast<int>(file.handle()), produce, &written);
+  if (error.isEmpty()) {
+    struct stat now {};
+    if (::fstat(static_cast<int>(file.handle()), &now) != 0 || now.st_size != written) error = PathError(path, EIO);
   }
-  const bool produced = produce(file);
-  const bool flushed = file.flush();
-  const bool clean = file.error() == QFileDevice::NoError;
-  TextWriteResult result{produced && flushed && clean, {}};
-  if (!result.ok) result.error = FailureText(file, QStringLiteral("Write to %1 failed").arg(path));
-  file.close();
-  return result;
+  if (!error.isEmpty()) {
+    file.cancelWriting();
+    file.commit();  // with writing cancelled this only discards the temporary file
+    return failed(error);
+  }
+  errno = 0;
+  if (!file.commit()) return failed(SaveFileFailure(path, file, errno));
+  // Judged by what arrived, not by the commit's word alone.
+  if (::stat(target.constData(), &st) != 0 || st.st_size != written) return failed(PathError(path, EIO));
+  return {true, {}};
 }
 
 }  // namespace
@@ -157,27 +256,12 @@ TextWriteResult WriteTextFile(const QString& path, bool append,
   if (path.isEmpty()) return {false, QStringLiteral("No file name given")};
   if (auto refusal = SharedFolderLinkRefusal(path)) return {false, *refusal};
   if (append) return WriteInPlace(path, O_APPEND | O_CREAT, produce);
-
-  const QFileInfo info(path);
-  if (info.exists() && !info.isFile()) {
-    if (info.isDir()) return {false, QStringLiteral("%1 is a folder").arg(path)};
-    return WriteInPlace(path, 0, produce);  // nothing to truncate or seek
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) return {false, PathError(path, EISDIR)};
+    return WriteInPlace(path, 0, produce);  // a device or FIFO: nothing to truncate or replace
   }
-
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return {false, FailureText(file, QStringLiteral("Cannot open %1").arg(path))};
-  }
-  if (!produce(file) || file.error() != QFileDevice::NoError) {
-    TextWriteResult result{false, FailureText(file, QStringLiteral("Write to %1 failed").arg(path))};
-    file.cancelWriting();
-    file.commit();  // with writing cancelled this only discards the temporary file
-    return result;
-  }
-  if (!file.commit()) {
-    return {false, FailureText(file, QStringLiteral("Write to %1 failed").arg(path))};
-  }
-  return {true, {}};
+  return Replace(path, produce);
 }
 
 TextWriteResult CheckWritableTarget(const QString& path, bool /*append*/) {

@@ -1,12 +1,21 @@
 #pragma once
-// One writer for every text file the program keeps (measurement file, script CSV):
-// the caller produces the lines into an open device; this decides how the path is
-// opened and reports the system's description of any failure.
+// One writer for every file the program keeps (measurement file, script CSV, samples
+// CSV, chart pictures): the caller produces the bytes into a device; this decides how
+// the path is opened and reports every failure with the file's path and the system's
+// reason ("PATH: No space left on device"), or "Write to PATH failed" when the
+// producer gave up without one.
 //
-// Replace mode: a regular file (or a new one) is written through QSaveFile, so a
-// failure leaves the previous file whole. A target that exists and is not a regular
-// file (a device such as /dev/full, a FIFO) is written directly, never replaced.
-// Append mode appends; a failure leaves the lines already written.
+// Nothing waits on open: a FIFO nobody reads is refused at once. A link owned by
+// another user in a shared sticky folder (such as /tmp) is not followed.
+//
+// Replace mode: a regular file (or a new one) is written to a temporary file that is
+// renamed over it only when every byte has been written, synced and counted, so a
+// failure leaves the previous file whole and a failed new file leaves nothing. A
+// writable file in a folder that takes no new file is written in place; only then a
+// failure leaves the lines already written, and the message says the old content is
+// lost. A target that exists and is not a regular file (a device such as /dev/full,
+// a FIFO) is written directly, never replaced.
+// Append mode appends; a failure leaves the old content and the lines already written.
 #include <QIODevice>
 #include <QString>
 #include <functional>

@@ -16,6 +16,9 @@
 
 using namespace corvane;
 
+// Failures read as text.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 QByteArray ReadAll(const QString& path) {
@@ -61,19 +64,23 @@ TEST(TextFileWriter, FailuresCarryTheSystemsDescription) {
   QTemporaryDir dir;
   const QString plain = dir.filePath("plain");
   ASSERT_TRUE(WriteLines(plain, false, {"x"}).ok);
-  struct Case { QString path; bool append; };
+  struct Case { QString path; bool append; QString error; };
   const Case cases[] = {
-      {QStringLiteral("/dev/full"), false},  // a device: written in place, fails when flushed
-      {QStringLiteral("/dev/full"), true},
-      {plain + "/child.txt", false},         // the parent is a regular file (fails as root too)
-      {plain + "/child.txt", true},
-      {dir.path(), false},                   // a folder
-      {QString(), false},
+      // a device: written in place, fails when the bytes leave
+      {QStringLiteral("/dev/full"), false, QStringLiteral("/dev/full: No space left on device")},
+      {QStringLiteral("/dev/full"), true, QStringLiteral("/dev/full: No space left on device")},
+      {plain + "/child.txt", false, plain + "/child.txt: Not a directory"},  // fails as root too
+      {plain + "/child.txt", true, plain + "/child.txt: Not a directory"},
+      {dir.path(), false, dir.path() + ": Is a directory"},
+      {dir.path(), true, dir.path() + ": Is a directory"},
+      {dir.filePath("missing/new.txt"), false, dir.filePath("missing/new.txt") + ": No such file or directory"},
+      {dir.filePath("missing/new.txt"), true, dir.filePath("missing/new.txt") + ": No such file or directory"},
+      {QString(), false, QStringLiteral("No file name given")},
   };
   for (const auto& c : cases) {
     const auto result = WriteLines(c.path, c.append, {"line"});
     EXPECT_FALSE(result.ok) << c.path.toStdString();
-    EXPECT_FALSE(result.error.isEmpty()) << c.path.toStdString();
+    EXPECT_EQ(result.error, c.error) << (c.append ? "append" : "replace");
   }
   EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());  // still the device
   EXPECT_EQ(ReadAll(plain), QByteArray("x\r\n"));
@@ -210,4 +217,142 @@ TEST(TextFileWriterCheck, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
   // The folder's owner (root here) owns the link: followed, as the kernel would.
   ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), 0, 0), 0);
   EXPECT_TRUE(CheckWritableTarget(planted, false).ok);
+}
+
+namespace {
+
+// Lines of 50 bytes (with CR LF) that fill `bytes` and end with "END".
+QStringList LinesOf(qint64 bytes) {
+  QStringList lines;
+  for (qint64 n = 0; n < bytes / 50; ++n) lines << QStringLiteral("%1").arg(n, 48, 10, QLatin1Char('0'));
+  lines << QStringLiteral("END");
+  return lines;
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+}
+
+}  // namespace
+
+// A replace that meets a full file system (here a file-size limit, so the failure comes
+// at a known byte) fails at any byte count, below Qt's 16 KiB buffer and past it, names
+// the file and the system's reason, and leaves the old file whole or no new file at all.
+TEST(TextFileWriterLimits, AReplaceThatFailsAtAnyByteCountKeepsTheOldFile) {
+  for (const long limit : {1024L, 16 * 1024L, 1024 * 1024L}) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::to_string(limit) + (existing ? " existing" : " new"));
+      QTemporaryDir dir;
+      const QString path = dir.filePath("data.txt");
+      const QByteArray old(limit / 2 + 929, 'o');  // a file that fits the limit
+      if (existing) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+      }
+      const QString seen = test::RunInChild([&] {
+        test::LimitFileSize(limit);
+        const auto result = WriteLines(path, false, LinesOf(limit + limit / 2 + 100));
+        return result.ok ? QStringLiteral("ok") : result.error;
+      });
+      EXPECT_EQ(seen, path + ": File too large");
+      if (existing) {
+        EXPECT_EQ(FileBytes(path), old);
+      }
+      EXPECT_EQ(Entries(dir.path()), existing ? QStringList{"data.txt"} : QStringList{});
+    }
+  }
+}
+
+// Appending keeps what was there and the lines that fitted; the end marker is not
+// there, and the failure names the file and the reason.
+TEST(TextFileWriterLimits, AnAppendThatFailsKeepsTheOldContentAndTheLinesWritten) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("data.txt");
+  ASSERT_TRUE(WriteLines(path, false, {"Collect old", "END"}).ok);
+  const QString seen = test::RunInChild([&] {
+    test::LimitFileSize(1024);
+    const auto result = WriteLines(path, true, LinesOf(1500));
+    return result.ok ? QStringLiteral("ok") : result.error;
+  });
+  EXPECT_EQ(seen, path + ": File too large");
+  const QByteArray now = FileBytes(path);
+  EXPECT_EQ(now.size(), 1024);
+  EXPECT_TRUE(now.startsWith("Collect old\r\nEND\r\n" + LinesOf(100).first().toLatin1())) << now.left(40).toStdString();
+  EXPECT_FALSE(now.endsWith("END\r\n"));
+}
+
+// A writable file in a folder the user cannot write is written in place rather than
+// refused; a failure part-way then leaves the lines written and says the old content
+// is lost.
+TEST(TextFileWriterLimits, AFileInAnUnwritableFolderIsWrittenInPlace) {
+  QTemporaryDir dir;
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const QString folder = dir.filePath("locked");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const QString path = folder + "/data.txt";
+  ASSERT_TRUE(WriteLines(path, false, {"old"}).ok);
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+  EXPECT_EQ(test::RunAsUnprivileged([&] {
+              const auto result = WriteLines(path, false, {"new", "END"});
+              return result.ok ? QStringLiteral("ok") : result.error;
+            }),
+            QStringLiteral("ok"));
+  EXPECT_EQ(FileBytes(path), QByteArray("new\r\nEND\r\n"));
+  const QString seen = test::RunAsUnprivileged([&] {
+    test::LimitFileSize(1024);
+    const auto result = WriteLines(path, false, LinesOf(1500));
+    return result.ok ? QStringLiteral("ok") : result.error;
+  });
+  EXPECT_TRUE(seen.startsWith(path + ": File too large")) << seen.toStdString();
+  EXPECT_TRUE(seen.contains("old content is lost")) << seen.toStdString();
+  EXPECT_EQ(FileBytes(path), FileBytes(path).left(1024));
+  EXPECT_EQ(FileBytes(path).size(), 1024);
+  EXPECT_TRUE(FileBytes(path).startsWith(LinesOf(100).first().toLatin1()));
+  EXPECT_EQ(Entries(folder), QStringList{"data.txt"});
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+// The end of a replace: a rename that fails is a failure with its reason and leaves
+// no temporary file; a producer that gives up without a device error gets the plain
+// "Write to PATH failed" in every mode.
+TEST(TextFileWriter, ACommitThatCannotRenameFailsAndLeavesNothingBehind) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("data.txt");
+  ASSERT_TRUE(WriteLines(path, false, {"old"}).ok);
+  const auto result = WriteTextFile(path, false, [&](QIODevice& out) {
+    // While the lines are being written, the target becomes a folder.
+    QFile::remove(path);
+    QDir().mkdir(path);
+    QFile(path + "/inside").open(QIODevice::WriteOnly);
+    return WriteLine(out, QStringLiteral("new"));
+  });
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, path + ": Is a directory");
+  EXPECT_EQ(Entries(dir.path()), QStringList{"data.txt"});
+  EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+TEST(TextFileWriter, AProducerThatGivesUpGetsTheFallbackTextInEveryMode) {
+  QTemporaryDir dir;
+  const QString existing = dir.filePath("existing.txt");
+  ASSERT_TRUE(WriteLines(existing, false, {"old"}).ok);
+  struct Case {
+    QString path;
+    bool append;
+  };
+  const Case cases[] = {{existing, false}, {existing, true}, {dir.filePath("new.txt"), false},
+                        {QStringLiteral("/dev/null"), false}, {QStringLiteral("/dev/null"), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString() + (c.append ? " append" : " replace"));
+    const auto result = WriteTextFile(c.path, c.append, [](QIODevice& out) {
+      WriteLine(out, QStringLiteral("partial"));
+      return false;
+    });
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, QStringLiteral("Write to %1 failed").arg(c.path));
+  }
+  EXPECT_EQ(FileBytes(existing), QByteArray("old\r\npartial\r\n"));  // the append kept its lines
+  EXPECT_EQ(Entries(dir.path()), QStringList{"existing.txt"});      // the new file was never made
 }

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 
+#include <csignal>
+
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,14 +18,16 @@ void DropRootInChild() {
   if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUid) != 0 || ::setuid(kOtherUid) != 0) ::_exit(127);
 }
 
-QString RunAsUnprivileged(const std::function<QString()>& piece) {
+namespace {
+
+QString Child(const std::function<QString()>& piece, bool dropRoot) {
   int fds[2];
   if (::pipe(fds) != 0) return QStringLiteral("<child failed>");
   const pid_t pid = ::fork();
   if (pid < 0) return QStringLiteral("<child failed>");
   if (pid == 0) {
     ::close(fds[0]);
-    DropRootInChild();
+    if (dropRoot) DropRootInChild();
     const QByteArray text = piece().toUtf8();
     qsizetype done = 0;
     while (done < text.size()) {
@@ -42,6 +47,20 @@ QString RunAsUnprivileged(const std::function<QString()>& piece) {
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return QStringLiteral("<child failed>");
   return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+QString RunAsUnprivileged(const std::function<QString()>& piece) { return Child(piece, true); }
+
+QString RunInChild(const std::function<QString()>& piece) { return Child(piece, false); }
+
+void LimitFileSize(long bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit {};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 }  // namespace corvane::test

@@ -15,6 +15,15 @@ bool RunningAsRoot();
 // Runs `piece` in a child process (as above); returns its text, or "<child failed>".
 QString RunAsUnprivileged(const std::function<QString()>& piece);
 
+// Runs `piece` in a child process as the same user: for limits (a file-size limit,
+// say) that must not outlive the piece.
+QString RunInChild(const std::function<QString()>& piece);
+
+// In the calling process: files may grow to `bytes` at most, and a write past the
+// limit fails with "File too large" instead of ending the process (SIGXFSZ ignored).
+// Meant for a child process.
+void LimitFileSize(long bytes);
+
 // For QProcess::setChildProcessModifier: drops root's rights in the started program.
 void DropRootInChild();
 
