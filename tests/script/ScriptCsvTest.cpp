@@ -68,6 +68,9 @@ TEST(ScriptCsv, CellsWithSeparatorsAreQuoted) {
   EXPECT_EQ(CsvRowLine(s.table(), 2), "002,88,,,,,NOP,\"#say \"\"hi\"\"\",");
   s.table().setCell(3, ColAdDecimal, "x\ny");
   EXPECT_EQ(CsvRowLine(s.table(), 3), QString::fromUtf8("003,88,,,,,NOP,#ärger,\"x\ny\""));
+  // A carriage return alone ends a line for many readers too.
+  s.table().setCell(2, ColAdDecimal, "x\ry");
+  EXPECT_EQ(CsvRowLine(s.table(), 2), "002,88,,,,,NOP,\"#say \"\"hi\"\"\",\"x\ry\"");
   const QString path = s.dir.filePath("utf8.csv");
   ASSERT_TRUE(s.engine.cmdStartRec(path, false).ok);
   EXPECT_TRUE(ReadAll(path).contains("#\xC3\xA4rger"));
@@ -95,6 +98,9 @@ TEST(ScriptCsv, ProposedNameFollowsTheScript) {
       {"/s/test.txt", "/s/test.csv"},
       {"/s/test", "/s/test.csv"},
       {"/s/a.b/run", "/s/a.b/run.csv"},
+      // A dot in a folder's name is no extension, even four characters from the end.
+      {"/s/a.b/c", "/s/a.b/c.csv"},
+      {"C:\\s\\a.b\\c", "C:\\s\\a.b\\c.csv"},
       {"ab", "ab.csv"},
       {"/s/x.script", "/s/x.script.csv"},
   };

@@ -36,10 +36,16 @@ TEST(ScriptRun, ReadsJudgedPassAndFailAndAbortOnFailEndsThePass) {
 
 TEST(ScriptRun, ReadPacketsAndReplyLengths) {
   ScriptRig s;
+  s.rig.board.setChipRegister(4, 0x0A);
+  s.rig.board.setChipRegister(5, 0x0B);
   s.load({"04,,0A0B"});
   s.rig.board.clearCommandLog();
   s.engine.cmdExecAll();
   EXPECT_EQ(s.packets(), (std::vector<Bytes>{{2, 0x89, 0x04}}));
+  // The reply is asked for with its length: the status byte and the two data bytes.
+  EXPECT_EQ(s.p().tx.TxPipe, kPipeSensorIn);
+  EXPECT_EQ(s.p().tx.TxLength, 3u);
+  EXPECT_EQ(s.cell(1, ColActRd), "0A0B");
 }
 
 TEST(ScriptRun, WildcardsDecodeLowByteFirst) {
@@ -117,11 +123,17 @@ TEST(ScriptRun, KeyPressPauseCancelEndsThePass) {
 
 TEST(ScriptRun, DelayRowPausesOnTheClock) {
   ScriptRig s;
+  // A pass over a row that does nothing takes what the pass itself takes.
+  s.load({"#nothing"});
+  auto before = s.rig.clock.nowMs();
+  s.engine.cmdExecAll();
+  const auto bare = s.rig.clock.nowMs() - before;
+
   s.load({"`w500"});
-  const auto before = s.rig.clock.nowMs();
+  before = s.rig.clock.nowMs();
   s.engine.cmdExecAll();
   EXPECT_EQ(s.cell(1, ColActRd), "Delay 500");
-  EXPECT_GE(s.rig.clock.nowMs() - before, 500);
+  EXPECT_EQ(s.rig.clock.nowMs() - before - bare, 500);
 }
 
 TEST(ScriptRun, AddressRowsSetTheDeviceAddress) {

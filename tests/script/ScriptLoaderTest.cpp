@@ -1,7 +1,8 @@
 // Loading scripts into the grid: the worked example cell for cell, the line kinds over
 // a table of single lines, line ends, character sets and long files.
-#include "ScriptRig.h"
+#include <string>
 
+#include "ScriptRig.h"
 #include "boardlink/TextRules.h"
 
 namespace corvane::test {
@@ -45,10 +46,13 @@ TEST(ScriptLoader, WorkedExampleCellForCell) {
 }
 
 struct LineCase {
+  const char* name;   // the test's name: what the line is
   const char* line;
   const char* cells;  // I2C Adr|Reg Adr|Data_Wr|Data_Rd|Act_Rd|Operation|Comment of row 1
   int reg, wr, rd, delay;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 
 class LineKinds : public ::testing::TestWithParam<LineCase> {};
 
@@ -69,31 +73,48 @@ TEST_P(LineKinds, FillTheRow) {
 INSTANTIATE_TEST_SUITE_P(
     Script, LineKinds,
     ::testing::Values(
-        LineCase{"`A88", "88|||||Cmd:Set I2C Adr|", 0, 0, 0, 0},
-        LineCase{"`A8", "88|||||Cmd:Set I2C Adr|", 0, 0, 0, 0},           // own row keeps the previous one
-        LineCase{"`A 88", "88|||||Cmd:Set I2C Adr|", 0, 0, 0, 0},         // five characters: "08" follows
-        LineCase{"`A 8A #x", "8A|||||Cmd:Set I2C Adr|#x", 0, 0, 0, 0},    // spaces go before a comment
-        LineCase{"`w", "88|||||Cmd: Delay Keypress|", 0, 0, 0, -1},
-        LineCase{"`w250", "88|||||Cmd:Delay :250: mSec|", 0, 0, 0, 250},
-        LineCase{"`w 100", "88|||||Cmd:Delay : 100: mSec|", 0, 0, 0, 100},
-        LineCase{"`w-1", "88|||||Cmd:Delay :-1: mSec|", 0, 0, 0, -1},     // numeric, so a key-press pause
-        LineCase{"`w2.5", "88|||||Cmd:Delay :2.5: mSec|", 0, 0, 0, 2},    // halves to even
-        LineCase{"`wabc", "88|||||Error Delay_Time|Delay Error: Time not numeric", 0, 0, 0, 0},
-        LineCase{"`w40000 #long", "88|||||Error Delay_Time|#longDelay Error: Time out of range", 0, 0, 0, 0},
-        LineCase{"`W100", "88|||||Cmd:|", 0, 0, 0, 0},
-        LineCase{"`a88", "88|||||Cmd:|", 0, 0, 0, 0},
-        LineCase{"1,2,3", "88|01|02|03|--|1 Reg: W:1 R:1|", 1, 1, 1, 0},
-        LineCase{"123,4567,89ABC", "88|123|4567|89ABC|--|2 Reg: W:2 R:2|", 2, 2, 2, 0},
-        LineCase{"1,abc,xx", "88|01|0ABC|XX|--|1 Reg: W:2 R:1|", 1, 2, 1, 0},
-        LineCase{"10,55,55", "88|10|55|55|--|1 Reg: W:1 R:1|", 1, 1, 1, 0},
-        LineCase{"10,55", "88|10|55|||1 Reg: W:1|", 1, 1, 0, 0},
-        LineCase{",55,", "88||55||| W:1|No Internal Register", 0, 1, 0, 0},
-        LineCase{"   ", "88||||||No Internal Register", 0, 0, 0, 0},
-        LineCase{"#only a comment", "88|||||NOP|#only a comment", 0, 0, 0, 0},
-        LineCase{"  #indented", "88|||||NOP|#indented", 0, 0, 0, 0},
-        LineCase{"0,\tA0", "88|00|A0|||1 Reg: W:1|", 1, 1, 0, 0},
-        LineCase{" `A8A #c", "88|`A8A||||2 Reg:|#c", 2, 0, 0, 0},  // a command only when ` comes first
-        LineCase{"0,1,2,3,4,5,6,7,8,9,10,11", "88|00|01|02|--|1 Reg: W:1 R:1|", 1, 1, 1, 0}));
+        LineCase{"AddressTwoDigits", "`A88", "88|||||Cmd:Set I2C Adr|", 0, 0, 0, 0},
+        // own row keeps the previous one
+        LineCase{"AddressOneDigit", "`A8", "88|||||Cmd:Set I2C Adr|", 0, 0, 0, 0},
+        // five characters: "08" follows
+        LineCase{"AddressAfterASpace", "`A 88", "88|||||Cmd:Set I2C Adr|", 0, 0, 0, 0},
+        // spaces go before a comment
+        LineCase{"AddressWithComment", "`A 8A #x", "8A|||||Cmd:Set I2C Adr|#x", 0, 0, 0, 0},
+        LineCase{"KeyPress", "`w", "88|||||Cmd: Delay Keypress|", 0, 0, 0, -1},
+        LineCase{"Delay", "`w250", "88|||||Cmd:Delay :250: mSec|", 0, 0, 0, 250},
+        LineCase{"DelayAfterASpace", "`w 100", "88|||||Cmd:Delay : 100: mSec|", 0, 0, 0, 100},
+        // numeric, so a key-press pause
+        LineCase{"DelayMinusOne", "`w-1", "88|||||Cmd:Delay :-1: mSec|", 0, 0, 0, -1},
+        // halves to even
+        LineCase{"DelayWithAFraction", "`w2.5", "88|||||Cmd:Delay :2.5: mSec|", 0, 0, 0, 2},
+        LineCase{"DelayNotNumeric", "`wabc", "88|||||Error Delay_Time|Delay Error: Time not numeric", 0, 0, 0, 0},
+        LineCase{"DelayTooLongWithComment", "`w40000 #long",
+                 "88|||||Error Delay_Time|#longDelay Error: Time out of range", 0, 0, 0, 0},
+        // The edges of the delay's 16-bit range, and a fraction rounded over the top.
+        LineCase{"DelayLongest", "`w32767", "88|||||Cmd:Delay :32767: mSec|", 0, 0, 0, 32767},
+        LineCase{"DelayOneOverTheLongest", "`w32768", "88|||||Error Delay_Time|Delay Error: Time out of range", 0, 0,
+                 0, 0},
+        LineCase{"DelayRoundedOverTheLongest", "`w32767.5",
+                 "88|||||Error Delay_Time|Delay Error: Time out of range", 0, 0, 0, 0},
+        LineCase{"DelayLowest", "`w-32768", "88|||||Cmd:Delay :-32768: mSec|", 0, 0, 0, -32768},
+        LineCase{"DelayOneUnderTheLowest", "`w-32769", "88|||||Error Delay_Time|Delay Error: Time out of range", 0,
+                 0, 0, 0},
+        LineCase{"CapitalWDoesNothing", "`W100", "88|||||Cmd:|", 0, 0, 0, 0},
+        LineCase{"SmallADoesNothing", "`a88", "88|||||Cmd:|", 0, 0, 0, 0},
+        LineCase{"OneDigitFieldsPadded", "1,2,3", "88|01|02|03|--|1 Reg: W:1 R:1|", 1, 1, 1, 0},
+        LineCase{"LongFieldsKeptAndCounted", "123,4567,89ABC", "88|123|4567|89ABC|--|2 Reg: W:2 R:2|", 2, 2, 2, 0},
+        LineCase{"FieldsInUpperCase", "1,abc,xx", "88|01|0ABC|XX|--|1 Reg: W:2 R:1|", 1, 2, 1, 0},
+        LineCase{"WriteThenRead", "10,55,55", "88|10|55|55|--|1 Reg: W:1 R:1|", 1, 1, 1, 0},
+        LineCase{"WriteOnly", "10,55", "88|10|55|||1 Reg: W:1|", 1, 1, 0, 0},
+        LineCase{"NoRegister", ",55,", "88||55||| W:1|No Internal Register", 0, 1, 0, 0},
+        LineCase{"OnlySpaces", "   ", "88||||||No Internal Register", 0, 0, 0, 0},
+        LineCase{"Comment", "#only a comment", "88|||||NOP|#only a comment", 0, 0, 0, 0},
+        LineCase{"IndentedComment", "  #indented", "88|||||NOP|#indented", 0, 0, 0, 0},
+        LineCase{"TabInAField", "0,\tA0", "88|00|A0|||1 Reg: W:1|", 1, 1, 0, 0},
+        // a command only when ` comes first
+        LineCase{"IndentedCommandIsData", " `A8A #c", "88|`A8A||||2 Reg:|#c", 2, 0, 0, 0},
+        LineCase{"FieldsBeyondTheThird", "0,1,2,3,4,5,6,7,8,9,10,11", "88|00|01|02|--|1 Reg: W:1 R:1|", 1, 1, 1, 0}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(ScriptLoader, AddressCommandSetsTheFollowingRows) {
   ScriptRig s;
