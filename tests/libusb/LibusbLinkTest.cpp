@@ -8,6 +8,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "EmulatedRig.h"
 #include "boardlink/Link.h"
@@ -289,11 +294,51 @@ TEST(LibusbLinkTest, BoardThatCannotBeOpenedIsNamedWithTheReasonAndTheUdevRule) 
   EXPECT_EQ(rig.usb.boardOpenFailure(), "");
 }
 
-// Open descriptors or threads of this process.
+// Threads of this process.
 int countOf(const char* folder) {
   int n = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
   return n;
+}
+
+// The emulator's own listening sockets, by inode: one per device node it answers for.
+// The node of an earlier plug keeps its socket while the host may still hold the node
+// open, until the next plug finds it closed: it belongs to the rig, not to the link.
+std::set<std::string> emulatorListeners() {
+  std::set<std::string> inodes;
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, references, protocol, flags, type, state, inode, path;
+    fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path;
+    constexpr unsigned long kListening = 0x10000;
+    if ((std::stoul(flags, nullptr, 16) & kListening) != 0 && path.find("/ioctl/") != std::string::npos)
+      inodes.insert(inode);
+  }
+  return inodes;
+}
+
+// What this process holds open, as the system names each descriptor (a file's path,
+// "socket:[inode]", "anon_inode:[eventfd]" ...), the emulator's listening sockets left
+// out. The listing's own descriptor is one of them.
+std::vector<std::string> openDescriptors() {
+  const std::set<std::string> listeners = emulatorListeners();
+  std::vector<std::string> open;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (target.starts_with("socket:[") && listeners.count(target.substr(8, target.size() - 9)) > 0) continue;
+    open.push_back(target);
+  }
+  return open;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& name : names) out += "\n  " + name;
+  return out;
 }
 
 // The short endurance run: twenty unplugs during a collection, each told once, each
@@ -303,7 +348,7 @@ TEST(LibusbLinkTest, TwentyUnplugsDuringACollectionLeaveTheLinkWorkingAndNothing
   LinkRig rig;
   Program& p = rig.program;
   rig.bringUp();
-  int fds = 0;
+  std::vector<std::string> fds;
   int threads = 0;
   for (int cycle = 1; cycle <= 20; ++cycle) {
     SCOPED_TRACE(cycle);
@@ -318,13 +363,14 @@ TEST(LibusbLinkTest, TwentyUnplugsDuringACollectionLeaveTheLinkWorkingAndNothing
     ASSERT_EQ(readRow(rig, 4), QString::fromLatin1(value));
     ASSERT_TRUE(eventually([&] { return rig.device.openClients() == 1; }));
     if (cycle == 2) {
-      fds = countOf("/proc/self/fd");
+      fds = openDescriptors();
       threads = countOf("/proc/self/task");
     }
   }
   // A descriptor or thread of the last replug may still be closing on the backend's side:
   // wait for the counts to come back, so only what stays open counts as left behind.
-  EXPECT_TRUE(rig.settleUntil([&] { return countOf("/proc/self/fd") <= fds; })) << countOf("/proc/self/fd") << " > " << fds;
+  EXPECT_TRUE(rig.settleUntil([&] { return openDescriptors().size() <= fds.size(); }))
+      << "after the second replug:" << listed(fds) << "\nafter the last:" << listed(openDescriptors());
   EXPECT_TRUE(rig.settleUntil([&] { return countOf("/proc/self/task") <= threads; }))
       << countOf("/proc/self/task") << " > " << threads;
   rig.settle();
