@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 
 #include "boardlink/Link.h"
 #include "boardlink/TextRules.h"
@@ -18,11 +19,14 @@ namespace {
 
 // Passes everything to the simulated board; before each "IR once" command reaches the
 // chip, the scene's infrared level becomes the next one queued (a count at 12 bits).
+// With `proxCount` set, the reading after a "proximity once" command is that count.
 class SteppedInfrared : public sim::BoardFirmware {
  public:
   explicit SteppedInfrared(sim::SimBoard& board) : board_(board) {}
   void commandReceived(std::uint8_t endpoint, const std::uint8_t* data, std::size_t length) override {
-    const bool irOnce = endpoint == 2 && length == 4 && data[0] == 0 && data[2] == 0 && (data[3] >> 5) == 2;
+    const bool conversion = endpoint == 2 && length == 4 && data[0] == 0 && data[2] == 0;
+    if (conversion) proxRead_ = (data[3] >> 5) == 3;
+    const bool irOnce = conversion && (data[3] >> 5) == 2;
     if (irOnce && !irCounts.empty()) {
       sim::SimScene scene = board_.scene();
       scene.infrared = (irCounts.front() + 0.5) / 4096.0;
@@ -33,14 +37,20 @@ class SteppedInfrared : public sim::BoardFirmware {
   }
   std::optional<std::vector<std::uint8_t>> replyRequested(std::uint8_t endpoint, std::size_t length) override {
     auto reply = board_.replyRequested(endpoint, length);
+    if (endpoint == 0x82 && reply && proxRead_ && proxCount && reply->size() >= 3) {
+      (*reply)[1] = static_cast<std::uint8_t>(*proxCount & 0xFF);
+      (*reply)[2] = static_cast<std::uint8_t>(*proxCount >> 8);
+    }
     if (endpoint == 0x82 && reply) replies.push_back(*reply);
     return reply;
   }
   std::deque<int> irCounts;
+  std::optional<int> proxCount;
   std::vector<std::vector<std::uint8_t>> replies;  // sensor replies, in order
 
  private:
   sim::SimBoard& board_;
+  bool proxRead_ = false;  // the last conversion started was a proximity one
 };
 
 sim::SimScene quietScene(double proximity) {
@@ -203,6 +213,28 @@ TEST_F(ProxIrTest, InfraredAtFullScaleIsOverRange) {
   EXPECT_EQ(box(6), QStringLiteral("NA"));
   EXPECT_EQ(p.measure.ProxMinusIr, -9999);
   EXPECT_EQ(lamp(2), p.colours.ClrOff);
+}
+
+// The third lamp is lit when proximity is at least the infrared: at a difference of 0 too.
+TEST_F(ProxIrTest, DifferenceLampIsLitFromZeroUp) {
+  const struct {
+    int ir;
+    int difference;
+    bool lit;
+  } cases[] = {{1001, -1, false}, {1000, 0, true}, {999, 1, true}};
+  choose(IrChoice::Before);
+  stepped.proxCount = 1000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.difference);
+    stepped.irCounts = {c.ir};
+    MeasureProxIr(p, form);
+    ASSERT_EQ(p.measure.ProxValue, 1000);
+    ASSERT_EQ(p.measure.IrValue, c.ir);
+    EXPECT_EQ(p.measure.ProxMinusIr, c.difference);
+    EXPECT_EQ(box(6), PlainText(c.difference));
+    EXPECT_EQ(lamp(0), p.colours.ClrOk);
+    EXPECT_EQ(lamp(2), c.lit ? p.colours.ClrOk : p.colours.ClrOff);
+  }
 }
 
 }  // namespace

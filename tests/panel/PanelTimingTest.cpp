@@ -73,20 +73,19 @@ TEST_F(PanelTimingTest, CsvOfCounts) {
   }
 }
 
-// "Prox-IR External Calculated": the value and the raw field are the difference.
+// "Prox-IR External Calculated": the value and the raw field are the difference. The
+// constant scene gives proximity 332 and infrared 614 counts at 12 bits, so -282.
 TEST_F(PanelTimingTest, CsvOfProxMinusIr) {
   ui().setChecked(QStringLiteral("OptMeasure_4"), true);
   panel().OptMeasure_Click(4);
   collect(3);
-  const QList<QByteArray> lines = exportCsv().split('\n');
-  ASSERT_EQ(lines.size(), 5);
-  for (int i = 1; i <= 3; ++i) {
-    const QList<QByteArray> fields = lines[i].split(',');
-    ASSERT_EQ(fields.size(), 5);
-    EXPECT_EQ(fields[2], fields[3]);
-    EXPECT_EQ(fields[3], QByteArray::number(p().measure.Samples[static_cast<std::size_t>(i - 1)], 'g', 15));
-    EXPECT_EQ(fields[4], QByteArray("Prox-IR\r"));
-  }
+  EXPECT_EQ(p().measure.ProxValue, 332);
+  EXPECT_EQ(p().measure.IrValue, 614);
+  EXPECT_EQ(exportCsv().toStdString(),
+            QByteArray("index,time_ms,raw_count,value,unit\r\n"
+                       "0,66.000,-282,-282,Prox-IR\r\n"
+                       "1,132.000,-282,-282,Prox-IR\r\n"
+                       "2,198.000,-282,-282,Prox-IR\r\n").toStdString());
 }
 
 TEST_F(PanelTimingTest, CsvOfAFullBufferEndsWithTheNewestSample) {
