@@ -36,6 +36,8 @@ frmSimBoard::frmSimBoard(sim::SimBoardControl& control, QWidget* parent)
   showBoardSettings();
   refreshChip();
   connectHandlers();
+  refresh_.setParent(this);
+  refresh_.setObjectName(QStringLiteral("tmrRefresh"));
   refresh_.setInterval(kRefreshMs);
   connect(&refresh_, &QTimer::timeout, this, &frmSimBoard::refreshChip);
 }

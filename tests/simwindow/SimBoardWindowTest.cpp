@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QMenuBar>
 #include <QSlider>
+#include <QTimer>
 
 #include "shell/frmStartup.h"
 #include "shell/CommandLine.h"
@@ -114,6 +115,84 @@ TEST_F(SimBoardWindowTest, MovingTheLightMovesTheReadingAndTheOtherBox) {
   EXPECT_DOUBLE_EQ(find<QDoubleSpinBox>("txtIr")->value(), 0.4);
   EXPECT_DOUBLE_EQ(rig.control.scene().proximity, 0.9);
   EXPECT_EQ(find<QSlider>("sldProx")->value(), 900);
+}
+
+// The infrared box and the proximity slider: each moves the board and its partner.
+TEST_F(SimBoardWindowTest, InfraredBoxAndProximitySliderMoveTheBoardAndTheOtherControl) {
+  find<QDoubleSpinBox>("txtIr")->setValue(0.625);
+  EXPECT_DOUBLE_EQ(rig.control.scene().infrared, 0.625);
+  EXPECT_EQ(find<QSlider>("sldIr")->value(), 625);
+  find<QSlider>("sldProx")->setValue(120);
+  EXPECT_DOUBLE_EQ(rig.control.scene().proximity, 0.12);
+  EXPECT_DOUBLE_EQ(find<QDoubleSpinBox>("txtProx")->value(), 0.12);
+  // Neither moved the other level.
+  EXPECT_DOUBLE_EQ(rig.control.scene().infrared, 0.625);
+  EXPECT_EQ(find<QSlider>("sldIr")->value(), 625);
+}
+
+// Noise and slow variation are two boxes over the scene's one "vary": either keeps it on.
+// The noise amount is a percentage of each level.
+TEST_F(SimBoardWindowTest, NoiseAndSlowVariationBoxesSetTheScene) {
+  ASSERT_FALSE(rig.control.scene().vary);
+  find<QDoubleSpinBox>("txtNoise")->setValue(4.5);
+  EXPECT_FALSE(sim::NoiseOn(rig.control.scene()));  // an amount alone turns nothing on
+  click("chkNoise");
+  sim::SimScene s = rig.control.scene();
+  EXPECT_TRUE(s.vary && s.noise);
+  EXPECT_FALSE(s.drift);
+  EXPECT_DOUBLE_EQ(s.noiseAmount, 0.045);
+  find<QDoubleSpinBox>("txtNoise")->setValue(10);
+  EXPECT_DOUBLE_EQ(rig.control.scene().noiseAmount, 0.10);
+
+  click("chkVary");
+  s = rig.control.scene();
+  EXPECT_TRUE(s.vary && s.noise && s.drift);
+  click("chkNoise");
+  s = rig.control.scene();
+  EXPECT_TRUE(s.vary && s.drift);
+  EXPECT_FALSE(s.noise);
+  click("chkVary");
+  EXPECT_FALSE(rig.control.scene().vary);
+  EXPECT_FALSE(sim::SlowVariationOn(rig.control.scene()));
+}
+
+// The chip's state is refreshed while the window is shown, and not while it is hidden.
+TEST_F(SimBoardWindowTest, RefreshingRunsOnlyWhileTheWindowIsShown) {
+  auto* timer = window.findChild<QTimer*>(QStringLiteral("tmrRefresh"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->isActive());
+  rig.startAlsContinuous();
+  rig.waitOneConversion();
+  window.show();
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), frmSimBoard::kRefreshMs);
+  EXPECT_EQ(text("lblRegHex_0"), QStringLiteral("A0"));  // refreshed as it appears
+  window.hide();
+  EXPECT_FALSE(timer->isActive());
+  window.show();
+  EXPECT_TRUE(timer->isActive());
+  window.close();
+  EXPECT_FALSE(timer->isActive());
+}
+
+// A board that already has its faults when the window opens shows them ticked, down to
+// a short reply of no bytes at all.
+TEST(SimBoardWindowFaultsTest, FaultsSetBeforeTheWindowOpensAreShownTicked) {
+  FakeClock clock;
+  sim::SimBoard board(clock);
+  sim::SimulatedUsbLibrary usb(clock, board);
+  usb.faults().shortReplyBytes = 0;
+  usb.faults().withholdReplies = true;
+  board.setChipPresent(false);
+  sim::SimBoardControl control(board, usb);
+  frmSimBoard window(control);
+  EXPECT_TRUE(window.ui().isChecked("chkShort"));
+  EXPECT_DOUBLE_EQ(window.ui().find<QDoubleSpinBox>("txtShort")->value(), 0);
+  EXPECT_TRUE(window.ui().isChecked("chkWithhold"));
+  EXPECT_TRUE(window.ui().isChecked("chkNoAnswer"));
+  EXPECT_FALSE(window.ui().isChecked("chkSlow"));
+  // Showing them changes none.
+  EXPECT_EQ(usb.currentFaults().shortReplyBytes, 0);
 }
 
 TEST_F(SimBoardWindowTest, UnplugTurnsThePanelsLampsAndPlugInBringsItBack) {
