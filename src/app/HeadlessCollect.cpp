@@ -90,6 +90,10 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   const QString out = Option(parser, "out");
   const bool append = parser.isSet(QStringLiteral("append"));
   if (append && out.isEmpty()) return UsageError(QStringLiteral("--append needs --out FILE."));
+  // A path that cannot take the block is found before the board is touched.
+  if (!out.isEmpty())
+    if (const TextWriteResult target = CheckWritableTarget(out, append); !target.ok)
+      return UsageError(QStringLiteral("Cannot write ") + target.error);
   int status = 0;
   const auto address = DeviceAddressOption(parser, &status);
   if (!address) return status;

@@ -50,6 +50,10 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
   const QString csv = parser.value(QStringLiteral("csv"));
   const bool append = parser.isSet(QStringLiteral("append"));
   if (append && csv.isEmpty()) return UsageError(QStringLiteral("--append needs --csv FILE."));
+  // A path that cannot take the CSV is found before the board is touched.
+  if (!csv.isEmpty())
+    if (const TextWriteResult target = CheckWritableTarget(csv, append); !target.ok)
+      return UsageError(QStringLiteral("Cannot write ") + target.error);
   int status = 0;
   const auto address = DeviceAddressOption(parser, &status);
   if (!address) return status;
@@ -95,7 +99,7 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
 
   if (!csv.isEmpty()) {
     const TextWriteResult written = engine.cmdStartRec(csv, append);
-    if (!written.ok) return UsageError(QStringLiteral("Cannot write \"%1\": %2").arg(csv, written.error));
+    if (!written.ok) return UsageError(QStringLiteral("Cannot write ") + written.error);
   }
   if (Interrupted()) return exitcode::Interrupted;
   return totals.failed > 0 ? exitcode::ReadFailed : exitcode::Ok;

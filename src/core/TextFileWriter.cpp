@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <climits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -208,46 +209,75 @@ QString SaveFileFailure(const QString& path, const QSaveFile& file, int code) {
   return code != 0 ? PathError(path, code) : FallbackText(path);
 }
 
-// Replaces a regular file (or creates one) through a temporary file renamed over it,
-// so that a failure leaves the old file whole. The rename happens only once every
-// byte has been written and synced and the temporary file holds exactly what was
-// written. A writable file in a folder that takes no new file is written in place
+// One replace on its way: a regular file (or a new one) written through a temporary
+// file that is renamed over it only once every byte has been written and synced and
+// the temporary file holds exactly what was written, so that a failure leaves the old
+// file whole. A writable file in a folder that takes no new file is written in place
 // instead; then a failure leaves the lines written, and the old content is lost.
-TextWriteResult Replace(const QString& path, const std::function<bool(QIODevice&)>& produce) {
-  if (TextWriteResult check = CheckWritableTarget(path, false); !check.ok) return check;
-  const QByteArray target = FollowLinks(QFile::encodeName(path), [](const struct stat&, const QByteArray&) { return true; });
-  struct stat st {};
-  const bool inPlace =
-      ::stat(target.constData(), &st) == 0 && ::faccessat(AT_FDCWD, FolderOf(target).constData(), W_OK | X_OK, AT_EACCESS) != 0;
-  const auto failed = [&](QString reason) {
+// Devices and FIFOs are written in place at once (`file` stays empty).
+struct PendingReplace {
+  QString path;
+  QByteArray target;  // the file a link at `path` leads to
+  bool inPlace = false;
+  qint64 written = 0;
+  std::unique_ptr<QSaveFile> file;
+
+  TextWriteResult failed(QString reason) const {
     if (inPlace)
       reason += QStringLiteral(" (the folder takes no new file, so the file was written in place: its old content is lost)");
-    return TextWriteResult{false, reason};
-  };
+    return {false, reason};
+  }
 
-  QSaveFile file(path);
-  file.setDirectWriteFallback(inPlace);
-  errno = 0;
-  if (!file.open(QIODevice::WriteOnly)) return {false, SaveFileFailure(path, file, errno)};
-  // The bytes go to the file's descriptor directly; the save file keeps the temporary
-  // file, its permissions and the rename.
-  qint64 written = 0;
-  QString error = Produce(path, static_cast<int>(file.handle()), produce, &written);
-  if (error.isEmpty()) {
-    struct stat now {};
-    if (::fstat(static_cast<int>(file.handle()), &now) != 0 || now.st_size != written) error = PathError(path, EIO);
+  void discard() {
+    if (!file) return;
+    file->cancelWriting();
+    file->commit();  // with writing cancelled this only discards the temporary file
+    file.reset();
   }
-  if (!error.isEmpty()) {
-    file.cancelWriting();
-    file.commit();  // with writing cancelled this only discards the temporary file
-    return failed(error);
+
+  // Everything up to the rename.
+  TextWriteResult write(const std::function<bool(QIODevice&)>& produce) {
+    if (path.isEmpty()) return {false, QStringLiteral("No file name given")};
+    if (TextWriteResult check = CheckWritableTarget(path, false); !check.ok) return check;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+      return WriteInPlace(path, 0, produce);  // nothing to truncate or replace
+    target = FollowLinks(QFile::encodeName(path), [](const struct stat&, const QByteArray&) { return true; });
+    inPlace = ::stat(target.constData(), &st) == 0 &&
+              ::faccessat(AT_FDCWD, FolderOf(target).constData(), W_OK | X_OK, AT_EACCESS) != 0;
+    file = std::make_unique<QSaveFile>(path);
+    file->setDirectWriteFallback(inPlace);
+    errno = 0;
+    if (!file->open(QIODevice::WriteOnly)) {
+      const TextWriteResult result{false, SaveFileFailure(path, *file, errno)};
+      file.reset();
+      return result;
+    }
+    // The bytes go to the file's descriptor directly; the save file keeps the
+    // temporary file, its permissions and the rename.
+    const int fd = static_cast<int>(file->handle());
+    QString error = Produce(path, fd, produce, &written);
+    if (error.isEmpty() && (::fstat(fd, &st) != 0 || st.st_size != written)) error = PathError(path, EIO);
+    if (!error.isEmpty()) {
+      discard();
+      return failed(error);
+    }
+    return {true, {}};
   }
-  errno = 0;
-  if (!file.commit()) return failed(SaveFileFailure(path, file, errno));
-  // Judged by what arrived, not by the commit's word alone.
-  if (::stat(target.constData(), &st) != 0 || st.st_size != written) return failed(PathError(path, EIO));
-  return {true, {}};
-}
+
+  // The rename, judged by what arrived rather than by the commit's word alone.
+  TextWriteResult commit() {
+    if (!file) return {true, {}};
+    errno = 0;
+    const bool committed = file->commit();
+    const int code = errno;
+    const std::unique_ptr<QSaveFile> done = std::move(file);
+    if (!committed) return failed(SaveFileFailure(path, *done, code));
+    struct stat st {};
+    if (::stat(target.constData(), &st) != 0 || st.st_size != written) return failed(PathError(path, EIO));
+    return {true, {}};
+  }
+};
 
 }  // namespace
 
@@ -255,13 +285,32 @@ TextWriteResult WriteTextFile(const QString& path, bool append,
                               const std::function<bool(QIODevice&)>& produce) {
   if (path.isEmpty()) return {false, QStringLiteral("No file name given")};
   if (auto refusal = SharedFolderLinkRefusal(path)) return {false, *refusal};
-  if (append) return WriteInPlace(path, O_APPEND | O_CREAT, produce);
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) return {false, PathError(path, EISDIR)};
-    return WriteInPlace(path, 0, produce);  // a device or FIFO: nothing to truncate or replace
+  if (append) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) return {false, PathError(path, EISDIR)};
+    return WriteInPlace(path, O_APPEND | O_CREAT, produce);
   }
-  return Replace(path, produce);
+  return ReplaceFiles({{path, produce}});
+}
+
+TextWriteResult ReplaceFiles(const std::vector<FileOutput>& outputs) {
+  std::vector<PendingReplace> pending(outputs.size());
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    pending[i].path = outputs[i].path;
+    if (TextWriteResult result = pending[i].write(outputs[i].produce); !result.ok) {
+      for (std::size_t k = 0; k < i; ++k) pending[k].discard();
+      return result;
+    }
+  }
+  TextWriteResult result{true, {}};
+  for (PendingReplace& p : pending) {
+    if (!result.ok) {
+      p.discard();
+      continue;
+    }
+    result = p.commit();
+  }
+  return result;
 }
 
 TextWriteResult CheckWritableTarget(const QString& path, bool /*append*/) {

@@ -19,6 +19,7 @@
 #include <QIODevice>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace corvane {
 
@@ -35,6 +36,17 @@ TextWriteResult WriteTextFile(const QString& path, bool append,
 // Checks without waiting or changing anything that `path` can be written (append or replace):
 // an existing target is opened for writing non-blocking, a new file's folder is checked.
 TextWriteResult CheckWritableTarget(const QString& path, bool append);
+
+// One file of a ReplaceFiles: its path and what goes into it.
+struct FileOutput {
+  QString path;
+  std::function<bool(QIODevice&)> produce;
+};
+
+// Replaces several files as one: every file is written, synced and counted before any
+// is renamed into place, so a failure while writing (a full disk) leaves every old
+// file whole. The first failure is reported.
+TextWriteResult ReplaceFiles(const std::vector<FileOutput>& outputs);
 
 // Writes `line` (encoded as UTF-8; the program's own lines are ASCII) and CR LF.
 // False when the device refused the bytes.

@@ -1,8 +1,11 @@
 #include "measure/ChartPicture.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
+
+#include "core/TextFileWriter.h"
 
 namespace corvane {
 
@@ -26,11 +29,19 @@ QString DoubleSizePath(const QString& path) {
 }
 
 QString SaveChartPictures(const GraphState& g, QPoint graphAt, const QColor& background, const QString& path) {
+  // Both pictures are made first, then written as one: a failure leaves both old ones.
+  std::vector<FileOutput> outputs;
   for (const int scale : {1, 2}) {
-    QImageWriter writer(scale == 1 ? path : DoubleSizePath(path), "png");
-    if (!writer.write(ChartPicture(g, graphAt, background, scale))) return writer.errorString();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter encoder(&buffer, "png");
+    if (!encoder.write(ChartPicture(g, graphAt, background, scale))) return encoder.errorString();
+    outputs.push_back({scale == 1 ? path : DoubleSizePath(path),
+                       [png](QIODevice& out) { return out.write(png) == png.size(); }});
   }
-  return {};
+  const TextWriteResult result = ReplaceFiles(outputs);
+  return result.ok ? QString() : result.error;
 }
 
 }  // namespace corvane

@@ -1,8 +1,12 @@
 #include "measure/Recording.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "boardlink/TextRules.h"
 
@@ -32,12 +36,37 @@ TextWriteResult WriteRecording(const QString& path, bool append, const QStringLi
   });
 }
 
+namespace {
+
+// Folders a package installs into: never a place for the user's data, even when the
+// program runs as root and could write there.
+bool IsSystemFolder(const QString& folder) {
+  static const QStringList roots = {QStringLiteral("/usr"), QStringLiteral("/bin"), QStringLiteral("/sbin"),
+                                    QStringLiteral("/lib"), QStringLiteral("/opt")};
+  for (const QString& path : {QDir::cleanPath(folder), QFileInfo(folder).canonicalFilePath()}) {
+    for (const QString& root : roots)
+      if (path == root || path.startsWith(root + QLatin1Char('/'))) return true;
+  }
+  return false;
+}
+
+bool IsWritableFolder(const QString& folder) {
+  return !folder.isEmpty() && QFileInfo(folder).isDir() &&
+         ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
+QString RecordingFolder(const QString& programFolder, const QString& documentsFolder, const QString& homeFolder) {
+  if (IsWritableFolder(programFolder) && !IsSystemFolder(programFolder)) return programFolder;
+  if (!documentsFolder.isEmpty() && QFileInfo(documentsFolder).isDir()) return documentsFolder;
+  return homeFolder;
+}
+
 QString DefaultRecordingPath(const QString& programFolder) {
-  const QFileInfo folder(programFolder);
-  if (!programFolder.isEmpty() && folder.isDir() && folder.isWritable()) return programFolder + QStringLiteral("/Data.txt");
-  QString base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (base.isEmpty()) base = QDir::homePath();
-  return base + QStringLiteral("/Data.txt");
+  return RecordingFolder(programFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                         QDir::homePath()) +
+         QStringLiteral("/Data.txt");
 }
 
 }  // namespace corvane

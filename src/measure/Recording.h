@@ -26,8 +26,12 @@ QStringList RecordingBlock(const MeasureState& m, const RecordingHeader& header)
 // Writes the block, replacing the file or appending to it (a missing file is created).
 TextWriteResult WriteRecording(const QString& path, bool append, const QStringList& block);
 
-// The measurement file's default: the program's folder when it is writable, otherwise
-// the user's documents folder (else the home folder), with "/Data.txt".
+// The folder the measurement file is proposed in: the program's folder when the user
+// can write it and it is not a system folder (under /usr, /bin, /sbin, /lib or /opt,
+// where a package installs it); else the documents folder when it exists; else home.
+QString RecordingFolder(const QString& programFolder, const QString& documentsFolder, const QString& homeFolder);
+
+// The measurement file's default: RecordingFolder for the user's own folders, with "/Data.txt".
 QString DefaultRecordingPath(const QString& programFolder);
 
 }  // namespace corvane

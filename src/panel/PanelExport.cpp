@@ -51,16 +51,27 @@ void frmLXQ6540::mnuSaveChartPng_Click() {
   QWidget* graph = surface_.widget(QStringLiteral("Picture1"));
   const QColor background = labels ? labels->palette().color(labels->backgroundRole()) : QColor(240, 240, 240);
   const QString error = SaveChartPictures(p_.graph, graph ? graph->pos() : QPoint(52, 20), background, path);
-  if (!error.isEmpty()) p_.env.dialogs->message(error);
+  if (!error.isEmpty())
+    p_.env.dialogs->message(error);
+  else
+    surface_.setText(QStringLiteral("Label18"), QStringLiteral("Chart saved to %1 and %2").arg(path, DoubleSizePath(path)));
 }
 
 void frmLXQ6540::mnuExportSamplesCsv_Click() {
+  const int kept = KeptSamples(p_.measure.timing);
+  if (kept == 0) {
+    if (p_.env.dialogs) p_.env.dialogs->message(QStringLiteral("There are no samples to export: collect first."));
+    return;
+  }
   const QString path = AskExportPath(p_.env.dialogs, QStringLiteral("Export Samples as CSV"),
                                      QStringLiteral("samples.csv"), QStringLiteral("CSV Files (*.csv)|*.csv"),
                                      QStringLiteral("*.csv"));
   if (path.isEmpty()) return;
   const TextWriteResult result = WriteSamplesCsv(path, p_.measure);
-  if (!result.ok) p_.env.dialogs->message(result.error);
+  if (!result.ok)
+    p_.env.dialogs->message(result.error);
+  else
+    surface_.setText(QStringLiteral("Label18"), QStringLiteral("%1 samples exported to %2").arg(kept).arg(path));
 }
 
 // A modeless window, kept and refreshed when asked for again.

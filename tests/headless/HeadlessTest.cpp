@@ -97,7 +97,7 @@ TEST_F(Headless, ScriptStatusesAndErrors) {
       {{"script", script(kReadBack), "--simulate", "--loops", "0"}, 2, "", "--loops"},
       {{"script", script(kReadBack), "--simulate", "--append"}, 2, "", "--append needs --csv"},
       {{"script", script(kReadBack), "--simulate", "--address", "FF"}, 2, "", "--address"},
-      {{"script", script(kReadBack), "--simulate", "--csv", "/dev/full"}, 2, "", "Cannot write \"/dev/full\""},
+      {{"script", script(kReadBack), "--simulate", "--csv", "/dev/full"}, 2, "", "Cannot write /dev/full: No space left on device"},
       {{"script", script(kReadBack), "--simulate", "--loops", "2", "--csv", csv, "--append"}, 0, "pass 2  009", ""},
       {{"script", script({"04,,12", "`w", "04,,12"}), "--simulate"}, 1, "003  1 Reg: R:1  read 00  FAIL",
        "standard input is not a terminal: continuing"},

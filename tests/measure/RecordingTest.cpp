@@ -143,9 +143,44 @@ TEST(RecordingPath, ProgramFolderWhenWritableElseDocumentsOrHome) {
   QTemporaryDir dir;
   EXPECT_EQ(DefaultRecordingPath(dir.path()), dir.path() + QStringLiteral("/Data.txt"));
   QString fallback = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (fallback.isEmpty()) fallback = QDir::homePath();
+  if (fallback.isEmpty() || !QFileInfo(fallback).isDir()) fallback = QDir::homePath();  // only one that exists
   for (const QString& folder : {dir.filePath(QStringLiteral("missing")), QString()})
     EXPECT_EQ(DefaultRecordingPath(folder), fallback + QStringLiteral("/Data.txt"));
+}
+
+}  // namespace
+}  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+// The proposed folder: a writable program folder that is no system folder; else the
+// documents folder when it exists; else home.
+TEST(RecordingPath, SystemAndUnwritableProgramFoldersGiveWayToDocumentsThenHome) {
+  QTemporaryDir dir;
+  const QString program = dir.filePath("program");
+  const QString documents = dir.filePath("Documents");
+  const QString home = dir.filePath("home");
+  ASSERT_TRUE(QDir().mkdir(program));
+  ASSERT_TRUE(QDir().mkdir(documents));
+  const QString linkToUsrBin = dir.filePath("bin-link");
+  ASSERT_TRUE(QFile::link(QStringLiteral("/usr/bin"), linkToUsrBin));
+  struct Case {
+    QString folder;
+    QString chosen;
+  };
+  const Case cases[] = {
+      {program, program},
+      {QStringLiteral("/usr/bin"), documents},      // writable for root, still a system folder
+      {QStringLiteral("/opt"), documents},
+      {linkToUsrBin, documents},                    // a link into one is one
+      {QStringLiteral("/proc/sys/kernel"), documents},  // not writable, even for root
+      {dir.filePath("missing"), documents},
+      {QString(), documents},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RecordingFolder(c.folder, documents, home), c.chosen) << c.folder.toStdString();
+  EXPECT_EQ(RecordingFolder(QStringLiteral("/usr/bin"), dir.filePath("no-documents"), home), home);
+  EXPECT_EQ(RecordingFolder(QStringLiteral("/usr/bin"), QString(), home), home);
 }
 
 }  // namespace

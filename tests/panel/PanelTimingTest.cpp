@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -100,13 +102,29 @@ TEST_F(PanelTimingTest, CsvOfAFullBufferEndsWithTheNewestSample) {
 }
 
 TEST_F(PanelTimingTest, CsvCancelWritesNothingAndAFailureShowsTheReason) {
+  // Nothing collected: said so, no path asked, nothing written.
+  action("mnuExportSamplesCsv")->trigger();
+  EXPECT_EQ(sim().dialogs.messages, QStringList{"There are no samples to export: collect first."});
+  EXPECT_TRUE(sim().dialogs.fileRequests.empty());
+  sim().dialogs.messages.clear();
+
+  collect(3);
   action("mnuExportSamplesCsv")->trigger();  // cancelled
   EXPECT_TRUE(sim().dialogs.messages.isEmpty());
   QTemporaryDir dir;
-  sim().dialogs.paths.push_back(dir.filePath(QStringLiteral("missing/samples.csv")));
+  const QString missing = dir.filePath(QStringLiteral("missing/samples.csv"));
+  sim().dialogs.paths.push_back(missing);
   action("mnuExportSamplesCsv")->trigger();
-  ASSERT_EQ(sim().dialogs.messages.size(), 1);
-  EXPECT_FALSE(sim().dialogs.messages[0].isEmpty());
+  EXPECT_EQ(sim().dialogs.messages, QStringList{missing + ": No such file or directory"});
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
+
+  // A successful export says where it wrote.
+  const QString path = dir.filePath(QStringLiteral("samples.csv"));
+  sim().dialogs.paths.push_back(path);
+  action("mnuExportSamplesCsv")->trigger();
+  EXPECT_EQ(sim().dialogs.messages.size(), 1);
+  EXPECT_EQ(ui().text(QStringLiteral("Label18")), QStringLiteral("3 samples exported to ") + path);
+  EXPECT_TRUE(QFileInfo(path).isFile());
 }
 
 TEST_F(PanelTimingTest, TimingReportShowsTheFiguresAndTheHistogram) {
