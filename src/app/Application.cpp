@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/PanelWiring.h"
+#include "app/StandardOutput.h"
 #include "app/Subcommands.h"
 #include "boardlink/Link.h"
 #include "boardlink/UsbTrace.h"
@@ -143,6 +144,9 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
+  // A reader that goes away (a pipe to "head", a FIFO trace) shows as a failed write
+  // where the program writes, never as the end of the program.
+  stdoutput::IgnoreBrokenPipeSignal();
   QCoreApplication::setApplicationName(QStringLiteral("corvane-als"));
   QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
 
@@ -154,8 +158,8 @@ int RunApplication(int argc, char** argv) {
     case LaunchRequest::Outcome::ShowHelp:
     case LaunchRequest::Outcome::ShowVersion:
     case LaunchRequest::Outcome::ShowUdevRule:
-      print(stdout, request.text);
-      return 0;
+      stdoutput::Text(request.text.endsWith(QLatin1Char('\n')) ? request.text : request.text + QLatin1Char('\n'));
+      return stdoutput::Finish(0);
     case LaunchRequest::Outcome::Error:
       print(stderr, request.text);
       print(stderr, QStringLiteral("Run \"%1 --help\" for the options.").arg(QCoreApplication::applicationName()));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "app/StandardOutput.h"
 #include "boardlink/Link.h"
 #include "boardlink/TextRules.h"
 #include "boardlink/UsbTrace.h"
@@ -38,6 +39,10 @@ void CatchInterrupt() {
 bool Interrupted() { return interruptSeen.load(); }
 
 void PrintLine(std::FILE* stream, const QString& text) {
+  if (stream == stdout) {
+    stdoutput::Line(text);
+    return;
+  }
   const QByteArray bytes = text.toLocal8Bit() + '\n';
   std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
   std::fflush(stream);
@@ -70,7 +75,7 @@ MessageResult TerminalDialogs::message(const QString& text, MessageButtons butto
 
 void TerminalPump::letEventsRun() {
   QCoreApplication::processEvents();
-  if (Interrupted()) p_.script.AbortRequest = true;
+  if (Interrupted() || stdoutput::Failed()) p_.script.AbortRequest = true;
   if (onEvents) onEvents();
 }
 

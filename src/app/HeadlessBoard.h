@@ -33,7 +33,9 @@ constexpr int Ok = 0;
 constexpr int ReadFailed = 1;
 constexpr int Usage = kUsageExitCode;  // also a file that cannot be read or written
 constexpr int NoBoard = 3;
+constexpr int EndedAtPause = 4;   // a key-press pause was answered "q" or met the end of input
 constexpr int Interrupted = 130;  // Ctrl-C ended the run early
+constexpr int OutputBroken = 141; // standard output's reader went away (as a SIGPIPE death shows)
 }  // namespace exitcode
 
 // Messages go to standard error. The OK / Cancel pause asks on a terminal (Enter
@@ -45,8 +47,9 @@ class TerminalDialogs : public DialogService {
   void beep() override {}
 };
 
-// Lets Qt's events run; a Ctrl-C since the start asks the running pass to stop. A
-// subcommand may act at these points as a user would (press "Stop").
+// Lets Qt's events run; a Ctrl-C since the start, or standard output failing, asks
+// the running pass to stop. A subcommand may act at these points as a user would
+// (press "Stop").
 class TerminalPump : public EventPump {
  public:
   explicit TerminalPump(Program& program) : p_(program) {}
@@ -61,6 +64,8 @@ class TerminalPump : public EventPump {
 void CatchInterrupt();
 bool Interrupted();
 
+// One line on standard error; on standard output through the checked writer
+// (StandardOutput.h).
 void PrintLine(std::FILE* stream, const QString& text);
 
 // The device address of --address: one or two hexadecimal digits below FF.

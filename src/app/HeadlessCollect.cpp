@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/HeadlessBoard.h"
+#include "app/StandardOutput.h"
 #include "app/Subcommands.h"
 #include "boardlink/TextRules.h"
 #include "measure/Recording.h"
@@ -167,11 +168,9 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     header.reg1 = panel.ui().text(QStringLiteral("txtRegHex_1"));
     header.interval = panel.ui().text(QStringLiteral("txtInterval"));
     header.when = QDateTime::currentDateTime();
-    QFile stdoutFile;
-    if (!stdoutFile.open(stdout, QIODevice::WriteOnly)) return exitcode::Usage;
     for (const QString& line : RecordingBlock(p.measure, header))
-      if (!WriteLine(stdoutFile, line)) return exitcode::Usage;
-    return exitcode::Ok;
+      if (!stdoutput::Text(line + QStringLiteral("\r\n"))) break;
+    return stdoutput::Finish(exitcode::Ok);
   }
   panel.ui().setText(QStringLiteral("txtFilePath"), out);
   panel.ui().setChecked(QStringLiteral("chkAppend"), append);
@@ -182,8 +181,8 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     PrintLine(stderr, QStringLiteral("Cannot write \"%1\".").arg(out));
     return exitcode::Usage;
   }
-  PrintLine(stdout, QStringLiteral("%1 samples written to %2").arg(samples).arg(out));
-  return exitcode::Ok;
+  stdoutput::Line(QStringLiteral("%1 samples written to %2").arg(samples).arg(out));
+  return stdoutput::Finish(exitcode::Ok);
 }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/HeadlessBoard.h"
+#include "app/StandardOutput.h"
 #include "app/Subcommands.h"
 #include "boardlink/RegisterMap.h"
 #include "boardlink/TextRules.h"
@@ -73,10 +74,10 @@ int RunRegistersSubcommand(const LaunchRequest& request, const QCommandLineParse
     const std::uint8_t value = p.tx.RegReadShadow[static_cast<std::size_t>(reg)];
     QString line = QStringLiteral("R%1 %2  ").arg(reg).arg(QString::fromLatin1(regmap::kRegisterHeaders[static_cast<std::size_t>(reg)]), -5);
     line += ok ? Hex2(value) + QStringLiteral("  ") + FieldsText(reg, value) : QStringLiteral("--  read failed");
-    PrintLine(stdout, line);
     failed = failed || !ok;
+    if (!stdoutput::Line(line)) break;  // a reader gone ends the run as Ctrl-C would
   }
-  return failed ? exitcode::ReadFailed : exitcode::Ok;
+  return stdoutput::Finish(failed ? exitcode::ReadFailed : exitcode::Ok);
 }
 
 }  // namespace corvane

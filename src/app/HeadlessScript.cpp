@@ -1,9 +1,9 @@
 // `corvane-als script FILE`: the script engine of the script form, run from the
 // terminal: one line per row run, a summary, the CSV export when asked.
 #include <QCoreApplication>
-#include <QFile>
 
 #include "app/HeadlessBoard.h"
+#include "app/StandardOutput.h"
 #include "app/Subcommands.h"
 #include "script/ScriptEngine.h"
 
@@ -13,10 +13,23 @@ namespace {
 
 using script::RowOutcome;
 
-struct ReadTotals {
-  int passed = 0, failed = 0, decoded = 0;
+struct RunTotals {
+  int passed = 0, failed = 0, decoded = 0, singleX = 0;
+  int transfersFailed = 0;  // rows whose write or read did not go through
+  bool endedAtPause = false;
 };
 
+// "register 05: expected 35, got 34"
+QString CompareText(const script::ScriptTable& table, const RowOutcome& outcome) {
+  const QString reg = table.cell(outcome.row, script::ColRegAdr);
+  return (reg.isEmpty() ? QStringLiteral("device ") + table.cell(outcome.row, script::ColI2cAdr)
+                        : QStringLiteral("register ") + reg) +
+         QStringLiteral(": expected ") + outcome.expected + QStringLiteral(", got ") +
+         (outcome.actRd.isEmpty() ? QStringLiteral("nothing") : outcome.actRd);
+}
+
+// "007  1 Reg: R:1  read 34  FAIL  register 05: expected 35, got 34": a row that failed
+// says so on its own line, with what was asked and what came back.
 QString RowLine(const script::ScriptTable& table, const RowOutcome& outcome) {
   QString line = table.cell(outcome.row, script::ColLine) + QStringLiteral("  ") + outcome.operation;
   const QString actual = table.cell(outcome.row, script::ColActRd);
@@ -24,13 +37,33 @@ QString RowLine(const script::ScriptTable& table, const RowOutcome& outcome) {
     line += QStringLiteral("  read ") + (outcome.actRd.isEmpty() ? QStringLiteral("nothing") : outcome.actRd);
   else if (!actual.isEmpty())
     line += QStringLiteral("  ") + actual;  // "Delay 500", "Delay Keypress"
+  const bool transferFailed = !outcome.transferFailure.isEmpty();
   switch (outcome.verdict) {
-    case RowOutcome::Verdict::Pass: line += QStringLiteral("  pass"); break;
-    case RowOutcome::Verdict::Fail: line += QStringLiteral("  FAIL"); break;
+    case RowOutcome::Verdict::Pass:
+      if (!transferFailed) line += QStringLiteral("  pass");
+      break;
     case RowOutcome::Verdict::Decoded: line += QStringLiteral("  value ") + outcome.adDecimal.trimmed(); break;
+    case RowOutcome::Verdict::SingleX: line += QStringLiteral("  not judged (single X)"); break;
+    case RowOutcome::Verdict::Fail:
     case RowOutcome::Verdict::None: break;
   }
+  QStringList why;
+  if (transferFailed) why << outcome.transferFailure;
+  if (outcome.verdict == RowOutcome::Verdict::Fail) why << CompareText(table, outcome);
+  if (!why.isEmpty()) line += QStringLiteral("  FAIL  ") + why.join(QStringLiteral("; "));
+  if (outcome.pauseCancelled) line += QStringLiteral("  (the pass ends here)");
   return line;
+}
+
+QString Summary(const RunTotals& totals, int loops, const QString& passes, bool csv) {
+  QString summary = QStringLiteral("reads: %1 passed, %2 failed, %3 decoded").arg(totals.passed).arg(totals.failed).arg(totals.decoded);
+  if (totals.singleX > 0) summary += QStringLiteral(", %1 not judged (single X)").arg(totals.singleX);
+  if (totals.transfersFailed > 0) summary += QStringLiteral("; rows whose transfer failed: %1").arg(totals.transfersFailed);
+  if (loops > 1) {
+    summary += QStringLiteral("; passes: %1").arg(passes);
+    if (csv) summary += QStringLiteral("; the CSV holds the last pass");
+  }
+  return summary;
 }
 
 }  // namespace
@@ -57,23 +90,23 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
   int status = 0;
   const auto address = DeviceAddressOption(parser, &status);
   if (!address) return status;
-  {
-    QFile probe(file);
-    if (!probe.open(QIODevice::ReadOnly))
-      return UsageError(QStringLiteral("Cannot read the script \"%1\": %2").arg(file, probe.errorString()));
-  }
 
   HeadlessBoard board(request.options, !parser.isSet(QStringLiteral("sim-unplugged")));
-  if (const auto failed = board.start(*address)) return *failed;
-
+  // The script is read once, before the board is set up: the rows take their address
+  // from the device address the chip-type choice stores.
+  board.program().tx.I2cAddrWrite = *address;
+  board.program().tx.I2cAddrRead = static_cast<std::uint8_t>(*address + 1);
   script::ScriptEngine engine(board.program(), board.form());
   engine.FormLoad();
   board.form().setChecked(script::control::AbortOnFail, parser.isSet(QStringLiteral("abort-on-fail")));
   engine.ScriptPath = file;
   engine.ScriptFileChosen = true;
-  if (!engine.LoadScriptFile()) return UsageError(QStringLiteral("Cannot read the script \"%1\".").arg(file));
+  if (!engine.LoadScriptFile() || !engine.LoadError.isEmpty())
+    return UsageError(QStringLiteral("Cannot read the script \"%1\": %2").arg(file, engine.LoadError));
 
-  ReadTotals totals;
+  if (const auto failed = board.start(*address)) return *failed;
+
+  RunTotals totals;
   int pass = 1, lastRow = 0;
   engine.rowRun = [&](const RowOutcome& outcome) {
     if (outcome.row <= lastRow) ++pass;
@@ -81,8 +114,11 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
     if (outcome.verdict == RowOutcome::Verdict::Pass) ++totals.passed;
     if (outcome.verdict == RowOutcome::Verdict::Fail) ++totals.failed;
     if (outcome.verdict == RowOutcome::Verdict::Decoded) ++totals.decoded;
+    if (outcome.verdict == RowOutcome::Verdict::SingleX) ++totals.singleX;
+    if (!outcome.transferFailure.isEmpty()) ++totals.transfersFailed;
+    if (outcome.pauseCancelled) totals.endedAtPause = true;
     const QString prefix = loops > 1 ? QStringLiteral("pass %1  ").arg(pass) : QString();
-    PrintLine(stdout, prefix + RowLine(engine.table(), outcome));
+    stdoutput::Line(prefix + RowLine(engine.table(), outcome));
   };
 
   CatchInterrupt();
@@ -92,17 +128,20 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
     engine.cmdExecAll();
   engine.rowRun = nullptr;
 
-  QString summary = QStringLiteral("reads: %1 passed, %2 failed, %3 decoded").arg(totals.passed).arg(totals.failed).arg(totals.decoded);
-  if (loops > 1) summary += QStringLiteral("; passes: %1").arg(board.form().text(script::control::LoopCount));
-  PrintLine(stdout, summary);
+  stdoutput::Line(Summary(totals, loops, board.form().text(script::control::LoopCount), !csv.isEmpty()));
   if (Interrupted()) PrintLine(stderr, QStringLiteral("Interrupted: the run ended after row %1.").arg(lastRow));
+  if (totals.endedAtPause && !Interrupted())
+    PrintLine(stderr, QStringLiteral("The pass ended at the key-press pause of row %1.").arg(lastRow));
 
+  status = exitcode::Ok;
+  if (totals.failed > 0 || totals.transfersFailed > 0) status = exitcode::ReadFailed;
+  if (totals.endedAtPause) status = exitcode::EndedAtPause;
+  if (Interrupted()) status = exitcode::Interrupted;
   if (!csv.isEmpty()) {
     const TextWriteResult written = engine.cmdStartRec(csv, append);
-    if (!written.ok) return UsageError(QStringLiteral("Cannot write ") + written.error);
+    if (!written.ok) status = UsageError(QStringLiteral("Cannot write ") + written.error);
   }
-  if (Interrupted()) return exitcode::Interrupted;
-  return totals.failed > 0 ? exitcode::ReadFailed : exitcode::Ok;
+  return stdoutput::Finish(status);
 }
 
 }  // namespace corvane

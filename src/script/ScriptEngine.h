@@ -44,13 +44,27 @@ inline const QString Status = QStringLiteral("Label18");
 
 // What one row run came to, for a caller that reports rows as they run.
 struct RowOutcome {
-  enum class Verdict { None, Pass, Fail, Decoded };
+  // SingleX: a wildcard of one "X" that did not match, neither pass nor fail.
+  enum class Verdict { None, Pass, Fail, Decoded, SingleX };
   int row = 0;
   QString operation;
   QString actRd;
   QString adDecimal;
   Verdict verdict = Verdict::None;
+  // Where a read was judged: what was expected and what came back ("Data_Rd", "Act_Rd").
+  QString expected;
+  // A transfer of the row that failed, as what was asked and what came back ("write
+  // to register 10: expected reply status 02, got 00"); empty when all went through.
+  QString transferFailure;
+  // The row was a key-press pause and its answer was Cancel.
+  bool pauseCancelled = false;
 };
+
+// A delay row longer than two slices is slept in slices, with events let run between
+// them as between rows, so "Abort" (or Ctrl-C from the terminal) ends it within a slice.
+constexpr int kDelaySliceMs = 50;
+// The largest script the loader takes.
+constexpr qint64 kMaxScriptBytes = 16LL * 1024 * 1024;
 
 class ScriptEngine {
  public:
@@ -62,8 +76,10 @@ class ScriptEngine {
   // The engine's share of the form's load: no rows, not running, 24 empty grid rows.
   void FormLoad();
 
-  // Loads the script at ScriptPath; false when it could not be opened. The rows read
-  // before a read failure stay.
+  // Loads the script at ScriptPath ("-": standard input); false when it could not be
+  // opened, with the reason in LoadError. The rows read before a read failure stay. A
+  // FIFO without a writer and a file over kMaxScriptBytes are refused before any row
+  // changes (LoadRefused).
   bool LoadScriptFile();
   void cmdReload2();
 
@@ -93,6 +109,8 @@ class ScriptEngine {
   // when a collection run inside them clears the abort request on its way out.
   bool UnloadRequested = false;
   QString ScriptPath;   // full path held by the script dialog
+  QString LoadError;    // why the last load failed, empty after a good one
+  bool LoadRefused = false;  // the last load was refused: a FIFO nobody writes, a file too large
   int SelectedRow = 0;  // the grid's selected row, 0 for none
 
   // The view follows the selected row; a caller may hear of every row run.
@@ -108,10 +126,14 @@ class ScriptEngine {
 
   void setSelectedRow(int row);
   void runI2cStep(int row, int failsAtRowStart, RowOutcome& outcome);
-  void Write_I2C(int row, int writeTotal);
-  // The number of data bytes that came back.
-  int Read_I2C(int row);
-  void judgeRead(int row, int failsAtRowStart, bool complete, RowOutcome& outcome);
+  // What failed, empty when the write went through.
+  QString Write_I2C(int row, int writeTotal);
+  // The number of data bytes that came back; what failed in `failure`.
+  int Read_I2C(int row, QString* failure);
+  // `held`: the bytes TxBuf holds for the row's read, as hexadecimal text (what did not
+  // arrive reads as zeros).
+  void judgeRead(int row, int failsAtRowStart, bool complete, const QString& held, RowOutcome& outcome);
+  void delayRow(int ms);
   void countFail(int row, int failsAtRowStart, RowOutcome& outcome);
   void releaseLinkAfterSingleStep();
 

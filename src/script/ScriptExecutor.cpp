@@ -1,6 +1,7 @@
 // Running script rows: a single step, a pass ("Run All Steps"), a loop ("Loop Cont"),
 // the I2C write and read of a row and the judgement of what was read.
 #include <algorithm>
+#include <optional>
 
 #include "boardlink/Link.h"
 #include "boardlink/TextRules.h"
@@ -8,6 +9,7 @@
 #include "core/ControlSurface.h"
 #include "core/DialogService.h"
 #include "core/ProgramEvents.h"
+#include "core/UsbLibrary.h"
 #include "script/ScriptEngine.h"
 
 namespace corvane::script {
@@ -18,6 +20,46 @@ namespace {
 // A missing second character leaves a one-digit pair.
 std::uint8_t FieldByte(const QString& field, int i) {
   return static_cast<std::uint8_t>(HexVal(field.mid(2 * i, 2)) & 0xFF);
+}
+
+// What a row's transfer is said to address: "register 10", or "device 88" for a device
+// without internal register.
+QString TransferTarget(const ScriptTable& table, int row) {
+  return table.plan(row).RegByteCount > 0 ? QStringLiteral("register ") + table.cell(row, ColRegAdr)
+                                          : QStringLiteral("device ") + table.cell(row, ColI2cAdr);
+}
+
+// The library's status of a failed transfer in words.
+QString UsbTrouble(std::uint32_t status) {
+  switch (status) {
+    case usbstatus::Timeout: return QStringLiteral("time-out");
+    case usbstatus::NoDevice: return QStringLiteral("the board is gone");
+    case usbstatus::InvalidHandle:
+    case usbstatus::NotInitialised: return QStringLiteral("the board link is down");
+    default: return QStringLiteral("USB status 0x") + QString::number(status, 16).toUpper();
+  }
+}
+
+// "1 byte", "3 bytes".
+QString Bytes(qint64 n) { return QString::number(n) + (n == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes")); }
+
+// The reply's count byte, and a word for the count the device gives when it did not answer.
+QString StatusByteText(std::uint8_t status) {
+  return Hex2(status) + (status == 0 ? QStringLiteral(" (the device did not answer)") : QString());
+}
+
+// The wildcard value of a read: "XXXX" a word whose first byte read is the low byte,
+// "XX" a byte, each at the first "X"; nothing for a single "X" or no wildcard.
+std::optional<QString> WildcardValue(const QString& expected, const QString& bytes) {
+  const auto at = expected.indexOf(QLatin1Char('X'));
+  if (at < 0) return std::nullopt;
+  if (expected.contains(QLatin1String("XXXX"))) {
+    const int lo = HexVal(bytes.mid(at, 2));
+    const int hi = HexVal(bytes.mid(at + 2, 2));
+    return QStringLiteral("  ") + QString::number(hi * 256 + lo);
+  }
+  if (expected.contains(QLatin1String("XX"))) return QStringLiteral("  ") + QString::number(HexVal(bytes.mid(at, 2)));
+  return std::nullopt;
 }
 
 }  // namespace
@@ -88,7 +130,10 @@ void ScriptEngine::ExecuteScriptRow(int row, int /*column*/) {
                                                        QStringLiteral(" Click OK to Continue, Cancel to Abort"),
                                                    MessageButtons::OkCancel)
                          : MessageResult::Ok;
-      if (answer == MessageResult::Cancel) p_.script.AbortRequest = true;
+      if (answer == MessageResult::Cancel) {
+        p_.script.AbortRequest = true;
+        outcome.pauseCancelled = true;
+      }
       for (int k = 0; k < 2; ++k) {
         letEventsRun();
         pause(100);
@@ -97,7 +142,7 @@ void ScriptEngine::ExecuteScriptRow(int row, int /*column*/) {
     } else if (plan.RowDelay >= 1) {
       table_.setCell(row, ColActRd, QStringLiteral("Delay ") + QString::number(plan.RowDelay));
       letEventsRun();
-      pause(plan.RowDelay);
+      delayRow(plan.RowDelay);
     } else if (HexVal(address) >= 255) {
       if (p_.env.dialogs)
         p_.env.dialogs->message(QStringLiteral("Illegal I2C address Script Row ") + SignedText(row) +
@@ -128,23 +173,47 @@ void ScriptEngine::runI2cStep(int row, int failsAtRowStart, RowOutcome& outcome)
     letEventsRun(1000);
   }
   if (writeTotal == 0 && readTotal == 0) return;
-  if (writeTotal >= 1 && p_.link.UsbLinkReady) Write_I2C(row, writeTotal);
+  QStringList failures;
+  const auto notSent = [&](const char* what) {
+    failures << QString::fromLatin1(what) + TransferTarget(table_, row) + QStringLiteral(": not sent, the board link is down");
+  };
+  if (writeTotal >= 1) {
+    if (p_.link.UsbLinkReady) {
+      if (const QString failed = Write_I2C(row, writeTotal); !failed.isEmpty()) failures << failed;
+    } else {
+      notSent("write to ");
+    }
+  }
   table_.setCell(row, ColActRd, QString());
   if (readTotal >= 1) {
     // Only bytes that came back are shown and judged: no link means no transfer, and a
     // short reply is never completed from the zeros the buffer was cleared to.
-    const int arrived = p_.link.UsbLinkReady ? Read_I2C(row) : 0;
+    QString failed;
+    int arrived = 0;
+    const bool sent = p_.link.UsbLinkReady;
+    if (sent) {
+      arrived = Read_I2C(row, &failed);
+    } else {
+      notSent("read of ");
+    }
+    if (!failed.isEmpty()) failures << failed;
     const int shown = std::min(arrived, plan.ReadByteCount);
-    QString actual;
-    for (int k = 1; k <= shown; ++k) actual += Hex2(ReplyByte(p_, static_cast<std::size_t>(k)));
+    QString actual, held;
+    for (int k = 1; k <= plan.ReadByteCount; ++k) {
+      // Without a transfer nothing arrived: the buffer's bytes are another row's.
+      const QString byte = Hex2(sent ? ReplyByte(p_, static_cast<std::size_t>(k)) : std::uint8_t{0});
+      held += byte;
+      if (k <= shown) actual += byte;
+    }
     table_.setCell(row, ColActRd, actual);
     outcome.actRd = actual;
-    judgeRead(row, failsAtRowStart, arrived >= plan.ReadByteCount, outcome);
+    judgeRead(row, failsAtRowStart, arrived >= plan.ReadByteCount, held, outcome);
   }
+  outcome.transferFailure = failures.join(QStringLiteral("; "));
   letEventsRun();
 }
 
-void ScriptEngine::Write_I2C(int row, int writeTotal) {
+QString ScriptEngine::Write_I2C(int row, int writeTotal) {
   const RowPlan plan = std::as_const(table_).plan(row);
   const QString reg = table_.cell(row, ColRegAdr);
   const QString data = table_.cell(row, ColDataWr);
@@ -158,13 +227,27 @@ void ScriptEngine::Write_I2C(int row, int writeTotal) {
   for (int i = 0; i < plan.RegByteCount; ++i) buf[at++] = FieldByte(reg, i);
   for (int i = 0; i < plan.WriteByteCount; ++i) buf[at++] = FieldByte(data, i);
   UsbWritePacket(p_);
+  const bool sent = p_.tx.UsbTransferOk;
+  const auto sendStatus = static_cast<std::uint32_t>(p_.link.UsbStatus);
 
   PrepareTransfer(p_, endpoint + 128, static_cast<std::uint32_t>(std::max(0, p_.tx.GpioPacketLength) + 1));
   UsbReadPacket(p_);
-  if (ReplyByte(p_, 0) != plan.WriteByteCount + plan.RegByteCount + 1) table_.setCellBack(row, ColDataWr, kCellRed);
+  const int expected = plan.WriteByteCount + plan.RegByteCount + 1;
+  const std::uint8_t got = ReplyByte(p_, 0);
+  if (got != expected) table_.setCellBack(row, ColDataWr, kCellRed);
+
+  const QString what = QStringLiteral("write to ") + TransferTarget(table_, row);
+  if (!sent) return what + QStringLiteral(": not sent (") + UsbTrouble(sendStatus) + QLatin1Char(')');
+  if (!ReplyComplete(p_))
+    return what + QStringLiteral(": expected a reply of %1, got %2").arg(Bytes(p_.tx.TxLength)).arg(p_.tx.TxBytesDone) +
+           (p_.tx.UsbTransferOk ? QString() : QStringLiteral(" (") + UsbTrouble(static_cast<std::uint32_t>(p_.link.UsbStatus)) + QLatin1Char(')'));
+  if (got != expected)
+    return what + QStringLiteral(": expected reply status ") + Hex2(static_cast<std::uint8_t>(expected & 0xFF)) +
+           QStringLiteral(", got ") + StatusByteText(got);
+  return {};
 }
 
-int ScriptEngine::Read_I2C(int row) {
+int ScriptEngine::Read_I2C(int row, QString* failure) {
   const RowPlan plan = std::as_const(table_).plan(row);
   const QString reg = table_.cell(row, ColRegAdr);
   const auto endpoint = static_cast<std::uint32_t>(p_.tx.I2cEndpoint);
@@ -174,12 +257,28 @@ int ScriptEngine::Read_I2C(int row) {
   buf[1] = p_.tx.I2cAddrRead;
   for (int i = 0; i < plan.RegByteCount; ++i) buf[static_cast<std::size_t>(2 + i)] = FieldByte(reg, i);
   UsbWritePacket(p_);
+  const bool sent = p_.tx.UsbTransferOk;
+  const auto sendStatus = static_cast<std::uint32_t>(p_.link.UsbStatus);
 
   PrepareTransfer(p_, endpoint + 128, static_cast<std::uint32_t>(plan.ReadByteCount + 1));
   UsbReadPacket(p_);
-  if (ReplyByte(p_, 0) != plan.ReadByteCount) table_.setCellBack(row, ColDataRd, kCellRed);
+  const std::uint8_t got = ReplyByte(p_, 0);
+  if (got != plan.ReadByteCount) table_.setCellBack(row, ColDataRd, kCellRed);
   // Data bytes that arrived, after the status byte.
   const int arrived = p_.tx.UsbTransferOk ? static_cast<int>(p_.tx.TxBytesDone) - 1 : 0;
+
+  const QString what = QStringLiteral("read of ") + TransferTarget(table_, row);
+  QString failed;
+  if (!sent) {
+    failed = what + QStringLiteral(": request not sent (") + UsbTrouble(sendStatus) + QLatin1Char(')');
+  } else if (!ReplyComplete(p_)) {
+    failed = what + QStringLiteral(": expected %1 of data, got %2").arg(Bytes(plan.ReadByteCount)).arg(std::max(0, arrived));
+    if (!p_.tx.UsbTransferOk) failed += QStringLiteral(" (") + UsbTrouble(static_cast<std::uint32_t>(p_.link.UsbStatus)) + QLatin1Char(')');
+  } else if (got != plan.ReadByteCount) {
+    failed = what + QStringLiteral(": expected reply status ") + Hex2(static_cast<std::uint8_t>(plan.ReadByteCount & 0xFF)) +
+             QStringLiteral(", got ") + StatusByteText(got);
+  }
+  if (failure) *failure = failed;
   letEventsRun();
   return std::max(0, arrived);
 }
@@ -193,11 +292,18 @@ void ScriptEngine::countFail(int row, int failsAtRowStart, RowOutcome& outcome) 
   letEventsRun(2);
 }
 
-void ScriptEngine::judgeRead(int row, int failsAtRowStart, bool complete, RowOutcome& outcome) {
+void ScriptEngine::judgeRead(int row, int failsAtRowStart, bool complete, const QString& held, RowOutcome& outcome) {
   const QString expected = table_.cell(row, ColDataRd);
   const QString actual = table_.cell(row, ColActRd);
+  outcome.expected = expected;
   if (!complete) {
     countFail(row, failsAtRowStart, outcome);
+    // The row goes on with what the buffer holds: a wildcard shows that value, never
+    // the one an earlier pass left.
+    if (const auto value = WildcardValue(expected, held)) {
+      table_.setCell(row, ColAdDecimal, *value);
+      outcome.adDecimal = *value;
+    }
     return;
   }
   if (expected == actual) {
@@ -207,26 +313,36 @@ void ScriptEngine::judgeRead(int row, int failsAtRowStart, bool complete, RowOut
     letEventsRun(2);
     return;
   }
-  const auto wildcard = expected.indexOf(QLatin1Char('X'));
-  if (wildcard < 0) {
+  if (!expected.contains(QLatin1Char('X'))) {
     countFail(row, failsAtRowStart, outcome);
     return;
   }
-  // The first byte read is the low byte of a word.
-  QString decoded;
-  if (expected.contains(QLatin1String("XXXX"))) {
-    const int lo = HexVal(actual.mid(wildcard, 2));
-    const int hi = HexVal(actual.mid(wildcard + 2, 2));
-    decoded = QStringLiteral("  ") + QString::number(hi * 256 + lo);
-  } else if (expected.contains(QLatin1String("XX"))) {
-    decoded = QStringLiteral("  ") + QString::number(HexVal(actual.mid(wildcard, 2)));
-  } else {
+  const auto value = WildcardValue(expected, actual);
+  if (!value) {
+    outcome.verdict = RowOutcome::Verdict::SingleX;
     return;
   }
-  table_.setCell(row, ColAdDecimal, decoded);
-  outcome.adDecimal = decoded;
+  table_.setCell(row, ColAdDecimal, *value);
+  outcome.adDecimal = *value;
   outcome.verdict = RowOutcome::Verdict::Decoded;
   letEventsRun(2);
+}
+
+void ScriptEngine::delayRow(int ms) {
+  if (ms <= 2 * kDelaySliceMs || !p_.env.clock) {
+    pause(ms);
+    return;
+  }
+  // A request left over from an earlier pass does not cut a single step's delay short.
+  const bool leftOver = p_.script.AbortRequest && !ScriptRunning;
+  const std::int64_t end = p_.env.clock->nowMs() + ms;
+  for (;;) {
+    const std::int64_t left = end - p_.env.clock->nowMs();
+    if (left <= 0) break;
+    pause(static_cast<int>(std::min<std::int64_t>(left, kDelaySliceMs)));
+    letEventsRun();
+    if ((p_.script.AbortRequest && !leftOver) || UnloadRequested) break;
+  }
 }
 
 void ScriptEngine::cmdExecAll() {

@@ -1,6 +1,5 @@
 // Loading a script into the grid: one row per line, with its operation, byte counts,
 // delay and remarks; "Reload".
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
@@ -9,6 +8,7 @@
 #include "boardlink/TextRules.h"
 #include "core/ControlSurface.h"
 #include "core/ProgramEvents.h"
+#include "core/WholeFileReader.h"
 #include "script/ScriptEngine.h"
 
 namespace corvane::script {
@@ -23,13 +23,24 @@ QColor ButtonFace() {
                                                                       : QColor(240, 240, 240);
 }
 
-// A line as UTF-8 where it is valid UTF-8, else as 8-bit Latin-1; no line end.
-QString DecodeLine(QStringDecoder& utf8, QByteArray bytes) {
-  while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
+// A line as UTF-8 where it is valid UTF-8, else as 8-bit Latin-1.
+QString DecodeLine(QStringDecoder& utf8, QByteArrayView bytes) {
   utf8.resetState();
   QString text = utf8.decode(bytes);
   if (utf8.hasError()) text = QString::fromLatin1(bytes);
   return text;
+}
+
+// The length of the line starting at `at` and where the next one starts: CR, LF and
+// CR LF each end a line.
+std::pair<qsizetype, qsizetype> NextLine(const QByteArray& bytes, qsizetype at) {
+  const char* begin = bytes.constData() + at;
+  const char* end = bytes.constData() + bytes.size();
+  const char* p = begin;
+  while (p != end && *p != '\n' && *p != '\r') ++p;
+  const qsizetype length = p - begin;
+  if (p != end && *p++ == '\r' && p != end && *p == '\n') ++p;
+  return {length, p - bytes.constData()};
 }
 
 // Bytes of a hexadecimal field after normalisation: half its characters, halves to even.
@@ -49,8 +60,12 @@ bool ScriptEngine::LoadScriptFile() {
   for (const QString& name : {control::TotReads, control::RdPass, control::RdFails}) form_.setText(name, QStringLiteral("0"));
   ScriptReadCount = 0;
 
-  QFile file(ScriptPath);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  // One read of the whole file: a pipe gives every line that arrives.
+  const WholeFileRead read = ReadWholeFile(ScriptPath, kMaxScriptBytes);
+  LoadRefused = read.refused;
+  LoadError = read.error;
+  // A read that failed part-way keeps the lines that came before it.
+  if (read.refused || (!read.ok && read.bytes.isEmpty())) return false;
   const QString fileName = QFileInfo(ScriptPath).fileName();
   form_.setText(control::Form, QStringLiteral("Processing ") + ScriptPath);
   form_.setText(control::Form, QStringLiteral("Processing ") + fileName);
@@ -61,9 +76,9 @@ bool ScriptEngine::LoadScriptFile() {
   table_.resetRows(1);
   const QColor face = ButtonFace();
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  while (!file.atEnd()) {
-    const QByteArray bytes = file.readLine();
-    if (bytes.isEmpty() && file.error() != QFileDevice::NoError) break;  // rows so far stay
+  const QByteArray& bytes = read.bytes;
+  for (qsizetype at = 0; at < bytes.size();) {
+    const auto [length, next] = NextLine(bytes, at);
     r += 1;
     table_.setCellBack(r, ColLine, face);
     table_.setCell(r, ColOperation, QStringLiteral("NOP"));
@@ -71,10 +86,10 @@ bool ScriptEngine::LoadScriptFile() {
     if (r == 1) DefaultI2cAdr = HexText(p_.tx.I2cAddrWrite);
     table_.setCell(r, ColI2cAdr, DefaultI2cAdr);
     LinesReadCount += 1;
-    loadLine(r, DecodeLine(utf8, bytes));
+    loadLine(r, DecodeLine(utf8, QByteArrayView(bytes.constData() + at, length)));
     table_.setCell(r, ColLine, QStringLiteral("%1").arg(r, 3, 10, QLatin1Char('0')));
+    at = next;
   }
-  file.close();
   table_.setRows(r);
   ScriptRowCount = r;
 

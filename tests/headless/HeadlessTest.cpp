@@ -91,7 +91,7 @@ TEST_F(Headless, ScriptStatusesAndErrors) {
     const char* out;
     const char* err;
   } runs[] = {
-      {{"script", script(wrong), "--simulate"}, 1, "007  1 Reg: R:1  read 34  FAIL\n", ""},
+      {{"script", script(wrong), "--simulate"}, 1, "007  1 Reg: R:1  read 34  FAIL  register 05: expected 35, got 34\n", ""},
       {{"script", script(wrong), "--simulate", "--abort-on-fail"}, 1, "reads: 1 passed, 1 failed, 0 decoded", ""},
       {{"script", dir.filePath("missing.txt"), "--simulate"}, 2, "", "Cannot read the script"},
       {{"script", script(kReadBack), "--simulate", "--loops", "0"}, 2, "", "--loops"},

@@ -223,7 +223,7 @@ TEST(ScriptRun, ReadWithoutLinkOrWithShortReplyIsAFail) {
   EXPECT_TRUE(s.packets().empty());
   EXPECT_EQ(s.cell(1, ColActRd), "");
   EXPECT_EQ(s.table().cellBack(1, ColActRd), kCellRed);
-  EXPECT_EQ(s.cell(2, ColAdDecimal), "");
+  EXPECT_EQ(s.cell(2, ColAdDecimal), "  0");  // no transfer: nothing arrived
   EXPECT_EQ(s.form.text("txtRdFails"), "3");
 
   s.p().link.UsbLinkReady = true;
@@ -232,7 +232,7 @@ TEST(ScriptRun, ReadWithoutLinkOrWithShortReplyIsAFail) {
   EXPECT_EQ(s.cell(1, ColActRd), "00");
   EXPECT_EQ(s.table().cellBack(1, ColActRd), kCellGreen);
   EXPECT_EQ(s.cell(2, ColActRd), "00");
-  EXPECT_EQ(s.cell(2, ColAdDecimal), "");
+  EXPECT_EQ(s.cell(2, ColAdDecimal), "  0");
   EXPECT_EQ(s.cell(3, ColActRd), "00");
   EXPECT_EQ(s.table().cellBack(3, ColActRd), kCellRed);
   EXPECT_EQ(s.form.text("txtRdPass"), "1");

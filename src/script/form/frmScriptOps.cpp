@@ -139,11 +139,22 @@ void frmScriptOps::mnuScript_Read_Click() {
   if (path.isEmpty()) return;
   engine_.ScriptFileChosen = true;
   engine_.LoadScriptFile();
+  showLoadRefusal();
   for (int r = 0; r < engine_.table().rows(); ++r) grid_->setRowHeight(r, kRowHeightPx);
   surface_.setVisible(ctl::Reload, true);
 }
 
-void frmScriptOps::cmdReload2_Click() { engine_.cmdReload2(); }
+void frmScriptOps::cmdReload2_Click() {
+  engine_.cmdReload2();
+  showLoadRefusal();
+}
+
+void frmScriptOps::showLoadRefusal() {
+  // A file that cannot be opened leaves the grid as it was, without a word; a FIFO that
+  // nobody writes, or a file too large, is refused with its reason.
+  if (engine_.LoadRefused && p_.env.dialogs)
+    p_.env.dialogs->message(QStringLiteral("Cannot load the script \"%1\": %2").arg(engine_.ScriptPath, engine_.LoadError));
+}
 
 void frmScriptOps::cmdExecAll_Click() { engine_.cmdExecAll(); }
 

@@ -55,6 +55,8 @@ class frmScriptOps : public QMainWindow {
   void buildGrid();
   // Runs a handler that may let events run; an unload asked for meanwhile follows it.
   void runGuarded(const std::function<void()>& handler);
+  // The message for a load the engine refused (a FIFO nobody writes, a file too large).
+  void showLoadRefusal();
 
   Program& p_;
   ControlSurface* returnForm_;

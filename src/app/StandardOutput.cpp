@@ -1,0 +1,62 @@
+#include "app/StandardOutput.h"
+
+#include <QByteArray>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "app/HeadlessBoard.h"
+
+namespace corvane::stdoutput {
+
+namespace {
+
+// The errno of the first failed write, 0 while all went well.
+std::atomic<int> failure{0};
+
+bool WriteAll(const QByteArray& bytes) {
+  if (failure.load() != 0) return false;
+  const char* at = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, at, static_cast<std::size_t>(left));
+    if (n < 0 && errno == EINTR) continue;  // Ctrl-C woke the write: it still goes out
+    if (n <= 0) {
+      failure.store(n < 0 ? errno : EIO);
+      return false;
+    }
+    at += n;
+    left -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Line(const QString& text) { return WriteAll(text.toLocal8Bit() + '\n'); }
+
+bool Text(const QString& text) { return WriteAll(text.toLocal8Bit()); }
+
+bool Failed() { return failure.load() != 0; }
+
+bool Broken() { return failure.load() == EPIPE; }
+
+int Finish(int status) {
+  // Every line went out with its own write: nothing is left in a buffer here.
+  const int code = failure.load();
+  if (code == 0) return status;
+  const QByteArray line = QStringLiteral("Cannot write to standard output: %1\n")
+                              .arg(QString::fromStdString(std::generic_category().message(code)))
+                              .toLocal8Bit();
+  std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+  std::fflush(stderr);
+  return code == EPIPE ? exitcode::OutputBroken : exitcode::Usage;
+}
+
+void IgnoreBrokenPipeSignal() { std::signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace corvane::stdoutput
