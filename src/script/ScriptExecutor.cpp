@@ -238,9 +238,10 @@ QString ScriptEngine::Write_I2C(int row, int writeTotal) {
 
   const QString what = QStringLiteral("write to ") + TransferTarget(table_, row);
   if (!sent) return what + QStringLiteral(": not sent (") + UsbTrouble(sendStatus) + QLatin1Char(')');
-  if (!ReplyComplete(p_))
-    return what + QStringLiteral(": expected a reply of %1, got %2").arg(Bytes(p_.tx.TxLength)).arg(p_.tx.TxBytesDone) +
-           (p_.tx.UsbTransferOk ? QString() : QStringLiteral(" (") + UsbTrouble(static_cast<std::uint32_t>(p_.link.UsbStatus)) + QLatin1Char(')'));
+  // The status byte is all the reply carries that counts.
+  if (!p_.tx.UsbTransferOk)
+    return what + QStringLiteral(": no reply (") + UsbTrouble(static_cast<std::uint32_t>(p_.link.UsbStatus)) + QLatin1Char(')');
+  if (p_.tx.TxBytesDone < 1) return what + QStringLiteral(": an empty reply");
   if (got != expected)
     return what + QStringLiteral(": expected reply status ") + Hex2(static_cast<std::uint8_t>(expected & 0xFF)) +
            QStringLiteral(", got ") + StatusByteText(got);

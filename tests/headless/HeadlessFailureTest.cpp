@@ -1,0 +1,250 @@
+// The subcommands where their output or input fails them, run as real processes with
+// no display: standard output full or closed, a USB trace whose reader goes away,
+// scripts from pipes and FIFOs, transfers that fail, a pass ended at a key-press pause.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane::test {
+namespace {
+
+struct Ran {
+  int status = -1;  // -1: killed by a signal, or still running after the wait
+  QString out, err;
+};
+
+QProcessEnvironment NoDisplay() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  return env;
+}
+
+void Prepare(QProcess& program) {
+  program.setProcessEnvironment(NoDisplay());
+  program.setStandardInputFile(QProcess::nullDevice());
+}
+
+Ran Finish(QProcess& program, int waitMs = 30000) {
+  Ran run;
+  if (!program.waitForFinished(waitMs)) {
+    program.kill();
+    program.waitForFinished();
+    return run;
+  }
+  run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+  run.out = QString::fromLocal8Bit(program.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(program.readAllStandardError());
+  return run;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class HeadlessFailure : public ::testing::Test {
+ protected:
+  QString script(const QStringList& lines, const char* end = "\r\n") {
+    QByteArray bytes;
+    for (const QString& l : lines) bytes += l.toUtf8() + end;
+    const QString path = dir.filePath(QStringLiteral("script%1.txt").arg(++scripts));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+  QString fifo(const char* name) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    return path;
+  }
+  QTemporaryDir dir;
+  int scripts = 0;
+};
+
+const QStringList kChecks = {"`A88", "04,12", "04,,12", "06,,XXXX"};
+
+TEST_F(HeadlessFailure, StandardOutputThatCannotBeWrittenIsStatus2WithTheReason) {
+  const QString s = script(kChecks);
+  const QList<QStringList> runs = {
+      {"script", s, "--simulate"},
+      {"registers", "--simulate"},
+      {"collect", "--simulate", "--samples", "9", "--operation", "als"},
+      {"--help"},
+      {"--version"},
+      {"--udev-rule"},
+      {"script", "--help"},
+  };
+  for (const QStringList& args : runs) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    QProcess program;
+    Prepare(program);
+    program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    program.start(QStringLiteral(CORVANE_APP_PATH), args);
+    const Ran run = Finish(program);
+    EXPECT_EQ(run.status, 2) << run.err.toStdString();
+    EXPECT_EQ(run.err.count("No space left on device"), 1) << run.err.toStdString();
+  }
+}
+
+TEST_F(HeadlessFailure, BrokenPipeEndsTheRunAsCtrlCDoesAndTheCsvHoldsWhatRan) {
+  // "head" takes four lines and goes; the loop would run for hours.
+  const QString csv = dir.filePath("ran.csv");
+  QProcess shell;
+  Prepare(shell);
+  shell.start(QStringLiteral("bash"),
+              {"-c", "\"$@\" | head -n 4 >/dev/null; exit \"${PIPESTATUS[0]}\"", "bash", QStringLiteral(CORVANE_APP_PATH),
+               "script", script({"04,,00", "`w20", "05,,00"}), "--simulate", "--loops", "100000", "--csv", csv});
+  const Ran run = Finish(shell);
+  EXPECT_EQ(run.status, 141) << run.err.toStdString();
+  EXPECT_EQ(run.err.count("Cannot write to standard output: Broken pipe"), 1) << run.err.toStdString();
+  const QByteArray written = ReadAll(csv);
+  EXPECT_TRUE(written.startsWith("Line,I2C Adr")) << written.toStdString();
+  EXPECT_TRUE(written.endsWith("END\r\n"));
+  EXPECT_TRUE(written.contains("001,88,04,,00,")) << written.toStdString();
+}
+
+TEST_F(HeadlessFailure, UsbTraceWhoseReaderGoesAwayIsReportedOnceAndTheRunGoesOn) {
+  const QString trace = fifo("trace.fifo");
+  // The test is the trace's reader until it has seen the first lines.
+  const int reader = ::open(QFile::encodeName(trace).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  QProcess program;
+  Prepare(program);
+  program.start(QStringLiteral(CORVANE_APP_PATH),
+                {"script", script({"04,,00", "`w20", "05,,00"}), "--simulate", "--loops", "100000", "--usb-trace", trace});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  pollfd waiting{reader, POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 20000), 1);
+  char some[64];
+  ASSERT_GT(::read(reader, some, sizeof some), 0);
+  ::close(reader);
+
+  // The run goes on: further passes, then Ctrl-C ends it as usual.
+  QByteArray out;
+  const QDeadlineTimer deadline(20000);
+  while (!out.contains("pass 3  001") && !deadline.hasExpired() && program.state() == QProcess::Running) {
+    program.waitForReadyRead(200);
+    out += program.readAllStandardOutput();
+  }
+  ASSERT_TRUE(out.contains("pass 3  001")) << out.toStdString();
+  ::kill(static_cast<pid_t>(program.processId()), SIGINT);
+  const Ran run = Finish(program);
+  EXPECT_EQ(run.status, 130) << run.err.toStdString();
+  EXPECT_EQ(run.err.count(QStringLiteral("The USB trace \"%1\" stopped: Broken pipe").arg(trace)), 1) << run.err.toStdString();
+}
+
+TEST_F(HeadlessFailure, ScriptsFromPipesRunEveryLine) {
+  // More than a pipe holds, in the three line ends.
+  QStringList lines;
+  for (int i = 0; i < 3000; ++i) lines << QStringLiteral("%1,,XX   #row %2").arg(4 + i % 4).arg(i + 1);
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    QByteArray bytes;
+    for (const QString& l : lines) bytes += l.toUtf8() + end;
+    for (const char* path : {"-", "/dev/stdin"}) {
+      SCOPED_TRACE(std::string(path) + (end[0] == '\n' ? " LF" : end[1] ? " CR LF" : " CR"));
+      QProcess program;
+      program.setProcessEnvironment(NoDisplay());
+      program.start(QStringLiteral(CORVANE_APP_PATH), {"script", QString::fromLatin1(path), "--simulate"});
+      ASSERT_TRUE(program.waitForStarted(10000));
+      program.write(bytes);
+      program.closeWriteChannel();
+      const Ran run = Finish(program);
+      EXPECT_EQ(run.status, 0) << run.err.toStdString();
+      EXPECT_TRUE(run.out.contains("\n3000  1 Reg: R:1  read ")) << run.out.right(300).toStdString();
+      EXPECT_TRUE(run.out.endsWith("reads: 0 passed, 0 failed, 3000 decoded\n")) << run.out.right(300).toStdString();
+    }
+  }
+}
+
+TEST_F(HeadlessFailure, ScriptFromAFifoNobodyWritesIsRefusedAtOnce) {
+  QProcess program;
+  Prepare(program);
+  program.start(QStringLiteral(CORVANE_APP_PATH), {"script", fifo("script.fifo"), "--simulate"});
+  const Ran run = Finish(program, 10000);  // a blocking open would still wait here
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.contains("nobody writes")) << run.err.toStdString();
+  EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST_F(HeadlessFailure, RowsWhoseTransferFailedPrintFailAndExit1) {
+  // Nobody answers at 8A: the writes and the read get status 0.
+  QProcess program;
+  Prepare(program);
+  program.start(QStringLiteral(CORVANE_APP_PATH), {"script", script({"`A8A", "04,12", "04,,00", "`A88", "04,,00"}), "--simulate"});
+  const Ran run = Finish(program);
+  EXPECT_EQ(run.status, 1) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(
+      "002  1 Reg: W:1  FAIL  write to register 04: expected reply status 03, got 00 (the device did not answer)\n"))
+      << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("003  1 Reg: R:1  read 00  FAIL  read of register 04: expected reply status 01, got 00 "
+                               "(the device did not answer)\n"))
+      << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("005  1 Reg: R:1  read 00  pass\n"));
+  EXPECT_TRUE(run.out.endsWith("reads: 2 passed, 0 failed, 0 decoded; rows whose transfer failed: 2\n")) << run.out.toStdString();
+}
+
+TEST_F(HeadlessFailure, SummaryCountsSingleXRowsAndNamesWhatTheCsvHolds) {
+  const QString csv = dir.filePath("loops.csv");
+  QProcess program;
+  Prepare(program);
+  program.start(QStringLiteral(CORVANE_APP_PATH),
+                {"script", script({"04,,1X", "04,,XX"}), "--simulate", "--loops", "2", "--csv", csv});
+  const Ran run = Finish(program);
+  EXPECT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("pass 1  001  1 Reg: R:1  read 00  not judged (single X)\n")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.endsWith("reads: 0 passed, 0 failed, 2 decoded, 2 not judged (single X); passes: 2; "
+                               "the CSV holds the last pass\n"))
+      << run.out.toStdString();
+}
+
+// A terminal for the program's standard input: what the test types into `master`.
+struct Terminal {
+  Terminal() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) slave = QString::fromLocal8Bit(::ptsname(master));
+  }
+  ~Terminal() {
+    if (master >= 0) ::close(master);
+  }
+  void type(const QByteArray& keys) const { ASSERT_EQ(::write(master, keys.constData(), keys.size()), keys.size()); }
+  int master = -1;
+  QString slave;
+};
+
+TEST_F(HeadlessFailure, PassEndedAtAKeyPressPauseIsStatus4) {
+  const QString s = script({"04,,00", "`w", "05,,00"});
+  const struct {
+    const char* name;
+    QByteArray keys;
+    int status;
+  } answers[] = {{"q", "q\n", 4}, {"end of input", "\x04", 4}, {"Enter", "\n", 0}};
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.name);
+    Terminal terminal;
+    ASSERT_FALSE(terminal.slave.isEmpty());
+    terminal.type(a.keys);  // waits in the terminal until the pause reads it
+    QProcess program;
+    program.setProcessEnvironment(NoDisplay());
+    program.setStandardInputFile(terminal.slave);
+    program.start(QStringLiteral(CORVANE_APP_PATH), {"script", s, "--simulate"});
+    const Ran run = Finish(program);
+    EXPECT_EQ(run.status, a.status) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Script Pause Line :2")) << run.err.toStdString();
+    EXPECT_EQ(run.out.contains("003  "), a.status == 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("reads: ")) << run.out.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace corvane::test

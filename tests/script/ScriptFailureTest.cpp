@@ -1,0 +1,234 @@
+// Scripts where something goes wrong: transfers that fail (what the row reports),
+// long delays cut short by "Abort", wildcard reads with nothing behind them, and
+// script files that are pipes, FIFOs, too large or end their lines in any way.
+#include <QElapsedTimer>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ScriptRig.h"
+#include "core/WholeFileReader.h"
+
+namespace corvane::test {
+namespace {
+
+using namespace corvane::script;
+
+// Every row outcome of a run, by row.
+std::map<int, RowOutcome> RunAll(ScriptRig& s) {
+  std::map<int, RowOutcome> outcomes;
+  s.engine.rowRun = [&](const RowOutcome& o) { outcomes[o.row] = o; };
+  s.engine.cmdExecAll();
+  s.engine.rowRun = nullptr;
+  return outcomes;
+}
+
+TEST(ScriptFailure, EveryFailedTransferIsReportedWithWhatWasAskedAndWhatCameBack) {
+  const struct {
+    const char* name;
+    std::function<void(ScriptRig&)> fault;
+    const char* write;  // what the write row reports
+    const char* read;   // what the read row reports
+  } cases[] = {
+      {"device does not answer", [](ScriptRig& s) { s.rig.board.setChipAddress(0x8A); },
+       "write to register 04: expected reply status 03, got 00 (the device did not answer)",
+       "read of register 04: expected reply status 01, got 00 (the device did not answer)"},
+      {"replies withheld", [](ScriptRig& s) { s.rig.usb.faults().withholdReplies = true; },
+       "write to register 04: no reply (time-out)", "read of register 04: expected 1 byte of data, got 0 (time-out)"},
+      {"empty replies", [](ScriptRig& s) { s.rig.usb.faults().shortReplyBytes = 0; }, "write to register 04: an empty reply",
+       "read of register 04: expected 1 byte of data, got 0"},
+      {"short read reply", [](ScriptRig& s) { s.rig.usb.faults().shortReplyBytes = 1; }, "",
+       "read of register 04: expected 1 byte of data, got 0"},
+      {"link down", [](ScriptRig& s) { s.p().link.UsbLinkReady = false; },
+       "write to register 04: not sent, the board link is down", "read of register 04: not sent, the board link is down"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRig s;
+    s.load({"04,12", "04,,00", "#nothing to send"});
+    c.fault(s);
+    const auto outcomes = RunAll(s);
+    ASSERT_EQ(outcomes.size(), 3u);
+    const QString write = QString::fromLatin1(c.write);
+    // A status byte alone is a whole write reply.
+    if (write.isEmpty()) {
+      EXPECT_EQ(outcomes.at(1).transferFailure, "");
+    } else {
+      EXPECT_TRUE(outcomes.at(1).transferFailure.startsWith(write)) << outcomes.at(1).transferFailure.toStdString();
+    }
+    EXPECT_TRUE(outcomes.at(2).transferFailure.startsWith(QString::fromLatin1(c.read))) << outcomes.at(2).transferFailure.toStdString();
+    EXPECT_TRUE(outcomes.at(3).transferFailure.isEmpty());
+  }
+
+  // The same rows with the board answering: nothing to report, the read judged.
+  ScriptRig s;
+  s.rig.board.setChipRegister(4, 0);
+  s.load({"04,12", "04,,12"});
+  const auto outcomes = RunAll(s);
+  EXPECT_TRUE(outcomes.at(1).transferFailure.isEmpty());
+  EXPECT_TRUE(outcomes.at(2).transferFailure.isEmpty());
+  EXPECT_EQ(outcomes.at(2).verdict, RowOutcome::Verdict::Pass);
+  EXPECT_EQ(outcomes.at(2).expected, "12");
+}
+
+TEST(ScriptFailure, WildcardWithAShortOrMissingReplyShowsWhatTheBufferHolds) {
+  ScriptRig s;
+  s.rig.board.setChipRegister(4, 0x34);
+  s.rig.board.setChipRegister(5, 0x12);
+  s.load({"04,,XXXX", "04,,XX", "04,,1X"});
+  auto outcomes = RunAll(s);
+  EXPECT_EQ(s.cell(1, ColAdDecimal), "  4660");
+  EXPECT_EQ(s.cell(2, ColAdDecimal), "  52");
+  EXPECT_EQ(outcomes.at(3).verdict, RowOutcome::Verdict::SingleX);
+
+  // Status and one data byte come back: the low byte read, the high byte as the
+  // cleared buffer holds it; never the value of the pass before.
+  s.rig.usb.faults().shortReplyBytes = 2;
+  outcomes = RunAll(s);
+  EXPECT_EQ(s.cell(1, ColActRd), "34");
+  EXPECT_EQ(s.cell(1, ColAdDecimal), "  52");
+  EXPECT_EQ(outcomes.at(1).verdict, RowOutcome::Verdict::Fail);
+
+  s.rig.usb.faults().shortReplyBytes = -1;
+  s.rig.usb.faults().withholdReplies = true;
+  outcomes = RunAll(s);
+  EXPECT_EQ(s.cell(1, ColActRd), "");
+  EXPECT_EQ(s.cell(1, ColAdDecimal), "  0");
+  EXPECT_EQ(s.cell(2, ColAdDecimal), "  0");
+  EXPECT_EQ(s.form.text("txtRdFails"), "3");
+}
+
+TEST(ScriptFailure, KeyPressPauseAnsweredCancelIsKnownToTheCaller) {
+  ScriptRig s;
+  s.load({"`w", "04,,00"});
+  s.rig.dialogs.answers.push_back(MessageResult::Cancel);
+  const auto outcomes = RunAll(s);
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(outcomes.at(1).pauseCancelled);
+}
+
+// A pass whose pump presses "Abort" once the fake clock has passed `atMs` after the
+// start; what the clock read when the pass ended.
+std::int64_t AbortedAt(ScriptRig& s, std::int64_t atMs, bool* secondRowRan) {
+  const std::int64_t start = s.rig.clock.nowMs();
+  bool pressed = false;
+  s.rig.pump.everyCall = [&](int) {
+    if (!pressed && s.rig.clock.nowMs() - start >= atMs) {
+      pressed = true;
+      s.engine.cmdAbort();
+    }
+  };
+  const auto outcomes = RunAll(s);
+  s.rig.pump.everyCall = nullptr;
+  *secondRowRan = outcomes.count(2) > 0;
+  return s.rig.clock.nowMs() - start;
+}
+
+TEST(ScriptFailure, AbortEndsALongDelayWithinASlice) {
+  ScriptRig s;
+  s.load({"`w8000", "04,,00"});
+  bool secondRowRan = true;
+  const std::int64_t ended = AbortedAt(s, 1500, &secondRowRan);
+  EXPECT_GE(ended, 1500);
+  EXPECT_LT(ended, 1500 + 100);
+  EXPECT_FALSE(secondRowRan);
+  EXPECT_EQ(s.cell(1, ColActRd), "Delay 8000");
+
+  // Without "Abort" the delay is slept whole, slice by slice, and the pass goes on.
+  const std::int64_t before = s.rig.clock.nowMs();
+  const auto outcomes = RunAll(s);
+  EXPECT_GE(s.rig.clock.nowMs() - before, 8000);
+  EXPECT_LT(s.rig.clock.nowMs() - before, 8000 + 1000);
+  EXPECT_EQ(outcomes.count(2), 1u);
+
+  // A single step's delay is not cut short by a request an earlier pass left behind.
+  s.p().script.AbortRequest = true;
+  const std::int64_t stepStart = s.rig.clock.nowMs();
+  s.step(1);
+  EXPECT_GE(s.rig.clock.nowMs() - stepStart, 8000);
+}
+
+TEST(ScriptFailure, LinesEndInCrLfOrCrOrLf) {
+  const struct {
+    QByteArray bytes;
+    QStringList regs;  // "Reg Adr" of each row
+  } cases[] = {
+      {"#x\r4,,12", {"", "04"}},
+      {"04,,00\r\n05,,00\r\n", {"04", "05"}},
+      {"04,,00\n05,,00\r06,,00\r\n07,,00", {"04", "05", "06", "07"}},
+      {"04,,00\r\r\n05,,00", {"04", "", "05"}},  // a line end, then an empty line
+      {"04,,00\n\n", {"04", ""}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.toStdString());
+    ScriptRig s;
+    s.loadBytes(c.bytes);
+    ASSERT_EQ(s.table().rows(), c.regs.size());
+    for (int r = 1; r <= s.table().rows(); ++r) EXPECT_EQ(s.cell(r, ColRegAdr), c.regs[r - 1]);
+  }
+  ScriptRig s;
+  s.loadBytes("#x\r4,,12");
+  EXPECT_EQ(s.cell(1, ColComment), "#x");
+  EXPECT_EQ(s.cell(2, ColOperation), "1 Reg: R:1");
+}
+
+TEST(ScriptFailure, ScriptFromAPipeLoadsEveryLineThatArrives) {
+  // More than a pipe holds, so the writer waits for the loader to read.
+  constexpr int kLines = 6000;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread writer([fd = fds[1]] {
+    for (int i = 0; i < kLines; ++i) {
+      const QByteArray line = QStringLiteral("%1,,XX #line %2\r\n").arg(4 + i % 4).arg(i + 1).toUtf8();
+      if (::write(fd, line.constData(), static_cast<std::size_t>(line.size())) != line.size()) break;
+    }
+    ::close(fd);
+  });
+  ScriptRig s;
+  s.engine.ScriptPath = QStringLiteral("/proc/self/fd/%1").arg(fds[0]);
+  s.engine.ScriptFileChosen = true;
+  const bool loaded = s.engine.LoadScriptFile();
+  writer.join();
+  ::close(fds[0]);
+  ASSERT_TRUE(loaded) << s.engine.LoadError.toStdString();
+  ASSERT_EQ(s.table().rows(), kLines);
+  EXPECT_EQ(s.cell(1, ColComment), "#line 1");
+  EXPECT_EQ(s.cell(kLines, ColComment), QStringLiteral("#line %1").arg(kLines));
+  EXPECT_EQ(s.form.text("txttotReads"), QString::number(kLines));
+}
+
+TEST(ScriptFailure, FifoWithoutWriterAndFileTooLargeAreRefusedAndTheGridStays) {
+  ScriptRig s;
+  s.load({"04,,00"});
+  const QString fifo = s.dir.filePath("nobody.fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString large = s.dir.filePath("large.txt");
+  {
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(kMaxScriptBytes + 1));
+  }
+  const struct {
+    QString path;
+    const char* error;
+  } cases[] = {{fifo, "nobody writes"}, {large, "16 MB"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    s.engine.ScriptPath = c.path;
+    EXPECT_FALSE(s.engine.LoadScriptFile());  // at once: a blocking open would hang here
+    EXPECT_TRUE(s.engine.LoadRefused);
+    EXPECT_TRUE(s.engine.LoadError.contains(QString::fromLatin1(c.error))) << s.engine.LoadError.toStdString();
+    ASSERT_EQ(s.table().rows(), 1);
+    EXPECT_EQ(s.cell(1, ColRegAdr), "04");
+  }
+  // A file that is not there is no refusal: the grid stays without a word.
+  s.engine.ScriptPath = s.dir.filePath("missing.txt");
+  EXPECT_FALSE(s.engine.LoadScriptFile());
+  EXPECT_FALSE(s.engine.LoadRefused);
+}
+
+}  // namespace
+}  // namespace corvane::test
