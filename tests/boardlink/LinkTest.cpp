@@ -182,6 +182,32 @@ TEST_F(LinkTest, BoardBackWhileTheLinkIsKeptOpenIsTakenOverWithoutAnOpen) {
   EXPECT_NE(p().link.hUsbDevice, rig.usb.currentDevice());
 }
 
+// A board that comes back but whose device information is refused is attached, not ready:
+// the information lamp fails, and the next access gets no stale handle's success.
+TEST_F(LinkTest, BoardBackWhoseDeviceInformationFailsIsNotMarkedReady) {
+  bringUp();
+  p().link.KeepLinkOpen = true;
+  ASSERT_TRUE(p().link.UsbLinkReady);
+  rig.usb.unplug();
+  rig.settle();
+  rig.usb.changeFaults([](sim::UsbFaults& f) { f.failDeviceInfo = true; });
+  rig.usb.plug();
+  rig.settle();
+  EXPECT_TRUE(p().link.UsbAttached);
+  EXPECT_FALSE(p().link.UsbLinkReady);
+  EXPECT_NE(p().link.UsbStatus.load(), 0);
+  EXPECT_EQ(p().link.pDeviceInfo, 0u);
+  EXPECT_EQ(rig.usb.openDeviceInfos(), 0);
+  EXPECT_EQ(forms.startupLamp("Shp_USB_Info"), c().ClrFail);
+  EXPECT_EQ(forms.currentLamp("ShpAttach"), c().ClrOk);
+
+  // Once the information is given again, the next open makes the link ready.
+  rig.usb.changeFaults([](sim::UsbFaults& f) { f.failDeviceInfo = false; });
+  UsbOpen(p());
+  EXPECT_TRUE(p().link.UsbLinkReady);
+  EXPECT_EQ(forms.startupLamp("Shp_USB_Info"), c().ClrOk);
+}
+
 TEST_F(LinkTest, LampsHandedOverByTheNotificationGoToTheFormCurrentWhenTheyAreApplied) {
   bringUp();
   FakeSurface later;

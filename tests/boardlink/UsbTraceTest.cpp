@@ -200,6 +200,52 @@ TEST(UsbTrace, OpeningRefusesWhatCannotTakeATraceAndNeverBlocks) {
   ::close(reader);
 }
 
+// A reader slower than the trace: the pipe fills, and the trace waits for room instead of
+// losing lines.
+TEST(UsbTrace, ASlowReaderOfAFifoGetsEveryLine) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  QFile file;
+  QString error;
+  ASSERT_TRUE(OpenTraceFile(file, fifo, &error)) << error.toStdString();
+  // The smallest pipe there is, read a little at a time: the writer meets a full pipe
+  // again and again.
+  const int capacity = ::fcntl(reader, F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+  QByteArray received;
+  std::thread slow([&] {
+    char chunk[256];
+    for (;;) {
+      const ssize_t n = ::read(reader, chunk, sizeof chunk);
+      if (n <= 0) break;  // end of file: the trace was closed
+      received.append(chunk, static_cast<qsizetype>(n));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+
+  SimRig rig;
+  constexpr int kCalls = 2000;  // some 70 KB of trace, many times the pipe
+  {
+    TracingUsbLibrary tracer(rig.usb, file, rig.clock);
+    for (int i = 0; i < kCalls; ++i) tracer.ResetPipe(0x100, 1);
+    EXPECT_FALSE(tracer.failed());
+  }
+  file.close();
+  slow.join();
+  ::close(reader);
+  const QStringList lines = linesOf(received);
+  ASSERT_EQ(lines.size(), kCalls);
+  EXPECT_GT(received.size(), 8 * capacity);
+  for (const QString& line : lines)
+    ASSERT_TRUE(line.startsWith(QStringLiteral("0 ResetPipe status=")) && line.endsWith(QStringLiteral(" pipe=1")))
+        << line.toStdString();
+}
+
 TEST(UsbTrace, AFailedWriteIsReportedOnceWithTheSystemsReasonAndTheLinkGoesOn) {
   QFile full;
   QString error;
