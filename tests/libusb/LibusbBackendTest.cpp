@@ -8,6 +8,7 @@
 #include <future>
 
 #include "EmulatedRig.h"
+#include "libusb/TwiceReported.h"
 
 namespace corvane::test {
 namespace {
@@ -75,6 +76,28 @@ TEST_F(BackendTest, BoardPresentAtInitIsOfferedBeforeInitReturnsAndItsInterfaceS
   EXPECT_EQ(rig.device.claimedInterfaces(), 1);
   EXPECT_EQ(rig.usb.openDevices(), 1);
   EXPECT_TRUE(rig.usb.eventThreadRunning());
+}
+
+// One board reported twice (the registration's enumeration and an arrival racing it) is
+// one board: opened once, offered once, and told once when it leaves.
+TEST_F(BackendTest, BoardReportedTwiceIsAttachedOnce) {
+  ReportArrivalsTwice(true);
+  const std::uint32_t status = init();
+  ReportArrivalsTwice(false);
+  ASSERT_EQ(status, usbstatus::Success);
+  ASSERT_EQ(log.attached().size(), 1u);
+  EXPECT_EQ(rig.usb.openDevices(), 1);
+  EXPECT_EQ(rig.device.claimedInterfaces(), 1);
+  EXPECT_TRUE(eventually([&] { return rig.device.openClients() == 1; }));
+  ASSERT_EQ(send(kPipeSensorOut, {1, 0x89, 0}), usbstatus::Success);
+  Bytes reply(6);
+  EXPECT_EQ(receive(kPipeSensorIn, reply), usbstatus::Success);
+
+  rig.device.unplug();
+  ASSERT_TRUE(log.waitDetaches(1));
+  EXPECT_TRUE(eventually([&] { return rig.usb.openDevices() == 0; }));
+  EXPECT_EQ(log.detached(), log.attached());
+  EXPECT_EQ(log.attached().size(), 1u);
 }
 
 TEST_F(BackendTest, DeviceInformationHoldsTheDescriptorsUntilReleased) {
