@@ -49,6 +49,7 @@ class SilentDialogs : public DialogService {
  public:
   MessageResult message(const QString&, MessageButtons) override { return MessageResult::Ok; }
   QString openFile(const FileDialogRequest&) override { return {}; }
+  QString saveFile(const FileDialogRequest&) override { return {}; }
   void beep() override {}
 };
 

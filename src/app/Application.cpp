@@ -149,6 +149,8 @@ int RunApplication(int argc, char** argv) {
   stdoutput::IgnoreBrokenPipeSignal();
   QCoreApplication::setApplicationName(QStringLiteral("corvane-als"));
   QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+  // The desktop entry's id: docks and task bars tie the windows to the launcher and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.corvane.AlsDemonstration"));
 
   // Everything about the command line is settled before an application object exists:
   // help, version, usage errors and the subcommands need no display.

@@ -44,6 +44,7 @@ class TerminalDialogs : public DialogService {
  public:
   MessageResult message(const QString& text, MessageButtons buttons = MessageButtons::Ok) override;
   QString openFile(const FileDialogRequest&) override { return {}; }
+  QString saveFile(const FileDialogRequest&) override { return {}; }
   void beep() override {}
 };
 

@@ -24,6 +24,9 @@ class DialogService {
   virtual MessageResult message(const QString& text, MessageButtons buttons = MessageButtons::Ok) = 0;
   // Returns the chosen full path, empty when cancelled.
   virtual QString openFile(const FileDialogRequest& request) = 0;
+  // A save dialog: asks before an existing file is replaced. Returns the chosen full
+  // path, empty when cancelled.
+  virtual QString saveFile(const FileDialogRequest& request) = 0;
   virtual void beep() = 0;
 };
 

@@ -15,7 +15,13 @@ class PanelCollection : public CollectionForm {
   explicit PanelCollection(frmLXQ6540& panel) : panel_(panel) {}
   ControlSurface& controls() override { return panel_.ui(); }
   void setEnabled(const QString& control, bool enabled) override {
-    if (QWidget* w = panel_.ui().widget(control)) w->setEnabled(enabled);
+    QWidget* w = panel_.ui().widget(control);
+    if (!w) return;
+    if (control == QLatin1String("cmdCollectData")) {
+      keepFocusWithStartAndStop(w, enabled);
+      return;
+    }
+    w->setEnabled(enabled);
   }
   void chooseOperation(int index) override {
     panel_.ui().setChecked(arrayName(QStringLiteral("OptMeasure"), index), true);
@@ -31,6 +37,22 @@ class PanelCollection : public CollectionForm {
   void scrollTrace() override { panel_.ScrollTrace(); }
   void drawLabels() override { panel_.DrawGridLabels2(); }
   void startCollection() override { panel_.cmdCollectData_Click(); }
+
+  // "Start" disabled by its own click hands the focus to "Stop" (a disabled button would
+  // pass it down the Tab chain, into the scale boxes); at the end of the run "Stop" hands
+  // it back. Focus the user has taken elsewhere stays where it is.
+  void keepFocusWithStartAndStop(QWidget* start, bool enabled) {
+    QWidget* stop = panel_.ui().widget(QStringLiteral("cmdStopData"));
+    if (!enabled) {
+      const bool hadFocus = start->hasFocus();
+      if (hadFocus && stop) stop->setVisible(true);  // shown by the start steps right after
+      start->setEnabled(false);
+      if (hadFocus && stop) stop->setFocus(Qt::OtherFocusReason);
+    } else {
+      start->setEnabled(true);
+      if (stop && stop->hasFocus()) start->setFocus(Qt::OtherFocusReason);
+    }
+  }
 
  private:
   frmLXQ6540& panel_;

@@ -358,7 +358,7 @@ void frmLXQ6540::buildControls() {
   area->setFixedSize(scale_.px(kFormWidth), scale_.px(kFormHeight));
   setCentralWidget(area);
 
-  auto* script = menuBar()->addAction(QStringLiteral("Script"));
+  auto* script = menuBar()->addAction(QStringLiteral("&Script"));
   script->setObjectName(QStringLiteral("mnuScript"));
 
   for (const Design& d : kDesign) {

@@ -10,15 +10,17 @@
 namespace corvane {
 
 void frmLXQ6540::buildDataMenu() {
-  auto* data = new QMenu(QStringLiteral("Data"), menuBar());
+  auto* data = new QMenu(QStringLiteral("&Data"), menuBar());
   data->setObjectName(QStringLiteral("mnuData"));
-  auto* csv = data->addAction(QStringLiteral("Export Samples as CSV…"));
+  auto* csv = data->addAction(QStringLiteral("Export Samples as &CSV…"));
+  csv->setShortcut(QKeySequence::Save);
   csv->setObjectName(QStringLiteral("mnuExportSamplesCsv"));
   connect(csv, &QAction::triggered, this, &frmLXQ6540::mnuExportSamplesCsv_Click);
-  auto* png = data->addAction(QStringLiteral("Save Chart as PNG…"));
+  auto* png = data->addAction(QStringLiteral("Save Chart as &PNG…"));
+  png->setShortcut(QKeySequence::SaveAs);
   png->setObjectName(QStringLiteral("mnuSaveChartPng"));
   connect(png, &QAction::triggered, this, &frmLXQ6540::mnuSaveChartPng_Click);
-  auto* report = data->addAction(QStringLiteral("Timing Report…"));
+  auto* report = data->addAction(QStringLiteral("&Timing Report…"));
   report->setObjectName(QStringLiteral("mnuTimingReport"));
   connect(report, &QAction::triggered, this, &frmLXQ6540::mnuTimingReport_Click);
   // Beside "Script".
@@ -34,11 +36,12 @@ void frmLXQ6540::buildDataMenu() {
 
 namespace {
 
-// The path a "Data" item writes to, asked through the dialog service; empty when cancelled.
+// The path a "Data" item writes to, asked through the dialog service's save dialog (it
+// asks before replacing a file); empty when cancelled.
 QString AskExportPath(DialogService* dialogs, const QString& title, const QString& name, const QString& filter,
                       const QString& extension) {
   if (!dialogs) return {};
-  return dialogs->openFile(FileDialogRequest{title, name, filter, extension});
+  return dialogs->saveFile(FileDialogRequest{title, name, filter, extension});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "boardlink/TextRules.h"
+#include "ui/CloseOnEscape.h"
 
 namespace corvane {
 
@@ -64,6 +65,7 @@ frmTimingReport::frmTimingReport(const CollectionTiming& timing, QWidget* parent
     : QWidget(parent, Qt::Window), timing_(timing) {
   setObjectName(QStringLiteral("frmTimingReport"));
   setWindowTitle(QStringLiteral("Timing Report"));
+  CloseOnEscape(this);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   static const char* const kCaptions[7] = {"Samples taken:", "Interval asked:", "Median period:", "99th percentile:",
@@ -79,7 +81,7 @@ frmTimingReport::frmTimingReport(const CollectionTiming& timing, QWidget* parent
   layout->addLayout(form);
   histogram_ = new PeriodHistogram(this);
   layout->addWidget(histogram_, 1);
-  auto* refreshButton = new QPushButton(QStringLiteral("Refresh"), this);
+  auto* refreshButton = new QPushButton(QStringLiteral("&Refresh"), this);
   refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
   connect(refreshButton, &QPushButton::clicked, this, &frmTimingReport::refresh);
   layout->addWidget(refreshButton, 0, Qt::AlignRight);

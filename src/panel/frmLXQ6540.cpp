@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <cstdlib>
 
 #include "boardlink/Lamps.h"
@@ -51,6 +52,7 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
   buildControls();
   buildChartPictures();
   buildDataMenu();
+  buildViewMenu();
   connectHandlers();
   installEntryFilters();
   new RepaintPacer(this, PanelFrameMs(this));
@@ -178,7 +180,21 @@ void frmLXQ6540::Label13_DblClick() {
   if (p_.shell.DeviceType == kChip6549) applyLxq6549Layout(compact);
   if (p_.shell.DeviceType == kChip6547) applyLxq6547Layout();
   OrderTabsWithinFrames(this);  // the layout moves some controls
+  if (auto* full = findChild<QAction*>(QStringLiteral("mnuFullLayout"))) full->setChecked(!compact);
   letEventsRun();
+}
+
+// "View" > "Full Layout": the layout toggle of the "USB COMM" label, from the keyboard
+// and for assistive technology.
+void frmLXQ6540::buildViewMenu() {
+  auto* view = menuBar()->addMenu(QStringLiteral("&View"));
+  view->setObjectName(QStringLiteral("mnuView"));
+  auto* full = view->addAction(QStringLiteral("&Full Layout"));
+  full->setObjectName(QStringLiteral("mnuFullLayout"));
+  full->setCheckable(true);
+  full->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  full->setToolTip(QStringLiteral("Shows the register table, loop timing, recording and single readings."));
+  connect(full, &QAction::triggered, this, [this] { Label13_DblClick(); });
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The sensor panel, serving all four chip types. Its handlers are split by concern
 // over several source files of this one class:
-//   frmLXQ6540.cpp      construction, load, layouts, address box, Script menu, closing
+//   frmLXQ6540.cpp      construction, load, layouts, View menu, address box, Script menu, closing
 //   PanelDesign.cpp     the declarative table of controls, captions, design texts, tooltips
 //   PanelRegisters.cpp  register table
 //   PanelOptions.cpp    operation, range, resolution, IR scheme, "Test Comm"
@@ -139,6 +139,7 @@ class frmLXQ6540 : public QMainWindow {
   // graph helpers (PanelGraph.cpp)
   void buildChartPictures();  // the chart's images and the views that show them
   void buildDataMenu();       // PanelExport.cpp
+  void buildViewMenu();
   void repaintGraph();
   void repaintLabels();
 

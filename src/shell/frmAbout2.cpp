@@ -8,6 +8,7 @@
 
 #include "core/DialogService.h"
 #include "ui/CaptionFit.h"
+#include "ui/CloseOnEscape.h"
 
 namespace corvane {
 
@@ -64,6 +65,7 @@ frmAbout2::frmAbout2(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("frmAbout2"));
   // OK unloads the form: the next "About" builds a fresh one.
   setAttribute(Qt::WA_DeleteOnClose);
+  CloseOnEscape(this);
   setFixedSize(420, 300);
 
   auto* logo = new LogoPicture(this);

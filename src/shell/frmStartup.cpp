@@ -128,7 +128,7 @@ void frmStartup::buildControls() {
                                                 {"Shp_USB_Transfer", "USB Transfer lamp"}};
   NameControls(central, kSpokenNames);
 
-  auto* about = menuBar()->addAction(QStringLiteral("About"));
+  auto* about = menuBar()->addAction(QStringLiteral("&About"));
   about->setObjectName(QStringLiteral("mnuAbout"));
   connect(about, &QAction::triggered, this, &frmStartup::mnuAbout_Click);
 

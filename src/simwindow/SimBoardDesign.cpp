@@ -214,7 +214,7 @@ void frmSimBoard::buildControls() {
 }
 
 QAction* AddSimBoardMenuItem(QMenuBar* bar, std::function<void()> open) {
-  auto* item = bar->addAction(QStringLiteral("Simulated Board\u2026"));
+  auto* item = bar->addAction(QStringLiteral("Si&mulated Board\u2026"));
   item->setObjectName(QStringLiteral("mnuSimBoard"));
   item->setToolTip(QStringLiteral("Opens the window that sets the simulated board's light, plug and faults."));
   QObject::connect(item, &QAction::triggered, bar, [open = std::move(open)] {

@@ -22,6 +22,8 @@ QString QtFileFilter(const QString& pipeSeparated) {
     if (pattern.isEmpty()) continue;
     QString description = parts[i].trimmed();
     if (!description.contains(pattern)) description += QStringLiteral(" (") + pattern + QLatin1Char(')');
+    // Qt matches "*.*" only against names with a dot; every file is meant.
+    description.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
     filters << description;
   }
   return filters.join(QStringLiteral(";;"));
@@ -33,17 +35,26 @@ QString QtFileDialogSuffix(const QString& defaultExtension) {
   while (s.startsWith(QLatin1Char('*')) || s.startsWith(QLatin1Char('.'))) s.remove(0, 1);
   return s;
 }
-}  // namespace
 
-QString QtDialogService::openFile(const FileDialogRequest& request) {
+QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
   QFileDialog dialog(QApplication::activeWindow(), request.title, QString(), QtFileFilter(request.filter));
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setAcceptMode(mode);  // a save dialog asks before it replaces a file
   dialog.setDefaultSuffix(QtFileDialogSuffix(request.defaultExtension));
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? QString() : files.first();
+}
+
+}  // namespace
+
+QString QtDialogService::openFile(const FileDialogRequest& request) {
+  return RunFileDialog(request, QFileDialog::AcceptOpen);
+}
+
+QString QtDialogService::saveFile(const FileDialogRequest& request) {
+  return RunFileDialog(request, QFileDialog::AcceptSave);
 }
 
 void QtDialogService::beep() { QApplication::beep(); }

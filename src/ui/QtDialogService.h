@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes with the program title, the file-open dialog and the system beep.
+// Message boxes with the program title, the file dialogs and the system beep.
 #include <QPointer>
 #include <QWidget>
 
@@ -11,10 +11,12 @@ class QtDialogService : public DialogService {
  public:
   MessageResult message(const QString& text, MessageButtons buttons = MessageButtons::Ok) override;
   QString openFile(const FileDialogRequest& request) override;
+  QString saveFile(const FileDialogRequest& request) override;
   void beep() override;
 };
 
-// "Desc|*.a|Desc2|*.b" -> the Qt filter list "Desc (*.a);;Desc2 (*.b)".
+// "Desc|*.a|Desc2|*.b" -> the Qt filter list "Desc (*.a);;Desc2 (*.b)". A pattern "*.*"
+// means every file, with or without an extension: it becomes "*".
 QString QtFileFilter(const QString& pipeSeparated);
 
 }  // namespace corvane

@@ -20,10 +20,27 @@ TEST_F(PanelExportTest, DataMenuSitsBesideScript) {
   QStringList titles;
   for (QAction* a : panel().menuBar()->actions()) titles << a->text();
   ASSERT_GE(titles.size(), 2);
-  EXPECT_EQ(titles[0], QStringLiteral("Script"));
-  EXPECT_EQ(titles[1], QStringLiteral("Data"));
+  EXPECT_EQ(titles[0], QStringLiteral("&Script"));
+  EXPECT_EQ(titles[1], QStringLiteral("&Data"));
   ASSERT_NE(saveChart(), nullptr);
-  EXPECT_EQ(saveChart()->text(), QStringLiteral("Save Chart as PNG…"));
+  EXPECT_EQ(saveChart()->text(), QStringLiteral("Save Chart as &PNG…"));
+}
+
+// The program's own saves ask through the save dialog, which asks before it replaces a
+// file; the recording's "Browse" stays the open dialog it was designed as.
+TEST_F(PanelExportTest, OwnSavesUseTheSaveDialogAndBrowseKeepsTheOpenDialog) {
+  using Kind = RecordingDialogs::FileDialogKind;
+  auto& dialogs = rig().rig.dialogs;
+  saveChart()->trigger();
+  panel().findChild<QAction*>(QStringLiteral("mnuExportSamplesCsv"))->trigger();
+  rig().click(QStringLiteral("cmdBrowse"));
+  ASSERT_EQ(dialogs.fileKinds.size(), 3u);
+  EXPECT_EQ(dialogs.fileKinds[0], Kind::Save);
+  EXPECT_EQ(dialogs.fileRequests[0].title, QStringLiteral("Save Chart as PNG"));
+  EXPECT_EQ(dialogs.fileKinds[1], Kind::Save);
+  EXPECT_EQ(dialogs.fileRequests[1].title, QStringLiteral("Export Samples as CSV"));
+  EXPECT_EQ(dialogs.fileKinds[2], Kind::Open);
+  EXPECT_EQ(dialogs.fileRequests[2].title, QStringLiteral("Select File For Recording"));
 }
 
 TEST_F(PanelExportTest, ChartIsSavedAndReadBackWithItsGridAndTrace) {

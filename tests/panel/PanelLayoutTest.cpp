@@ -170,7 +170,7 @@ TEST_F(PanelLayoutTest, DesignCarriesTheCaptionsAndTooltips) {
       EXPECT_EQ(w->toolTip(), QString::fromLatin1(c.tip));
     }
   }
-  EXPECT_EQ(panel().findChild<QAction*>(QStringLiteral("mnuScript"))->text(), QStringLiteral("Script"));
+  EXPECT_EQ(panel().findChild<QAction*>(QStringLiteral("mnuScript"))->text(), QStringLiteral("&Script"));
   EXPECT_EQ(rig().geometry(QStringLiteral("Picture2")).size(), QSize(504, 360));
   EXPECT_EQ(rig().geometry(QStringLiteral("Picture1")), QRect(52, 20, 404, 304));
   EXPECT_EQ(rig().widget(QStringLiteral("Picture1"))->parentWidget(), rig().widget(QStringLiteral("Picture2")));

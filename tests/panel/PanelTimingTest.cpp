@@ -40,8 +40,8 @@ class PanelTimingTest : public PanelFixture {
 TEST_F(PanelTimingTest, DataMenuHoldsTheThreeItems) {
   QStringList texts;
   for (QAction* a : panel().findChild<QMenu*>(QStringLiteral("mnuData"))->actions()) texts << a->text();
-  EXPECT_EQ(texts, (QStringList{QStringLiteral("Export Samples as CSV…"), QStringLiteral("Save Chart as PNG…"),
-                                QStringLiteral("Timing Report…")}));
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Export Samples as &CSV…"), QStringLiteral("Save Chart as &PNG…"),
+                                QStringLiteral("&Timing Report…")}));
 }
 
 // "ALS Cont." at the panel's 8 ms: each pass's pacing ends 3 ms before its deadline.

@@ -66,7 +66,7 @@ TEST(StartupForm, CarriesItsControlsAndFillsTheListAtLoad) {
   EXPECT_EQ(t.form.ui().text(QStringLiteral("Label2")), QStringLiteral("USB Init              Attach  "));
   auto* about = t.form.findChild<QAction*>(QStringLiteral("mnuAbout"));
   ASSERT_NE(about, nullptr);
-  EXPECT_EQ(about->text(), QStringLiteral("About"));
+  EXPECT_EQ(about->text(), QStringLiteral("&About"));
   for (const char* name : {"Shp_USB_Init", "ShpAttach", "Shp_USB_Info", "Shp_USB_Transfer"})
     ASSERT_NE(t.form.findChild<Lamp*>(QString::fromLatin1(name)), nullptr) << name;
   EXPECT_TRUE(t.form.ui().isVisible(QStringLiteral("Shp_USB_Init")));

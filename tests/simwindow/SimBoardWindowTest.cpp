@@ -290,7 +290,7 @@ TEST(SimBoardMenuTest, BothFormsOfferTheWindowOnlyWhenRunningSimulated) {
       auto* item = form->findChild<QAction*>(QStringLiteral("mnuSimBoard"));
       ASSERT_EQ(item != nullptr, simulated) << form->objectName().toStdString();
       if (!item) continue;
-      EXPECT_EQ(item->text(), QStringLiteral("Simulated Board\u2026"));
+      EXPECT_EQ(item->text(), QStringLiteral("Si&mulated Board\u2026"));
       EXPECT_TRUE(form->findChild<QMenuBar*>()->actions().contains(item));
       item->trigger();
     }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <vector>
 
 #include "core/DialogService.h"
 
@@ -19,13 +20,8 @@ class RecordingDialogs : public DialogService {
     }
     return MessageResult::Ok;
   }
-  QString openFile(const FileDialogRequest& request) override {
-    fileRequests.push_back(request);
-    if (paths.empty()) return {};
-    QString path = paths.front();
-    paths.pop_front();
-    return path;
-  }
+  QString openFile(const FileDialogRequest& request) override { return answerFile(request, FileDialogKind::Open); }
+  QString saveFile(const FileDialogRequest& request) override { return answerFile(request, FileDialogKind::Save); }
   void beep() override { ++beeps; }
 
   int count(const QString& text) const { return static_cast<int>(messages.count(text)); }
@@ -34,7 +30,19 @@ class RecordingDialogs : public DialogService {
   std::deque<MessageResult> answers;        // for OK/Cancel boxes, in order; default OK
   std::deque<QString> paths;                // for file dialogs, in order; default cancel
   std::vector<FileDialogRequest> fileRequests;
+  enum class FileDialogKind { Open, Save };
+  std::vector<FileDialogKind> fileKinds;  // beside fileRequests: which dialog each was
   int beeps = 0;
+
+ private:
+  QString answerFile(const FileDialogRequest& request, FileDialogKind kind) {
+    fileRequests.push_back(request);
+    fileKinds.push_back(kind);
+    if (paths.empty()) return {};
+    QString path = paths.front();
+    paths.pop_front();
+    return path;
+  }
 };
 
 }  // namespace corvane::test

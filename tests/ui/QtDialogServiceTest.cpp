@@ -4,8 +4,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 #include "ui/QtDialogService.h"
 
@@ -48,6 +55,102 @@ TEST(QtDialogService, MessageBoxesCarryTheTitleAndTheButtonsAsked) {
     EXPECT_EQ(seen.text, QStringLiteral("USB is not Connected"));
     EXPECT_EQ(seen.buttons, c.shown);
   }
+}
+
+// Runs `step` with the modal window of kind T once it is up (polled from the event loop).
+template <typename T>
+void whenModal(std::function<void(T*)> step) {
+  QTimer::singleShot(10, qApp, [step] {
+    if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      step(w);
+      return;
+    }
+    whenModal<T>(step);
+  });
+}
+
+// The patterns Qt takes from a filter entry: the words inside its last parentheses.
+QStringList patternsOf(const QString& entry) {
+  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\(([^()]*)\\)$")).match(entry);
+  return m.hasMatch() ? m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList();
+}
+
+TEST(QtDialogService, FiltersBecomeQtEntriesAndAllFilesMatchesNamesWithoutADot) {
+  const struct {
+    const char* given;
+    const char* qt;
+  } cases[] = {
+      {"All Files (*.*)|*.*|LXQ653x Data Files(*.txt)|*.txt", "All Files (*);;LXQ653x Data Files(*.txt)"},
+      {"Corvane Script Files |*.txt|All Files|*.*", "Corvane Script Files (*.txt);;All Files (*)"},
+      {"Comma Delimited (*.CSV)|*.CSV |", "Comma Delimited (*.CSV)"},
+      {"PNG Images (*.png)|*.png", "PNG Images (*.png)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QtFileFilter(QString::fromLatin1(c.given)).toStdString(), c.qt) << c.given;
+
+  const QStringList entries = QtFileFilter(QStringLiteral("All Files (*.*)|*.*")).split(QStringLiteral(";;"));
+  ASSERT_EQ(entries.size(), 1);
+  for (const char* name : {"Data", "Data.txt", "run.2026.log", ".hidden"})
+    EXPECT_TRUE(QDir::match(patternsOf(entries[0]), QString::fromLatin1(name))) << name;
+}
+
+// The save dialog names an existing file: it asks before replacing it, and "No" keeps
+// the dialog open; the open dialog takes the file without asking.
+TEST(QtDialogService, SaveDialogAsksBeforeReplacingAFileAndOpenDialogDoesNot) {
+  QTemporaryDir dir;
+  const QString existing = dir.filePath(QStringLiteral("chart.png"));
+  {
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  }
+  QtDialogService dialogs;
+  const FileDialogRequest request{QStringLiteral("Save Chart as PNG"), existing, QStringLiteral("PNG Images (*.png)|*.png"),
+                                  QStringLiteral("*.png")};
+
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    QString asked;
+    bool stillOpenAfterNo = false;
+    whenModal<QFileDialog>([&](QFileDialog* dialog) {
+      EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+      EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save Chart as PNG"));
+      whenModal<QMessageBox>([&, dialog](QMessageBox* box) {
+        asked = box->text();
+        box->button(answer)->click();
+        if (answer == QMessageBox::No)
+          QTimer::singleShot(20, qApp, [&, dialog] {
+            stillOpenAfterNo = dialog->isVisible();
+            dialog->reject();
+          });
+      });
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    const QString chosen = dialogs.saveFile(request);
+    EXPECT_TRUE(asked.contains(QStringLiteral("chart.png"))) << asked.toStdString();
+    if (answer == QMessageBox::No) {
+      EXPECT_TRUE(stillOpenAfterNo);
+      EXPECT_EQ(chosen, QString());
+    } else {
+      EXPECT_EQ(QFileInfo(chosen), QFileInfo(existing));
+    }
+  }
+
+  bool askedOnOpen = false;
+  whenModal<QFileDialog>([&](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    QTimer::singleShot(50, qApp, [&] {
+      // A question would be the modal window now.
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        askedOnOpen = true;
+        box->button(QMessageBox::Yes)->click();
+      }
+    });
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(QFileInfo(dialogs.openFile(request)), QFileInfo(existing));
+  QEventLoop settle;
+  QTimer::singleShot(80, &settle, &QEventLoop::quit);
+  settle.exec();
+  EXPECT_FALSE(askedOnOpen);
 }
 
 }  // namespace

@@ -125,10 +125,15 @@ void frmScriptOps::buildControls() {
   area->setFont(small);
   setCentralWidget(area);
 
-  auto* file = menuBar()->addMenu(QStringLiteral("File"));
+  auto* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("mnuFile"));
-  auto* open = file->addAction(QStringLiteral("Open Script File"));
+  auto* open = file->addAction(QStringLiteral("&Open Script File"));
   open->setObjectName(QStringLiteral("mnuScript_Read"));
+  open->setShortcut(QKeySequence::Open);
+  // "Write to Disk" of the CSV frame, from the keyboard.
+  auto* save = file->addAction(QStringLiteral("&Write Table to CSV"));
+  save->setObjectName(QStringLiteral("mnuWriteCsv"));
+  save->setShortcut(QKeySequence::Save);
 
   grid_ = new QTableView(area);
   grid_->setObjectName(QStringLiteral("vbalGrid1"));

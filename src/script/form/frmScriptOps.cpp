@@ -70,6 +70,8 @@ void frmScriptOps::connectHandlers() {
   onClick(QStringLiteral("cmdStartRec"), &frmScriptOps::cmdStartRec_Click);
   if (auto* open = findChild<QAction*>(QStringLiteral("mnuScript_Read")))
     connect(open, &QAction::triggered, this, [this] { runGuarded([this] { mnuScript_Read_Click(); }); });
+  if (auto* save = findChild<QAction*>(QStringLiteral("mnuWriteCsv")))
+    connect(save, &QAction::triggered, this, [this] { runGuarded([this] { cmdStartRec_Click(); }); });
 
   connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) { engine_.SelectedRow = current.isValid() ? current.row() + 1 : 0; });
