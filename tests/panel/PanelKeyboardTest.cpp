@@ -92,6 +92,10 @@ TEST_F(PanelKeyboardTest, StartHandsTheFocusToStopAndGetsItBackAfterTheRun) {
   int passes = 0;
   rig().rig.pump.everyCall = [&](int) {
     if (!p().measure.CollectRunning || p().tx.BusBusy || ++passes < 3) return;
+    if (passes > 3) {  // the Space went elsewhere: end the run all the same
+      panel().cmdStopData_Click();
+      return;
+    }
     QWidget* f = QApplication::focusWidget();
     focusedDuringRun = f ? f->objectName() : QStringLiteral("(none)");
     // The next Space goes to whatever has the focus: it must stop the run.
