@@ -31,6 +31,7 @@ TEST_F(PanelExportTest, DataMenuSitsBesideScript) {
 TEST_F(PanelExportTest, OwnSavesUseTheSaveDialogAndBrowseKeepsTheOpenDialog) {
   using Kind = RecordingDialogs::FileDialogKind;
   auto& dialogs = rig().rig.dialogs;
+  ASSERT_GT(collect(3), 0);  // samples to export
   saveChart()->trigger();
   panel().findChild<QAction*>(QStringLiteral("mnuExportSamplesCsv"))->trigger();
   rig().click(QStringLiteral("cmdBrowse"));
