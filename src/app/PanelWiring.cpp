@@ -24,6 +24,8 @@ frmLXQ6540& LivePanelHost::panel() {
     };
     hooks.showScript = [this] { showScript(); };
     hooks.showSimBoard = openSimBoard_;
+    hooks.showAbout = [this] { startup_.mnuAbout_Click(); };
+    hooks.showScriptFormat = [this] { startup_.mnuScriptFormat_Click(); };
     panel_ = std::make_unique<frmLXQ6540>(p_, std::move(hooks));
   }
   return *panel_;
@@ -33,6 +35,7 @@ void LivePanelHost::showScript() {
   if (!script_) {
     script_ = new frmScriptOps(p_, &panel().ui());
     script_->setAttribute(Qt::WA_DeleteOnClose);
+    script_->setHelpActions({[this] { startup_.mnuAbout_Click(); }, [this] { startup_.mnuScriptFormat_Click(); }});
     script_->Form_Load();
   }
   script_->show();

@@ -15,6 +15,7 @@
 #include "boardlink/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
+#include "ui/HelpMenu.h"
 #include "ui/RepaintPacer.h"
 #include "ui/TabOrder.h"
 #include "measure/Recording.h"
@@ -53,6 +54,7 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
   buildChartPictures();
   buildDataMenu();
   buildViewMenu();
+  AddHelpMenu(menuBar(), {[this] { mnuAbout_Click(); }, [this] { mnuScriptFormat_Click(); }});
   connectHandlers();
   installEntryFilters();
   new RepaintPacer(this, PanelFrameMs(this));
@@ -282,6 +284,14 @@ void frmLXQ6540::mnuScript_Click() {
 
 void frmLXQ6540::mnuSimBoard_Click() {
   if (hooks_.showSimBoard) hooks_.showSimBoard();
+}
+
+void frmLXQ6540::mnuAbout_Click() {
+  if (hooks_.showAbout) hooks_.showAbout();
+}
+
+void frmLXQ6540::mnuScriptFormat_Click() {
+  if (hooks_.showScriptFormat) hooks_.showScriptFormat();
 }
 
 void frmLXQ6540::Command4_Click() {

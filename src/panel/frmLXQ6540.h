@@ -28,6 +28,8 @@ struct PanelHooks {
   std::function<void()> unloadStartup;  // then the start-up form (shuts the link down, ends the program)
   std::function<void()> showScript;     // Script menu: show the script form, modeless
   std::function<void()> showSimBoard;   // "Simulated Board…" menu, present only when set
+  std::function<void()> showAbout;          // Help menu: "About…"
+  std::function<void()> showScriptFormat;   // Help menu: "Script File Format…" (F1)
 };
 
 class frmLXQ6540 : public QMainWindow {
@@ -52,6 +54,8 @@ class frmLXQ6540 : public QMainWindow {
   void txtI2CADR_LostFocus();
   void mnuScript_Click();
   void mnuSimBoard_Click();
+  void mnuAbout_Click();
+  void mnuScriptFormat_Click();
   void Command4_Click();
   void Form_QueryUnload();
 

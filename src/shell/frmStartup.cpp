@@ -18,6 +18,7 @@
 #include "shell/frmAbout2.h"
 #include "simwindow/SimBoardMenu.h"
 #include "ui/CaptionFit.h"
+#include "ui/HelpMenu.h"
 #include "ui/Lamp.h"
 #include "ui/SpokenNames.h"
 
@@ -30,6 +31,11 @@ namespace {
 
 const QString kNotConnected =
     QStringLiteral("Evaluation Board is not connected, or another application is using it.");
+
+// Shown under the controls while no board is attached once the attach wait is over.
+const QString kNoBoardHint =
+    QStringLiteral("No board found: corvane-als --simulate runs on the simulated board; corvane-als --udev-rule "
+                   "gives a user who is not root access to a real one.");
 
 struct LampDesign {
   const char* name;
@@ -72,6 +78,7 @@ frmStartup::frmStartup(Program& program, PanelHost* panel, QWidget* parent)
 
 frmStartup::~frmStartup() {
   if (about_) delete about_.data();
+  if (scriptFormat_) delete scriptFormat_.data();
   if (p_.link.StartupForm == &surface_) p_.link.StartupForm = nullptr;
   if (p_.link.CurrentForm == &surface_) p_.link.CurrentForm = nullptr;
 }
@@ -128,12 +135,30 @@ void frmStartup::buildControls() {
                                                 {"Shp_USB_Transfer", "USB Transfer lamp"}};
   NameControls(central, kSpokenNames);
 
-  auto* about = menuBar()->addAction(QStringLiteral("&About"));
-  about->setObjectName(QStringLiteral("mnuAbout"));
-  connect(about, &QAction::triggered, this, &frmStartup::mnuAbout_Click);
+  AddHelpMenu(menuBar(), {[this] { mnuAbout_Click(); }, [this] { mnuScriptFormat_Click(); }});
 
-  setFixedSize(label2->geometry().right() + 16,
-               cboTypeSelect_->geometry().bottom() + 28 + menuBar()->sizeHint().height());
+  // One line under the list and the lamps; the form widens for it while it shows.
+  boardHint_ = new QLabel(kNoBoardHint, central);
+  boardHint_->setObjectName(QStringLiteral("lblNoBoardHint"));
+  boardHint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  const int hintTop = cboTypeSelect_->geometry().bottom() + 14;
+  boardHint_->setGeometry(16, hintTop, boardHint_->sizeHint().width(), boardHint_->sizeHint().height());
+  boardHint_->hide();
+  if (auto* attach = central->findChild<Lamp*>(QStringLiteral("ShpAttach")))
+    connect(attach, &Lamp::colourChanged, this, [this](int) { updateBoardHint(); });
+
+  const int menuHeight = menuBar()->sizeHint().height();
+  sizeWithoutHint_ = QSize(label2->geometry().right() + 16, cboTypeSelect_->geometry().bottom() + 28 + menuHeight);
+  sizeWithHint_ = QSize(std::max(sizeWithoutHint_.width(), boardHint_->geometry().right() + 16),
+                        boardHint_->geometry().bottom() + 14 + menuHeight);
+  setFixedSize(sizeWithoutHint_);
+}
+
+void frmStartup::updateBoardHint() {
+  const bool show = attachWaitOver_ && !p_.link.UsbAttached;
+  if (show == boardHint_->isVisibleTo(this)) return;
+  boardHint_->setVisible(show);
+  setFixedSize(show ? sizeWithHint_ : sizeWithoutHint_);
 }
 
 void frmStartup::letEventsRun() {
@@ -150,6 +175,8 @@ void frmStartup::Form_Load() {
   p_.link.KeepLinkOpen = false;
   UsbOpen(p_);
   letEventsRun();
+  attachWaitOver_ = true;
+  updateBoardHint();
   p_.shell.DeviceType.clear();
   cboTypeSelect_->clear();
   cboTypeSelect_->addItems(ChipTypeItems());
@@ -212,6 +239,13 @@ void frmStartup::mnuAbout_Click() {
   about_->raise();
 }
 
+void frmStartup::mnuScriptFormat_Click() {
+  if (!scriptFormat_) scriptFormat_ = new frmScriptFormat();
+  scriptFormat_->show();
+  scriptFormat_->raise();
+  scriptFormat_->activateWindow();
+}
+
 void frmStartup::setSimBoardOpener(std::function<void()> open) {
   const bool first = !openSimBoard_;
   openSimBoard_ = std::move(open);
@@ -224,6 +258,8 @@ void frmStartup::mnuSimBoard_Click() {
 
 void frmStartup::unloadAbout() {
   if (about_) about_->close();
+  // The format page is a help window like the About box and goes with it.
+  if (scriptFormat_) scriptFormat_->close();
 }
 
 void frmStartup::Form_QueryUnload() {

@@ -9,9 +9,11 @@
 
 #include "core/Program.h"
 #include "shell/frmAbout2.h"
+#include "shell/frmScriptFormat.h"
 #include "ui/WidgetControlSurface.h"
 
 class QComboBox;
+class QLabel;
 
 namespace corvane {
 
@@ -44,6 +46,7 @@ class frmStartup : public QMainWindow {
   void Form_QueryUnload();
   void cboTypeSelect_Click();
   void mnuAbout_Click();
+  void mnuScriptFormat_Click();
   void mnuSimBoard_Click();
 
   // Puts list item `index` up and runs the selection handler, as a choice in the list does.
@@ -51,6 +54,8 @@ class frmStartup : public QMainWindow {
   // The About box while it is open, else null.
   frmAbout2* aboutForm() const { return about_; }
   void unloadAbout();
+  // The "Script File Format" page while it is open, else null.
+  frmScriptFormat* scriptFormatPage() const { return scriptFormat_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -60,12 +65,19 @@ class frmStartup : public QMainWindow {
   void buildControls();
   void letEventsRun();
   void makeCurrent() { p_.link.CurrentForm = &surface_; }
+  // The no-board hint under the controls: shown once the attach wait is over while no
+  // board is attached, gone when one arrives.
+  void updateBoardHint();
 
   Program& p_;
   PanelHost* panel_;
   WidgetControlSurface surface_;
   QComboBox* cboTypeSelect_ = nullptr;
+  QLabel* boardHint_ = nullptr;
+  QSize sizeWithoutHint_, sizeWithHint_;
+  bool attachWaitOver_ = false;
   QPointer<frmAbout2> about_;
+  QPointer<frmScriptFormat> scriptFormat_;
   std::function<void()> endProgram_;
   std::function<void()> openSimBoard_;
   bool unloaded_ = false;

@@ -12,6 +12,7 @@
 #include "simwindow/SimBoardMenu.h"
 #include "simwindow/frmSimBoard.h"
 #include "ui/CaptionFit.h"
+#include "ui/HelpMenu.h"
 #include "ui/Lamp.h"
 #include "ui/SpokenNames.h"
 #include "ui/TabOrder.h"
@@ -214,7 +215,8 @@ void frmSimBoard::buildControls() {
 }
 
 QAction* AddSimBoardMenuItem(QMenuBar* bar, std::function<void()> open) {
-  auto* item = bar->addAction(QStringLiteral("Si&mulated Board\u2026"));
+  auto* item = new QAction(QStringLiteral("Si&mulated Board\u2026"), bar);
+  InsertBeforeHelp(bar, item);
   item->setObjectName(QStringLiteral("mnuSimBoard"));
   item->setToolTip(QStringLiteral("Opens the window that sets the simulated board's light, plug and faults."));
   QObject::connect(item, &QAction::triggered, bar, [open = std::move(open)] {

@@ -29,6 +29,7 @@ void Lamp::setColourIndex(int index) {
   // What assistive technology reads out for the lamp: its colour.
   setAccessibleDescription(ColourName(index));
   update();
+  emit colourChanged(index);
 }
 
 void Lamp::paintEvent(QPaintEvent*) {

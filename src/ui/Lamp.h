@@ -20,6 +20,9 @@ class Lamp : public QWidget {
   void setColourIndex(int index);
   Shape shape() const { return shape_; }
 
+ signals:
+  void colourChanged(int index);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

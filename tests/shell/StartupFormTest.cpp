@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenuBar>
 
 #include "boardlink/frmGPIO.h"
 #include "shell/PanelHost.h"
@@ -66,7 +67,7 @@ TEST(StartupForm, CarriesItsControlsAndFillsTheListAtLoad) {
   EXPECT_EQ(t.form.ui().text(QStringLiteral("Label2")), QStringLiteral("USB Init              Attach  "));
   auto* about = t.form.findChild<QAction*>(QStringLiteral("mnuAbout"));
   ASSERT_NE(about, nullptr);
-  EXPECT_EQ(about->text(), QStringLiteral("&About"));
+  EXPECT_EQ(about->text(), QStringLiteral("&About\u2026"));
   for (const char* name : {"Shp_USB_Init", "ShpAttach", "Shp_USB_Info", "Shp_USB_Transfer"})
     ASSERT_NE(t.form.findChild<Lamp*>(QString::fromLatin1(name)), nullptr) << name;
   EXPECT_TRUE(t.form.ui().isVisible(QStringLiteral("Shp_USB_Init")));
@@ -191,6 +192,47 @@ TEST(StartupForm, UnloadingShutsTheLinkDownAndEndsTheProgramOnce) {
   EXPECT_EQ(t.endProgramCalls, 1);
   t.form.close();
   EXPECT_EQ(t.endProgramCalls, 1);
+}
+
+// The no-board hint follows the simulated board's plug state once the attach wait is
+// over: shown under the controls while none is attached, gone when one arrives.
+TEST(StartupForm, NoBoardHintShowsAfterTheAttachWaitUntilABoardArrives) {
+  StartupRig t(false);
+  auto* hint = t.form.findChild<QLabel*>(QStringLiteral("lblNoBoardHint"));
+  ASSERT_NE(hint, nullptr);
+  const QSize bare = t.form.size();
+  EXPECT_FALSE(hint->isVisibleTo(&t.form)) << "shown before the attach wait";
+
+  t.load();
+  ASSERT_FALSE(t.rig.program.link.UsbAttached);
+  EXPECT_TRUE(hint->isVisibleTo(&t.form));
+  EXPECT_TRUE(hint->text().contains(QStringLiteral("corvane-als --simulate")));
+  EXPECT_TRUE(hint->text().contains(QStringLiteral("corvane-als --udev-rule")));
+  EXPECT_FALSE(hint->text().contains(QLatin1Char('\n')));
+  // Below the list and the lamps, inside the form, which grew for it.
+  const QRect list = t.list()->geometry();
+  EXPECT_GT(hint->geometry().top(), list.bottom());
+  EXPECT_EQ(hint->geometry().left(), list.left());
+  EXPECT_LT(hint->geometry().right(), t.form.width());
+  EXPECT_LT(hint->geometry().bottom() + t.form.menuBar()->sizeHint().height(), t.form.height());
+  EXPECT_GT(t.form.height(), bare.height());
+
+  t.rig.usb.plug();
+  t.rig.settle();
+  ASSERT_TRUE(t.rig.program.link.UsbAttached);
+  EXPECT_FALSE(hint->isVisibleTo(&t.form));
+  EXPECT_EQ(t.form.size(), bare);
+
+  t.rig.usb.unplug();
+  t.rig.settle();
+  EXPECT_TRUE(hint->isVisibleTo(&t.form)) << "the board went away again";
+}
+
+TEST(StartupForm, NoBoardHintStaysHiddenWithABoard) {
+  StartupRig t(true);
+  t.load();
+  ASSERT_TRUE(t.rig.program.link.UsbAttached);
+  EXPECT_FALSE(t.form.findChild<QLabel*>(QStringLiteral("lblNoBoardHint"))->isVisibleTo(&t.form));
 }
 
 }  // namespace

@@ -134,6 +134,12 @@ void frmScriptOps::buildControls() {
   auto* save = file->addAction(QStringLiteral("&Write Table to CSV"));
   save->setObjectName(QStringLiteral("mnuWriteCsv"));
   save->setShortcut(QKeySequence::Save);
+  AddHelpMenu(menuBar(), {[this] {
+                            if (help_.about) help_.about();
+                          },
+                          [this] {
+                            if (help_.scriptFormat) help_.scriptFormat();
+                          }});
 
   grid_ = new QTableView(area);
   grid_->setObjectName(QStringLiteral("vbalGrid1"));

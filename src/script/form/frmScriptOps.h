@@ -7,6 +7,7 @@
 
 #include "core/Program.h"
 #include "script/ScriptEngine.h"
+#include "ui/HelpMenu.h"
 #include "ui/WidgetControlSurface.h"
 
 class QTableView;
@@ -39,6 +40,9 @@ class frmScriptOps : public QMainWindow {
   // The grid's row event: a double-click on a row, or Enter on the selected row.
   void vbalGrid1_RowEvent(int row, int column);
 
+  // What the Help menu's items do; they do nothing until set.
+  void setHelpActions(HelpActions actions) { help_ = std::move(actions); }
+
   // Asks the form to unload: at once when idle, otherwise the running pass is ended
   // and the form unloads when it has returned.
   void requestUnload();
@@ -60,6 +64,7 @@ class frmScriptOps : public QMainWindow {
 
   Program& p_;
   ControlSurface* returnForm_;
+  HelpActions help_;
   WidgetControlSurface surface_;
   script::ScriptEngine engine_;
   QTableView* grid_ = nullptr;
