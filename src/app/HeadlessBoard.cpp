@@ -79,19 +79,26 @@ void TerminalPump::letEventsRun() {
   if (onEvents) onEvents();
 }
 
-HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged) : options_(options) {
+HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged)
+    : options_(options),
+      clock_(options.simVirtualTime ? std::unique_ptr<Clock>(std::make_unique<FakeClock>())
+                                    : std::unique_ptr<Clock>(std::make_unique<SteadyClock>())) {
   if (options.simulate) {
-    simBoard_ = std::make_unique<sim::SimBoard>(clock_, options.scene);
-    auto simulated = std::make_unique<sim::SimulatedUsbLibrary>(clock_, *simBoard_, plugged);
+    simBoard_ = std::make_unique<sim::SimBoard>(*clock_, options.scene);
+    auto simulated = std::make_unique<sim::SimulatedUsbLibrary>(*clock_, *simBoard_, plugged);
     simulated->setVendorId(options.vendorId);
     simulated->faults().latencyMs = options.simLatencyMs;
+    simulated->faults().withholdReplies = options.simFaults.repliesWithheld;
+    simulated->faults().shortReplyBytes = options.simFaults.shortReplyBytes;
+    simulated->faults().unplugAfterTransfers = options.simFaults.unplugAfterTransfers;
+    if (options.simFaults.chipSilent) simBoard_->setChipPresent(false);
     backend_ = std::move(simulated);
   } else {
     backend_ = std::make_unique<LibusbLibrary>();
   }
   program_.env.usb = backend_.get();
   program_.env.pump = &pump_;
-  program_.env.clock = &clock_;
+  program_.env.clock = clock_.get();
   program_.env.dialogs = &dialogs_;
   program_.env.ui = &ui_;
   program_.env.vendorId = options.vendorId;
@@ -105,7 +112,7 @@ HeadlessBoard::~HeadlessBoard() {
 bool HeadlessBoard::openTrace(QString* error) {
   if (options_.usbTraceFile.isEmpty()) return true;
   if (!OpenTraceFile(traceFile_, options_.usbTraceFile, error)) return false;
-  tracer_ = std::make_unique<TracingUsbLibrary>(*backend_, traceFile_, clock_);
+  tracer_ = std::make_unique<TracingUsbLibrary>(*backend_, traceFile_, *clock_);
   tracer_->setFailureReport([path = options_.usbTraceFile](const QString& reason) {
     PrintLine(stderr, QStringLiteral("The USB trace \"%1\" stopped: %2").arg(path, reason));
   });

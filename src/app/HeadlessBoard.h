@@ -102,7 +102,7 @@ class HeadlessBoard {
 
  private:
   const LaunchOptions options_;
-  SteadyClock clock_;
+  std::unique_ptr<Clock> clock_;  // steady, or virtual with --sim-virtual-time
   std::unique_ptr<sim::SimBoard> simBoard_;
   std::unique_ptr<UsbLibrary> backend_;
   QFile traceFile_;

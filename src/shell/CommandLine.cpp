@@ -14,6 +14,8 @@ namespace {
 const QString kSimulate = QStringLiteral("simulate");
 const QString kSimWindow = QStringLiteral("sim-window");
 const QString kSimLatency = QStringLiteral("sim-latency");
+const QString kSimVirtualTime = QStringLiteral("sim-virtual-time");
+const QString kSimFault = QStringLiteral("sim-fault");
 const QString kChip = QStringLiteral("chip");
 const QString kUsbTrace = QStringLiteral("usb-trace");
 const QString kVendorId = QStringLiteral("vendor-id");
@@ -115,6 +117,36 @@ bool readLatency(const QCommandLineParser& parser, int& out, QString* error) {
   return true;
 }
 
+// --sim-fault LIST: no-answer, time-out, short=N (0 to 64 bytes), unplug=N (after N
+// transfers), separated by commas.
+bool readFaults(const QCommandLineParser& parser, SimFaultOptions& out, QString* error) {
+  if (!parser.isSet(kSimFault)) return true;
+  const QString text = parser.value(kSimFault);
+  const auto number = [](const QString& item, int limit) {
+    bool ok = false;
+    const int value = item.section(QLatin1Char('='), 1).toInt(&ok);
+    return ok && value >= 0 && value <= limit ? value : -1;
+  };
+  for (const QString& raw : text.split(QLatin1Char(','))) {
+    const QString item = raw.trimmed();
+    if (item == QLatin1String("no-answer")) {
+      out.chipSilent = true;
+    } else if (item == QLatin1String("time-out")) {
+      out.repliesWithheld = true;
+    } else if (item.startsWith(QLatin1String("short=")) && number(item, 64) >= 0) {
+      out.shortReplyBytes = number(item, 64);
+    } else if (item.startsWith(QLatin1String("unplug=")) && number(item, 1000000) >= 0) {
+      out.unplugAfterTransfers = number(item, 1000000);
+    } else {
+      *error = QStringLiteral("Invalid value for --%1: \"%2\" (no-answer, time-out, short=BYTES, unplug=TRANSFERS, "
+                              "separated by commas)")
+                   .arg(kSimFault, item);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int ChipIndexFromName(const QString& name) {
@@ -170,6 +202,14 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
                                    "than the transfer's time-out, it times out.")
                         .arg(kMaxSimLatencyMs),
                     QStringLiteral("ms")});
+  parser.addOption({kSimFault,
+                    QStringLiteral("Simulated board faults, separated by commas: no-answer (status 0 in every "
+                                   "reply), time-out (every reply withheld), short=BYTES (replies cut to that "
+                                   "length), unplug=TRANSFERS (pulled out after that many transfers)."),
+                    QStringLiteral("list")});
+  parser.addOption({kSimVirtualTime,
+                    QStringLiteral("Simulated board, subcommands only: run on a virtual clock that passes every wait "
+                                   "(pacing, latency, time-outs) at once; times shown and written are virtual.")});
 
   // A subcommand is named right after the program; its options join the program's.
   const SubcommandEntry* chosen = nullptr;
@@ -252,8 +292,12 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
     options.usbTraceFile = parser.value(kUsbTrace);
     if (options.usbTraceFile.isEmpty()) return failure(QStringLiteral("--usb-trace needs a file name."));
   }
+  options.simVirtualTime = parser.isSet(kSimVirtualTime);
+  if (options.simVirtualTime && !chosen)
+    return failure(QStringLiteral("--%1 is for the subcommands: the windows run on the real clock.").arg(kSimVirtualTime));
   QString error;
   if (!readLatency(parser, options.simLatencyMs, &error)) return failure(error);
+  if (!readFaults(parser, options.simFaults, &error)) return failure(error);
   if (!sim::SceneFromOptions(parser, options.scene, &error)) return failure(error);
   return request;
 }

@@ -16,10 +16,20 @@
 
 namespace corvane {
 
+// Faults of the simulated board given on the command line (--sim-fault).
+struct SimFaultOptions {
+  bool chipSilent = false;        // the chip does not answer: status 0 in every sensor reply
+  bool repliesWithheld = false;   // every reply times out
+  int shortReplyBytes = -1;       // >= 0: replies carry at most this many bytes
+  int unplugAfterTransfers = -1;  // >= 0: the board is pulled out after this many transfers
+};
+
 struct LaunchOptions {
   bool simulate = false;   // also set by --sim-window
   bool simWindow = false;  // open the simulated board's window at start
   int simLatencyMs = 0;    // per-transfer latency of the simulated board
+  bool simVirtualTime = false;  // subcommands: a clock whose waits take no real time
+  SimFaultOptions simFaults;
   int chipIndex = 0;       // start-up list index to choose once a board is attached; 0 = none
   QString usbTraceFile;
   std::uint16_t vendorId = CORVANE_DEFAULT_VENDOR_ID;

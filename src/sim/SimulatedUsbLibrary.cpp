@@ -149,9 +149,11 @@ std::uint32_t SimulatedUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe
   bool timeout = false;
   int shortReply = -1;
   bool withheld = false;
+  bool pullOut = false;
   {
     std::lock_guard lock(mutex_);
     if (!deviceUsable(device) || !interfaceSelected_) return usbstatus::InvalidHandle;
+    if (faults_.unplugAfterTransfers >= 0) pullOut = faults_.unplugAfterTransfers-- == 0;
     latency = faults_.latencyMs;
     if (faults_.timeoutNextTransfers > 0) {
       --faults_.timeoutNextTransfers;
@@ -159,6 +161,11 @@ std::uint32_t SimulatedUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe
     }
     shortReply = faults_.shortReplyBytes;
     withheld = faults_.withholdReplies && read;
+  }
+  // The board pulled out as this transfer starts: it never reaches the board.
+  if (pullOut) {
+    unplug();
+    return usbstatus::InvalidHandle;
   }
   // A transfer slower than its time-out is given up at the time-out, as on real USB;
   // what it carried never arrives.

@@ -23,6 +23,7 @@ struct UsbFaults {
   int latencyMs = 0;                 // every transfer takes this long; over its time-out, it times out
   bool failDeviceInfo = false;       // GetDeviceInfo fails
   bool withholdReplies = false;      // IN transfers time out (after the time-out passes)
+  int unplugAfterTransfers = -1;     // >= 0: the board is pulled out after this many more transfers
 };
 
 class SimulatedUsbLibrary : public UsbLibrary {

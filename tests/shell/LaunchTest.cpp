@@ -94,6 +94,13 @@ TEST(CommandLine, RefusesWhatItCannotRun) {
       {{"--simulate", "--sim-latency", "-1"}, "-1"},
       {{"--simulate", "--sim-latency", "fast"}, "fast"},
       {{"--simulate", "--sim-latency", "60001"}, "60001"},
+      {{"--sim-fault", "no-answer"}, "--simulate"},
+      {{"--simulate", "--sim-fault", "loud"}, "loud"},
+      {{"--simulate", "--sim-fault", "no-answer,,time-out"}, "\"\""},
+      {{"--simulate", "--sim-fault", "short=65"}, "short=65"},
+      {{"--simulate", "--sim-fault", "short=-1"}, "short=-1"},
+      {{"--simulate", "--sim-fault", "unplug"}, "unplug"},
+      {{"--simulate", "--sim-virtual-time"}, "subcommands"},
   };
   for (const auto& r : refused) {
     const LaunchRequest request = parse(r.args);
@@ -169,6 +176,19 @@ TEST(CommandLine, SubcommandTakesItsOwnOptionsAndArguments) {
   EXPECT_EQ(parse({"script", "a", "--loops", "1", "--loops", "2"}, entries).outcome, LaunchRequest::Outcome::Error);
   EXPECT_EQ(parse({"--loops", "1"}, entries).outcome, LaunchRequest::Outcome::Error);  // not without its subcommand
   EXPECT_EQ(parse({"scrip", "a"}, entries).outcome, LaunchRequest::Outcome::Error);
+
+  // The simulated board's faults and its virtual clock, for a run without windows.
+  const LaunchRequest faulty =
+      parse({"script", "a", "--simulate", "--sim-virtual-time", "--sim-fault", "no-answer, short=3,unplug=40"}, entries);
+  ASSERT_EQ(faulty.outcome, LaunchRequest::Outcome::Run) << faulty.text.toStdString();
+  EXPECT_TRUE(faulty.options.simVirtualTime);
+  EXPECT_TRUE(faulty.options.simFaults.chipSilent);
+  EXPECT_FALSE(faulty.options.simFaults.repliesWithheld);
+  EXPECT_EQ(faulty.options.simFaults.shortReplyBytes, 3);
+  EXPECT_EQ(faulty.options.simFaults.unplugAfterTransfers, 40);
+  EXPECT_FALSE(run.options.simVirtualTime);
+  EXPECT_EQ(run.options.simFaults.shortReplyBytes, -1);
+  EXPECT_EQ(run.options.simFaults.unplugAfterTransfers, -1);
 
   const LaunchRequest help = parse({"--help"}, entries);
   EXPECT_TRUE(help.text.contains(QStringLiteral("Runs a script: corvane-als script test.txt --simulate")));
