@@ -32,7 +32,8 @@ static void BM_WriteSamplesCsvFullBuffer(benchmark::State& state) {
   StartTiming(m.timing, 0, 8);
   for (std::size_t k = 0; k < m.Samples.size(); ++k) {
     m.Samples[k] = 319.82421875 + static_cast<double>(k) / 7.0;
-    NoteSample(m.timing, k, static_cast<std::int64_t>(k) * 8013, 1310.0 + static_cast<double>(k % 17), SampleUnit::Lux);
+    NoteSample(m.timing, k, static_cast<std::int64_t>(k) * 8013, 1310.0 + static_cast<double>(k % 17), SampleUnit::Lux,
+               k % 50 ? SampleStatus::Ok : SampleStatus::Fail);
   }
   for (auto _ : state) benchmark::DoNotOptimize(WriteSamplesCsv(path, m).ok);
 }

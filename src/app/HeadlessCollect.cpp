@@ -12,6 +12,7 @@
 #include "app/Subcommands.h"
 #include "boardlink/TextRules.h"
 #include "measure/Recording.h"
+#include "measure/SampleTiming.h"
 #include "panel/frmLXQ6540.h"
 #include "shell/frmStartup.h"
 
@@ -22,6 +23,9 @@ namespace {
 constexpr int kFirstRecordedSample = 11;
 constexpr int kMinSamples = 9;
 constexpr int kMaxSamples = 999;
+// Register 0 below this holds operation bits 000 (power down).
+constexpr std::uint8_t kFirstOperatingCode = 32;
+constexpr int kAlsContinuous = 5;  // OptMeasure(5), "ALS Cont."
 
 struct OperationName {
   const char* shortName;
@@ -116,8 +120,11 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
 
   // The operation's handler runs the resolution and range handlers again and may change
   // the scheme and the interval, so it goes first; each later choice is then its own.
+  // A collection's start turns a powered-down chip to "ALS Cont." with that same reset,
+  // so without --operation that is the operation, chosen here before the others.
   // The full view, where every option the chip type has is on the panel.
   if (p.panel.CompactView) panel.Label13_DblClick();
+  if (!operation && p.tx.RegWriteShadow[0] < kFirstOperatingCode) operation = kAlsContinuous;
   std::vector<Choice> choices;
   if (operation) choices.push_back({"OptMeasure", *operation, &frmLXQ6540::OptMeasure_Click});
   if (bits) choices.push_back({"OptITime", *bits, &frmLXQ6540::OptITime_Click});
@@ -136,15 +143,24 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     panel.ui().setText(QStringLiteral("txtInterval"), QString::number(*interval));
     panel.txtInterval_KeyPress(13);
   }
-  for (const Choice& c : choices) {
-    const QString name = arrayName(QString::fromLatin1(c.array), c.index);
-    if (!panel.ui().isChecked(name))
-      return UsageError(QStringLiteral("The panel cannot hold this combination: %1 did not stay chosen.")
-                            .arg(panel.ui().text(name).trimmed()));
-  }
-  if (interval && LeadingNumber(panel.ui().text(QStringLiteral("txtInterval"))) != *interval)
-    return UsageError(QStringLiteral("The panel cannot hold this combination: the interval became %1 ms.")
-                          .arg(panel.ui().text(QStringLiteral("txtInterval"))));
+  // What did not stay as asked, or nothing. Asked before the run and again after it,
+  // so that a block is never written under options other than the ones given.
+  const auto notAsAsked = [&]() -> std::optional<QString> {
+    for (const Choice& c : choices) {
+      const QString name = arrayName(QString::fromLatin1(c.array), c.index);
+      if (!panel.ui().isChecked(name))
+        return QStringLiteral("The panel cannot hold this combination: %1 did not stay chosen.")
+            .arg(panel.ui().text(name).trimmed());
+    }
+    if (interval && LeadingNumber(panel.ui().text(QStringLiteral("txtInterval"))) != *interval)
+      return QStringLiteral("The panel cannot hold this combination: the interval became %1 ms.")
+          .arg(panel.ui().text(QStringLiteral("txtInterval")));
+    if (p.tx.RegWriteShadow[0] < kFirstOperatingCode)
+      return QStringLiteral("A collection does not run powered down: its start would choose \"%1\" instead.")
+          .arg(panel.ui().text(arrayName(QStringLiteral("OptMeasure"), kAlsContinuous)).trimmed());
+    return std::nullopt;
+  };
+  if (const auto wrong = notAsAsked()) return UsageError(*wrong);
 
   // "Stop" as soon as the block is full, or on Ctrl-C, the way a user would press it.
   const int wanted = kFirstRecordedSample + samples;
@@ -154,12 +170,26 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   };
   panel.cmdCollectData_Click();
   board.pump().onEvents = nullptr;
-  if (p.measure.SampleIndex < wanted) {
-    PrintLine(stderr, QStringLiteral("The collection ended after %1 of %2 samples.")
-                          .arg(std::max(0, p.measure.SampleIndex - kFirstRecordedSample))
+
+  const bool interrupted = Interrupted();
+  const bool complete = p.measure.SampleIndex >= wanted;
+  const int recorded = std::max(0, p.measure.SampleIndex - kFirstRecordedSample);
+  if (!complete)
+    PrintLine(stderr, QStringLiteral("The collection %1 after %2 of %3 samples.")
+                          .arg(interrupted ? QStringLiteral("was interrupted") : QStringLiteral("ended"))
+                          .arg(recorded)
                           .arg(samples));
-    if (Interrupted()) return exitcode::Interrupted;
-    return exitcode::ReadFailed;
+  if (const auto wrong = notAsAsked()) {
+    PrintLine(stderr, *wrong + QStringLiteral(" Nothing written."));
+    return exitcode::Usage;
+  }
+  // What was collected is written as "Write to Disk" would write it, when it makes a block.
+  if (p.measure.SampleIndex < kFirstRecordedSample + kMinSamples) {
+    PrintLine(stderr, QStringLiteral("Nothing written: a block needs at least %1 samples after the first %2 of the "
+                                     "collection.")
+                          .arg(kMinSamples)
+                          .arg(kFirstRecordedSample));
+    return interrupted ? exitcode::Interrupted : exitcode::ReadFailed;
   }
 
   if (out.isEmpty()) {
@@ -170,19 +200,28 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     header.when = QDateTime::currentDateTime();
     for (const QString& line : RecordingBlock(p.measure, header))
       if (!stdoutput::Text(line + QStringLiteral("\r\n"))) break;
-    return stdoutput::Finish(exitcode::Ok);
+  } else {
+    panel.ui().setText(QStringLiteral("txtFilePath"), out);
+    panel.ui().setChecked(QStringLiteral("chkAppend"), append);
+    const QString before = QStringLiteral("\x01");
+    panel.ui().setText(QStringLiteral("Label18"), before);
+    panel.cmdStartRec_Click(0);  // a failure shows its reason on standard error
+    if (panel.ui().text(QStringLiteral("Label18")) == before) {
+      PrintLine(stderr, QStringLiteral("Cannot write \"%1\".").arg(out));
+      return exitcode::Usage;
+    }
+    stdoutput::Line(QStringLiteral("%1 samples written to %2").arg(recorded).arg(out));
   }
-  panel.ui().setText(QStringLiteral("txtFilePath"), out);
-  panel.ui().setChecked(QStringLiteral("chkAppend"), append);
-  const QString before = QStringLiteral("\x01");
-  panel.ui().setText(QStringLiteral("Label18"), before);
-  panel.cmdStartRec_Click(0);  // a failure shows its reason on standard error
-  if (panel.ui().text(QStringLiteral("Label18")) == before) {
-    PrintLine(stderr, QStringLiteral("Cannot write \"%1\".").arg(out));
-    return exitcode::Usage;
-  }
-  stdoutput::Line(QStringLiteral("%1 samples written to %2").arg(samples).arg(out));
-  return stdoutput::Finish(exitcode::Ok);
+
+  // The block holds what the panel shows for a failed read (0 where nothing came back):
+  // only this line and the status tell it from a dark sensor.
+  const int failed = FailedSamplesIn(p.measure.timing, kFirstRecordedSample, recorded);
+  if (failed > 0)
+    PrintLine(stderr, QStringLiteral("%1 of %2 reads failed (their samples in the block are not readings).")
+                          .arg(failed)
+                          .arg(recorded));
+  if (interrupted) return stdoutput::Finish(exitcode::Interrupted);
+  return stdoutput::Finish(complete && failed == 0 ? exitcode::Ok : exitcode::ReadFailed);
 }
 
 }  // namespace corvane

@@ -45,6 +45,7 @@ void transfer(Program& p, bool read) {
   if (status == usbstatus::Stall) p.env.usb->ResetPipe(p.link.hUsbDevice, p.tx.TxPipe);
   p.link.UsbStatus = static_cast<std::int32_t>(status);
   p.tx.UsbTransferOk = status == 0;
+  if (status != 0) ++p.tx.FailedTransfers;
   PaintCurrentLamp(p, read ? kShpUsbTransfer : kShpAttach, status == 0 ? p.colours.ClrOk : p.colours.ClrFail);
 }
 
@@ -174,11 +175,13 @@ void ReadAdcWord(Program& p, std::int32_t& count) {
   p.tx.TxBuf[1] = p.tx.I2cAddrRead;
   p.tx.TxBuf[2] = 2;
   UsbWritePacket(p);
+  const bool commandSent = p.tx.UsbTransferOk;
 
   PrepareTransfer(p, static_cast<std::uint32_t>(p.tx.I2cEndpoint) + 128, 3);
   UsbReadPacket(p);
 
   p.tx.LastStatusByte = ReplyComplete(p) ? ReplyByte(p, 0) : 0;
+  if (!commandSent || p.tx.LastStatusByte != 2) ++p.tx.FailedWordReads;
   const int factor = SignedCountPath(p.panel) ? 2 : 1;
   count = ConvertCount(p, ReplyByte(p, 2), ReplyByte(p, 1));
 

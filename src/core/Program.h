@@ -90,6 +90,11 @@ struct TransferState {
   bool AccessDeferred = false;
   std::array<bool, 16> ReadPending{};
   std::array<bool, 16> WritePending{};
+  // Running tallies that let a caller tell whether an exchange of its own failed:
+  // transfers the library did not complete (status not 0), and data-word reads that
+  // brought no good word (command or reply failed, reply cut short, status not 2).
+  std::uint64_t FailedTransfers = 0;
+  std::uint64_t FailedWordReads = 0;
 };
 
 struct GpioState {
@@ -127,15 +132,22 @@ struct InterruptState {
 // proximity-minus-infrared difference.
 enum class SampleUnit : std::uint8_t { Counts, Lux, ProxIr };
 
+// Whether the reads of a sample brought a good data word. A failed sample keeps the
+// value the panel shows for it (0 from a reply that brought nothing); only its status
+// tells it from a dark sensor.
+enum class SampleStatus : std::uint8_t { Ok, Fail };
+
 // The time a collection keeps beside its samples: for every slot of Samples its time
-// stamp and raw count; for the passes running counters and the periods of the last
+// stamp, raw count, unit and status; for the passes running counters and the periods of the last
 // kRecentPeriods passes, so memory stays flat however long the collection runs.
 struct CollectionTiming {
   static constexpr std::size_t kRecentPeriods = 10000;
   std::array<std::int64_t, 1011> SampleTimeUs{};  // microseconds since the collection started
   std::array<double, 1011> SampleRaw{};           // the count, or the difference
   std::array<SampleUnit, 1011> SampleUnits{};
+  std::array<SampleStatus, 1011> SampleStatuses{};
   std::int64_t SamplesTaken = 0;  // every sample of the collection, kept or overwritten
+  std::int64_t SamplesFailed = 0;  // of those, the ones whose read failed
   std::int64_t StartUs = 0;       // the steady clock when the collection started
   std::int32_t IntervalMs = 0;    // the interval asked for, as of the last pass
   std::int64_t LastStampUs = 0;

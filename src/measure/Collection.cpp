@@ -113,9 +113,10 @@ void replayDeferred(Program& p, CollectionForm& form) {
 struct RawSample {
   double raw = 0;  // the count, or the difference
   SampleUnit unit = SampleUnit::Counts;
+  SampleStatus status = SampleStatus::Ok;
 };
 
-RawSample takeSample(Program& p, CollectionForm& form) {
+RawSample takeSampleValue(Program& p, CollectionForm& form) {
   ControlSurface& ui = form.controls();
   auto& m = p.measure;
   const auto slot = static_cast<std::size_t>(std::clamp(m.SampleIndex, 0, 1010));
@@ -150,6 +151,18 @@ RawSample takeSample(Program& p, CollectionForm& form) {
     m.Samples[slot] = m.LastReading;  // "NA": the previous sample is repeated
   }
   return {m.Samples[slot], SampleUnit::ProxIr};
+}
+
+// The sample and whether it failed: a failed data-word read, or any failed transfer
+// while it was taken (the one-time trigger, the proximity-infrared conversions), leaves
+// a value that did not come from the chip.
+RawSample takeSample(Program& p, CollectionForm& form) {
+  const std::uint64_t transfersBefore = p.tx.FailedTransfers;
+  const std::uint64_t wordsBefore = p.tx.FailedWordReads;
+  RawSample taken = takeSampleValue(p, form);
+  if (p.tx.FailedTransfers != transfersBefore || p.tx.FailedWordReads != wordsBefore)
+    taken.status = SampleStatus::Fail;
+  return taken;
 }
 
 void endSteps(Program& p, CollectionForm& form) {
@@ -205,7 +218,8 @@ void RunCollection(Program& p, CollectionForm& form) {
 
     if (m.CollectRunning) {
       m.timing.IntervalMs = interval;
-      NoteSample(m.timing, static_cast<std::size_t>(std::clamp(m.SampleIndex, 0, 1010)), takenUs, taken.raw, taken.unit);
+      NoteSample(m.timing, static_cast<std::size_t>(std::clamp(m.SampleIndex, 0, 1010)), takenUs, taken.raw, taken.unit,
+                 taken.status);
       stamp = clock32(p);
       deadline = add32(stamp, interval);
       ui.setText(QStringLiteral("txtTime1"), SignedText(static_cast<double>(add32(clock32(p), -previous))));

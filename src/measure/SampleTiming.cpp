@@ -13,7 +13,9 @@ void StartTiming(CollectionTiming& t, std::int64_t nowUs, std::int32_t intervalM
   t.SampleTimeUs.fill(0);
   t.SampleRaw.fill(0);
   t.SampleUnits.fill(SampleUnit::Counts);
+  t.SampleStatuses.fill(SampleStatus::Ok);
   t.SamplesTaken = 0;
+  t.SamplesFailed = 0;
   t.StartUs = nowUs;
   t.IntervalMs = intervalMs;
   t.LastStampUs = 0;
@@ -23,13 +25,16 @@ void StartTiming(CollectionTiming& t, std::int64_t nowUs, std::int32_t intervalM
   t.RecentPeriodsUs.assign(CollectionTiming::kRecentPeriods, 0);
 }
 
-void NoteSample(CollectionTiming& t, std::size_t slot, std::int64_t nowUs, double raw, SampleUnit unit) {
+void NoteSample(CollectionTiming& t, std::size_t slot, std::int64_t nowUs, double raw, SampleUnit unit,
+                SampleStatus status) {
   const std::int64_t stamp = nowUs - t.StartUs;
   if (slot < t.SampleTimeUs.size()) {
     t.SampleTimeUs[slot] = stamp;
     t.SampleRaw[slot] = raw;
     t.SampleUnits[slot] = unit;
+    t.SampleStatuses[slot] = status;
   }
+  if (status == SampleStatus::Fail) ++t.SamplesFailed;
   if (t.SamplesTaken > 0) {
     const std::int64_t period = stamp - t.LastStampUs;
     if (t.PeriodCount == 0 || period < t.MinPeriodUs) t.MinPeriodUs = period;
@@ -47,9 +52,18 @@ int KeptSamples(const CollectionTiming& t) {
   return static_cast<int>(std::min<std::int64_t>(t.SamplesTaken, static_cast<std::int64_t>(t.SampleTimeUs.size())));
 }
 
+int FailedSamplesIn(const CollectionTiming& t, int first, int count) {
+  const int begin = std::max(0, first);
+  const int end = std::min(KeptSamples(t), first + std::max(0, count));
+  int failed = 0;
+  for (int i = begin; i < end; ++i) failed += t.SampleStatuses[static_cast<std::size_t>(i)] == SampleStatus::Fail;
+  return failed;
+}
+
 TimingFigures ComputeTimingFigures(const CollectionTiming& t, int maxBins) {
   TimingFigures f;
   f.samples = t.SamplesTaken;
+  f.failed = t.SamplesFailed;
   f.intervalMs = t.IntervalMs;
   f.periods = t.PeriodCount;
   f.minUs = t.MinPeriodUs;
@@ -90,18 +104,22 @@ QString SampleUnitName(SampleUnit unit) {
   return QStringLiteral("counts");
 }
 
+QString SampleStatusName(SampleStatus status) {
+  return status == SampleStatus::Fail ? QStringLiteral("fail") : QStringLiteral("ok");
+}
+
 QStringList SampleCsvLines(const MeasureState& m) {
   const CollectionTiming& t = m.timing;
   QStringList lines;
-  lines << QStringLiteral("index,time_ms,raw_count,value,unit");
+  lines << QStringLiteral("index,time_ms,raw_count,value,unit,status");
   const int kept = KeptSamples(t);
   for (int i = 0; i < kept; ++i) {
     const auto k = static_cast<std::size_t>(i);
     // Every field is a number or a fixed word: none needs quoting.
-    lines << QStringLiteral("%1,%2,%3,%4,%5")
+    lines << QStringLiteral("%1,%2,%3,%4,%5,%6")
                  .arg(i)
                  .arg(MillisecondsText(t.SampleTimeUs[k]), PlainText(t.SampleRaw[k]), PlainText(m.Samples[k]),
-                      SampleUnitName(t.SampleUnits[k]));
+                      SampleUnitName(t.SampleUnits[k]), SampleStatusName(t.SampleStatuses[k]));
   }
   return lines;
 }

@@ -18,16 +18,21 @@ std::int64_t SteadyUs(const Program& p);
 // A new collection: no samples, no periods, time counted from `nowUs`.
 void StartTiming(CollectionTiming& t, std::int64_t nowUs, std::int32_t intervalMs);
 
-// A sample kept in `slot`, taken at `nowUs`: its stamp, raw count and unit, and the
-// period since the previous sample.
-void NoteSample(CollectionTiming& t, std::size_t slot, std::int64_t nowUs, double raw, SampleUnit unit);
+// A sample kept in `slot`, taken at `nowUs`: its stamp, raw count, unit and status, and
+// the period since the previous sample.
+void NoteSample(CollectionTiming& t, std::size_t slot, std::int64_t nowUs, double raw, SampleUnit unit,
+                SampleStatus status);
 
 // How many slots from 0 hold samples of the collection (the last slot is the newest
 // once the buffer is full).
 int KeptSamples(const CollectionTiming& t);
 
+// Failed samples among the `count` kept slots from `first` on.
+int FailedSamplesIn(const CollectionTiming& t, int first, int count);
+
 struct TimingFigures {
   std::int64_t samples = 0;      // samples taken
+  std::int64_t failed = 0;       // of those, the ones whose read failed
   std::int32_t intervalMs = 0;   // the interval asked for
   std::int64_t periods = 0;      // periods over the whole collection
   std::int64_t recent = 0;       // periods the median, percentile and late count are of
@@ -49,8 +54,11 @@ TimingFigures ComputeTimingFigures(const CollectionTiming& t, int maxBins = 20);
 // The unit's name in the CSV: "counts", "lux" or "Prox-IR".
 QString SampleUnitName(SampleUnit unit);
 
+// A sample's status as every sample output names it: "ok" or "fail".
+QString SampleStatusName(SampleStatus status);
+
 // The kept samples as CSV lines, the header first: index, time in ms (three decimals),
-// raw count, value, unit.
+// raw count, value, unit, status.
 QStringList SampleCsvLines(const MeasureState& m);
 
 // Writes SampleCsvLines to `path` through the program's file writer (CR LF lines).

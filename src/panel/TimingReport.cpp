@@ -68,11 +68,12 @@ frmTimingReport::frmTimingReport(const CollectionTiming& timing, QWidget* parent
   CloseOnEscape(this);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  static const char* const kCaptions[7] = {"Samples taken:", "Interval asked:", "Median period:", "99th percentile:",
-                                           "Minimum period:", "Maximum period:", "Late passes:"};
-  static const char* const kNames[7] = {"lblSamples", "lblInterval", "lblMedian", "lblP99",
-                                        "lblMinimum", "lblMaximum", "lblLate"};
-  for (int i = 0; i < 7; ++i) {
+  static const char* const kCaptions[8] = {"Samples taken:",  "Failed reads:",   "Interval asked:",
+                                           "Median period:",  "99th percentile:", "Minimum period:",
+                                           "Maximum period:", "Late passes:"};
+  static const char* const kNames[8] = {"lblSamples", "lblFailedReads", "lblInterval", "lblMedian",
+                                        "lblP99",     "lblMinimum",     "lblMaximum",  "lblLate"};
+  for (int i = 0; i < 8; ++i) {
     figures_[i] = new QLabel(this);
     figures_[i]->setObjectName(QString::fromLatin1(kNames[i]));
     figures_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -93,14 +94,17 @@ void frmTimingReport::refresh() {
   const bool any = f.recent > 0;
   const QString none = QStringLiteral("-");
   figures_[0]->setText(QString::number(f.samples));
-  figures_[1]->setText(QString::number(f.intervalMs) + QStringLiteral(" ms"));
-  figures_[2]->setText(any ? msText(f.medianUs) : none);
-  figures_[3]->setText(any ? msText(f.p99Us) : none);
-  figures_[4]->setText(any ? msText(f.minUs) : none);
-  figures_[5]->setText(any ? msText(f.maxUs) : none);
+  // Failed reads of the run, in red while there are any.
+  figures_[1]->setText(f.failed > 0 ? QStringLiteral("%1 of %2").arg(f.failed).arg(f.samples) : QStringLiteral("0"));
+  figures_[1]->setStyleSheet(f.failed > 0 ? QStringLiteral("color: rgb(200, 0, 0); font-weight: bold;") : QString());
+  figures_[2]->setText(QString::number(f.intervalMs) + QStringLiteral(" ms"));
+  figures_[3]->setText(any ? msText(f.medianUs) : none);
+  figures_[4]->setText(any ? msText(f.p99Us) : none);
+  figures_[5]->setText(any ? msText(f.minUs) : none);
+  figures_[6]->setText(any ? msText(f.maxUs) : none);
   QString late = QString::number(f.late);
   if (f.recent < f.periods) late += QStringLiteral(" of the last %1 periods").arg(f.recent);
-  figures_[6]->setText(any ? late : none);
+  figures_[7]->setText(any ? late : none);
   histogram_->setFigures(f);
 }
 

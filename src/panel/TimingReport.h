@@ -35,7 +35,7 @@ class frmTimingReport : public QWidget {
 
  private:
   const CollectionTiming& timing_;
-  QLabel* figures_[7] = {};
+  QLabel* figures_[8] = {};
   PeriodHistogram* histogram_ = nullptr;
 };
 

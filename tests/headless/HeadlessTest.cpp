@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -211,6 +212,152 @@ TEST_F(Headless, CollectRefusesWhatThePanelCannotDo) {
     EXPECT_TRUE(run.err.contains(QString::fromUtf8(r.err))) << run.err.toStdString();
   }
   EXPECT_EQ(Program({"collect", "--simulate", "--sim-unplugged", "--samples", "20"}).status, 3);
+}
+
+// Failing transfers of the simulated board, each run on its virtual clock so a time-out
+// costs no real second: the measurement block keeps its lines (the zeros a failed read
+// gives), standard error counts the failed reads of the block, and the status says 1.
+TEST_F(Headless, CollectCountsFailedReadsAndExitsOne) {
+  const struct {
+    const char* name;
+    QStringList faults;
+    int samples;
+    int status;
+    const char* err;         // on standard error ("" where nothing is said)
+    bool zeros;              // every sample line of the block is " j, 0"
+  } runs[] = {
+      {"slower than the time-out", {"--sim-latency", "1001"}, 9, 1, "9 of 9 reads failed", true},
+      {"no latency", {"--sim-latency", "0"}, 9, 0, "", false},
+      {"the chip does not answer", {"--sim-fault", "no-answer"}, 20, 1, "20 of 20 reads failed", true},
+      {"replies withheld", {"--sim-fault", "time-out"}, 20, 1, "20 of 20 reads failed", true},
+      {"replies cut to 2 bytes", {"--sim-fault", "short=2"}, 20, 1, "20 of 20 reads failed", false},
+      {"replies cut to nothing", {"--sim-fault", "short=0"}, 20, 1, "20 of 20 reads failed", true},
+      // The data word's reply is 3 bytes: only the interrupt pin's longer reply is cut.
+      {"replies cut to 3 bytes", {"--sim-fault", "short=3"}, 20, 0, "", false},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    const QString data = dir.filePath(QStringLiteral("fault%1.txt").arg(++scripts));
+    const Outcome run = Program(QStringList{"collect", "--simulate", "--sim-virtual-time", "--samples",
+                                            QString::number(r.samples), "--out", data} + r.faults);
+    EXPECT_EQ(run.status, r.status) << run.err.toStdString();
+    if (*r.err)
+      EXPECT_TRUE(run.err.contains(QString::fromUtf8(r.err))) << run.err.toStdString();
+    else
+      EXPECT_FALSE(run.err.contains("failed")) << run.err.toStdString();
+    // The block as "Write to Disk" writes it, failed or not.
+    const QList<QByteArray> lines = ReadAll(data).split('\n');
+    ASSERT_EQ(lines.size(), r.samples + 3) << ReadAll(data).toStdString();
+    EXPECT_TRUE(lines[0].endsWith(", Qty " + QByteArray::number(r.samples) + "\r"));
+    EXPECT_EQ(lines[static_cast<qsizetype>(r.samples) + 1], "END\r");
+    int zeros = 0;
+    for (int j = 0; j < r.samples; ++j) zeros += lines[j + 1] == " " + QByteArray::number(j) + ", 0\r";
+    EXPECT_EQ(zeros, r.zeros ? r.samples : 0);
+  }
+
+  // To standard output: the same block, the count on standard error.
+  const Outcome toStdout = Program({"collect", "--simulate", "--sim-virtual-time", "--sim-fault", "no-answer", "--samples", "9"});
+  EXPECT_EQ(toStdout.status, 1);
+  EXPECT_TRUE(toStdout.out.contains(", Qty 9\r\n 0, 0\r\n")) << toStdout.out.toStdString();
+  EXPECT_TRUE(toStdout.out.endsWith("END\r\n"));
+  EXPECT_TRUE(toStdout.err.contains("9 of 9 reads failed")) << toStdout.err.toStdString();
+  EXPECT_FALSE(toStdout.out.contains("failed"));
+}
+
+// The board pulled out during the run: the samples before it make the block, the run
+// says where it ended and exits 1; pulled out before a block's worth, nothing is written.
+TEST_F(Headless, CollectEndedByADetachWritesWhatCameBefore) {
+  const QString data = dir.filePath("detach.txt");
+  const Outcome run = Program({"collect", "--simulate", "--sim-virtual-time", "--sim-fault", "unplug=200", "--samples",
+                               "100", "--out", data});
+  EXPECT_EQ(run.status, 1) << run.err.toStdString();
+  const QRegularExpressionMatch ended =
+      QRegularExpression(QStringLiteral("The collection ended after (\\d+) of 100 samples")).match(run.err);
+  ASSERT_TRUE(ended.hasMatch()) << run.err.toStdString();
+  const int kept = ended.captured(1).toInt();
+  EXPECT_GE(kept, 9);
+  EXPECT_LT(kept, 100);
+  EXPECT_FALSE(run.err.contains("reads failed")) << run.err.toStdString();  // the failed pass is not kept
+  EXPECT_TRUE(run.out.contains(QStringLiteral("%1 samples written").arg(kept)));
+  const QByteArray written = ReadAll(data);
+  EXPECT_TRUE(written.contains(", Qty " + QByteArray::number(kept) + "\r\n")) << written.toStdString();
+  EXPECT_TRUE(written.endsWith("END\r\n"));
+
+  const QString early = dir.filePath("early.txt");
+  const Outcome tooSoon = Program({"collect", "--simulate", "--sim-virtual-time", "--sim-fault", "unplug=50", "--samples",
+                                   "100", "--out", early});
+  EXPECT_EQ(tooSoon.status, 1);
+  EXPECT_TRUE(tooSoon.err.contains("Nothing written")) << tooSoon.err.toStdString();
+  EXPECT_FALSE(QFile::exists(early));
+}
+
+// Every option is applied after the operation's reset, the one a collection's start
+// makes on a powered-down chip included, and is in the block's header as asked.
+TEST_F(Headless, CollectKeepsTheIntervalAndChoicesAsAsked) {
+  const struct {
+    QStringList options;
+    int status;
+    const char* header;  // the start of the block, or of standard error
+  } runs[] = {
+      {{"--interval", "100"}, 0, "Collect Reg0:&hA0 :Reg1 &h44,Interval 100, "},
+      {{"--interval", "100", "--bits", "16"}, 0, "Collect Reg0:&hA0 :Reg1 &h40,Interval 100, "},
+      {{"--bits", "16"}, 0, "Collect Reg0:&hA0 :Reg1 &h40,Interval 118, "},
+      {{"--range", "16000"}, 0, "Collect Reg0:&hA0 :Reg1 &h46,Interval 8, "},
+      {{"--operation", "off"}, 2, "A collection does not run powered down"},
+  };
+  for (const auto& r : runs) {
+    const Outcome run = Program(QStringList{"collect", "--simulate", "--sim-virtual-time", "--samples", "9"} + r.options);
+    EXPECT_EQ(run.status, r.status) << r.options.join(' ').toStdString() << "\n" << run.err.toStdString();
+    const QString& shown = r.status == 0 ? run.out : run.err;
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8(r.header)) || shown.contains(QString::fromUtf8(r.header)))
+        << r.options.join(' ').toStdString() << "\n" << shown.toStdString();
+  }
+}
+
+// Ctrl-C ends the run as "Stop" does: what was collected is written when it makes a
+// block, else the run says why; the status is 130 either way. The interrupt is sent once
+// the USB trace shows the run has got that far, so no timing is guessed.
+TEST_F(Headless, CollectInterruptedWritesWhatWasCollected) {
+  const auto interruptAfterReads = [&](const QStringList& options, int reads, Outcome& run) {
+    const QString trace = dir.filePath(QStringLiteral("trace%1.txt").arg(++scripts));
+    QProcess program;
+    program.setProcessEnvironment(NoDisplay());
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.start(QStringLiteral(CORVANE_APP_PATH),
+                  QStringList{"collect", "--simulate", "--samples", "999", "--usb-trace", trace} + options);
+    ASSERT_TRUE(program.waitForStarted());
+    QDeadlineTimer limit(20000);
+    while (ReadAll(trace).count("IN pipe=130 len=3 ") < reads && !limit.hasExpired()) program.waitForFinished(20);
+    ASSERT_EQ(program.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(program.processId()), SIGINT);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(program.readAllStandardError());
+  };
+
+  const QString data = dir.filePath("interrupted.txt");
+  Outcome run;
+  interruptAfterReads({"--interval", "20", "--out", data}, 40, run);
+  EXPECT_EQ(run.status, 130) << run.err.toStdString();
+  const QRegularExpressionMatch ended =
+      QRegularExpression(QStringLiteral("The collection was interrupted after (\\d+) of 999 samples")).match(run.err);
+  ASSERT_TRUE(ended.hasMatch()) << run.err.toStdString();
+  const int kept = ended.captured(1).toInt();
+  EXPECT_GE(kept, 9);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("%1 samples written to").arg(kept))) << run.out.toStdString();
+  const QByteArray written = ReadAll(data);
+  EXPECT_TRUE(written.contains(", Qty " + QByteArray::number(kept) + "\r\n")) << written.toStdString();
+  EXPECT_TRUE(written.endsWith("END\r\n"));
+  EXPECT_EQ(written.count("\r\n"), kept + 2);
+
+  // Half a second a sample: interrupted at the first, long before a block's worth.
+  const QString early = dir.filePath("early.txt");
+  Outcome tooSoon;
+  interruptAfterReads({"--interval", "500", "--out", early}, 1, tooSoon);
+  EXPECT_EQ(tooSoon.status, 130);
+  EXPECT_TRUE(tooSoon.err.contains("Nothing written: a block needs at least 9 samples")) << tooSoon.err.toStdString();
+  EXPECT_FALSE(QFile::exists(early));
 }
 
 }  // namespace

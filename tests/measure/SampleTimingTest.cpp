@@ -16,10 +16,10 @@ CollectionTiming timed(const std::vector<std::int64_t>& periodsUs) {
   CollectionTiming t;
   std::int64_t now = 123456789;
   StartTiming(t, now, 10);
-  NoteSample(t, 0, now, 0, SampleUnit::Counts);
+  NoteSample(t, 0, now, 0, SampleUnit::Counts, SampleStatus::Ok);
   for (std::size_t i = 0; i < periodsUs.size(); ++i) {
     now += periodsUs[i];
-    NoteSample(t, std::min<std::size_t>(i + 1, 1010), now, 0, SampleUnit::Counts);
+    NoteSample(t, std::min<std::size_t>(i + 1, 1010), now, 0, SampleUnit::Counts, SampleStatus::Ok);
   }
   return t;
 }
@@ -97,16 +97,46 @@ TEST(TimingFigures, HistogramKeepsToItsBinCount) {
 TEST(SampleTiming, StampsCountFromTheStart) {
   CollectionTiming t;
   StartTiming(t, 5000000, 8);
-  NoteSample(t, 0, 5000250, 17, SampleUnit::Lux);
-  NoteSample(t, 1, 5008500, 18, SampleUnit::Lux);
+  NoteSample(t, 0, 5000250, 17, SampleUnit::Lux, SampleStatus::Ok);
+  NoteSample(t, 1, 5008500, 18, SampleUnit::Lux, SampleStatus::Fail);
   EXPECT_EQ(t.SampleTimeUs[0], 250);
   EXPECT_EQ(t.SampleTimeUs[1], 8500);
   EXPECT_EQ(t.SampleRaw[1], 18);
   EXPECT_EQ(KeptSamples(t), 2);
-  // A new collection forgets the old one.
+  EXPECT_EQ(t.SampleStatuses[0], SampleStatus::Ok);
+  EXPECT_EQ(t.SampleStatuses[1], SampleStatus::Fail);
+  EXPECT_EQ(ComputeTimingFigures(t).failed, 1);
+  // A new collection forgets the old one, its failures too.
   StartTiming(t, 0, 8);
   EXPECT_EQ(KeptSamples(t), 0);
   EXPECT_EQ(ComputeTimingFigures(t).periods, 0);
+  EXPECT_EQ(ComputeTimingFigures(t).failed, 0);
+  EXPECT_EQ(t.SampleStatuses[1], SampleStatus::Ok);
+}
+
+// Failures are counted over every sample taken, and by slot over the kept ones: the
+// samples overwritten in the last slot count in the run's total, only the newest in
+// its slot.
+TEST(SampleTiming, FailedSamplesOfTheRunAndOfARange) {
+  CollectionTiming t;
+  StartTiming(t, 0, 8);
+  const auto status = [](std::size_t k) { return k % 3 == 0 ? SampleStatus::Fail : SampleStatus::Ok; };
+  for (std::size_t k = 0; k < 1015; ++k) NoteSample(t, std::min<std::size_t>(k, 1010), static_cast<std::int64_t>(k) * 8000, 1, SampleUnit::Counts, status(k));
+  EXPECT_EQ(KeptSamples(t), 1011);
+  EXPECT_EQ(t.SamplesFailed, 339);  // 0, 3, ..., 1014
+  EXPECT_EQ(ComputeTimingFigures(t).failed, 339);
+  const struct {
+    int first, count, failed;
+  } ranges[] = {
+      {0, 0, 0},   {0, 1, 1},    {1, 2, 0},       {11, 9, 3},  {0, 1011, 337 + 1},  // slot 1010 holds sample 1014
+      {1005, 100, 3}, {-5, 6, 1}, {1011, 5, 0}, {20, -3, 0},
+  };
+  for (const auto& r : ranges) EXPECT_EQ(FailedSamplesIn(t, r.first, r.count), r.failed) << r.first << "+" << r.count;
+}
+
+TEST(SampleTiming, StatusNames) {
+  EXPECT_EQ(SampleStatusName(SampleStatus::Ok), QStringLiteral("ok"));
+  EXPECT_EQ(SampleStatusName(SampleStatus::Fail), QStringLiteral("fail"));
 }
 
 TEST(SampleTiming, MillisecondsWithThreeDecimals) {

@@ -52,12 +52,12 @@ TEST_F(PanelTimingTest, CsvLinesByteForByte) {
     if (pass == 3) sim().clock.advanceUs(7500);
   });
   EXPECT_EQ(exportCsv().toStdString(),
-            QByteArray("index,time_ms,raw_count,value,unit\r\n"
-                       "0,5.000,0,0,lux\r\n"  // the chip's first conversion has not ended yet
-                       "1,10.000,1310,319.82421875,lux\r\n"
-                       "2,17.500,1310,319.82421875,lux\r\n"
-                       "3,22.500,1310,319.82421875,lux\r\n"
-                       "4,27.500,1310,319.82421875,lux\r\n").toStdString());
+            QByteArray("index,time_ms,raw_count,value,unit,status\r\n"
+                       "0,5.000,0,0,lux,ok\r\n"  // the chip's first conversion has not ended yet
+                       "1,10.000,1310,319.82421875,lux,ok\r\n"
+                       "2,17.500,1310,319.82421875,lux,ok\r\n"
+                       "3,22.500,1310,319.82421875,lux,ok\r\n"
+                       "4,27.500,1310,319.82421875,lux,ok\r\n").toStdString());
 }
 
 // Outside lux mode ("IR Cont") the value is the count itself.
@@ -69,9 +69,10 @@ TEST_F(PanelTimingTest, CsvOfCounts) {
   ASSERT_EQ(lines.size(), 4);
   for (int i = 1; i <= 2; ++i) {
     const QList<QByteArray> fields = lines[i].split(',');
-    ASSERT_EQ(fields.size(), 5);
+    ASSERT_EQ(fields.size(), 6);
     EXPECT_EQ(fields[2], fields[3]);
-    EXPECT_EQ(fields[4], QByteArray("counts\r"));
+    EXPECT_EQ(fields[4], QByteArray("counts"));
+    EXPECT_EQ(fields[5], QByteArray("ok\r"));
   }
 }
 
@@ -84,10 +85,10 @@ TEST_F(PanelTimingTest, CsvOfProxMinusIr) {
   EXPECT_EQ(p().measure.ProxValue, 332);
   EXPECT_EQ(p().measure.IrValue, 614);
   EXPECT_EQ(exportCsv().toStdString(),
-            QByteArray("index,time_ms,raw_count,value,unit\r\n"
-                       "0,66.000,-282,-282,Prox-IR\r\n"
-                       "1,132.000,-282,-282,Prox-IR\r\n"
-                       "2,198.000,-282,-282,Prox-IR\r\n").toStdString());
+            QByteArray("index,time_ms,raw_count,value,unit,status\r\n"
+                       "0,66.000,-282,-282,Prox-IR,ok\r\n"
+                       "1,132.000,-282,-282,Prox-IR,ok\r\n"
+                       "2,198.000,-282,-282,Prox-IR,ok\r\n").toStdString());
 }
 
 TEST_F(PanelTimingTest, CsvOfAFullBufferEndsWithTheNewestSample) {
