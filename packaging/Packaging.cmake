@@ -25,23 +25,17 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CORVANE_DOC
 install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/examples/ DESTINATION ${CORVANE_DOC_DIR}/examples
         FILES_MATCHING PATTERN "*.txt")
 
-# The manual page, made from the program's own --help (which needs no display); not in the
-# sanitizer tree, whose program is no one's to install.
-find_program(HELP2MAN_EXECUTABLE help2man)
-if(HELP2MAN_EXECUTABLE AND NOT CORVANE_SANITIZE)
-  add_custom_command(
-    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1.gz
-    COMMAND ${HELP2MAN_EXECUTABLE} --no-info --section=1 --source=Corvane
-            "--name=bench tool for the LXQ654x light and proximity sensors on their USB evaluation board"
-            --output=${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1 $<TARGET_FILE:corvane-als>
-    COMMAND ${GZIP_EXECUTABLE} -9nf ${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1
-    DEPENDS corvane-als
-    VERBATIM)
-  add_custom_target(corvane_manpage ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1.gz)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  message(STATUS "help2man not found: no manual page (tools/setup.sh package installs it)")
-endif()
+# The manual page, written as roff (packaging/corvane-als.1.in): the build fills in the
+# version and compresses it as Debian keeps manual pages. The suite checks the page
+# itself (build/corvane-als.1) with man.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/corvane-als.1.in ${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1 @ONLY)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1.gz
+  COMMAND ${GZIP_EXECUTABLE} -9nc ${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1 > ${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1.gz
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1
+  VERBATIM)
+add_custom_target(corvane_manpage ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/corvane-als.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvane-als)

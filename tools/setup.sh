@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those that are missing.
 # Usage: tools/setup.sh [run|test|smoke|bench|fuzz|package]   (test adds the test tools, smoke adds
-# Xvfb, bench Google Benchmark, fuzz clang with libFuzzer, package the man-page generator and the
+# Xvfb, bench Google Benchmark, fuzz clang with libFuzzer, package man (to check the manual page) and the
 # package checkers)
 set -euo pipefail
 purpose=${1:-run}
@@ -13,7 +13,7 @@ case "$purpose" in
   bench) packages+=(libgtest-dev libbenchmark-dev) ;;
   # libclang-rt-14-dev is only recommended by clang: named here so it comes in.
   fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev) ;;
-  package) packages+=(help2man dpkg-dev file desktop-file-utils appstream lintian) ;;
+  package) packages+=(man-db dpkg-dev file desktop-file-utils appstream lintian) ;;
 esac
 
 missing=()

@@ -37,25 +37,63 @@ LaunchRequest failure(const QString& text) {
   return request;
 }
 
-// The options the window system takes from the command line for itself, with one or
-// two leading dashes; a few also as NAME=VALUE.
+// The options the window system (Qt) takes from the command line for itself, with one
+// or two leading dashes; --help-all lists them. A name ending in "=" takes its value
+// joined to it.
+struct WindowSystemOption {
+  const char* name;
+  const char* value;  // null for a flag
+  const char* meaning;
+};
+constexpr WindowSystemOption kWindowSystemOptions[] = {
+    {"platform", "name", "window-system plugin: xcb, wayland, offscreen, ..."},
+    {"platformpluginpath", "path", "folder to look for window-system plugins in"},
+    {"platformtheme", "name", "platform theme"},
+    {"plugin", "name", "extra input plugin to load"},
+    {"qwindowgeometry", "geometry", "geometry of the first window, as WIDTHxHEIGHT+X+Y"},
+    {"geometry", "geometry", "the same (X11)"},
+    {"qwindowtitle", "title", "title of the first window"},
+    {"title", "title", "the same (X11)"},
+    {"qwindowicon", "file", "icon of the windows"},
+    {"icon", "file", "the same (X11)"},
+    {"session", "id", "session to restore"},
+    {"display", "name", "X display to use"},
+    {"name", "name", "application name for X resources"},
+    {"style", "name", "widget style, for example Fusion"},
+    {"style=", nullptr, "the same, as -style=name"},
+    {"stylesheet", "file", "style sheet to apply"},
+    {"stylesheet=", nullptr, "the same, as -stylesheet=file"},
+    {"reverse", nullptr, "lay the windows out right to left"},
+    {"widgetcount", nullptr, "print at exit how many widgets were left"},
+    {"sync", nullptr, "X11 synchronous mode, for debugging"},
+    {"nograb", nullptr, "never grab the mouse or the keyboard"},
+    {"dograb", nullptr, "grab even under a debugger"},
+    {"testability", nullptr, "load the testability plugin"},
+    {"qmljsdebugger=", nullptr, "QML debugger settings, as -qmljsdebugger=port:N"},
+};
+
 bool IsWindowSystemOption(const QString& name, bool* takesValue) {
-  static const QStringList withValue = {
-      QStringLiteral("platform"),   QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
-      QStringLiteral("plugin"),     QStringLiteral("qwindowgeometry"),    QStringLiteral("geometry"),
-      QStringLiteral("qwindowtitle"), QStringLiteral("title"),            QStringLiteral("qwindowicon"),
-      QStringLiteral("icon"),       QStringLiteral("session"),            QStringLiteral("display"),
-      QStringLiteral("name"),       QStringLiteral("style"),              QStringLiteral("stylesheet")};
-  static const QStringList flags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("sync"),
-                                    QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("testability")};
-  static const QStringList withJoinedValue = {QStringLiteral("style="), QStringLiteral("stylesheet="),
-                                              QStringLiteral("qmljsdebugger=")};
-  *takesValue = withValue.contains(name);
-  if (*takesValue || flags.contains(name)) return true;
-  for (const QString& prefix : withJoinedValue) {
-    if (name.startsWith(prefix)) return true;
+  *takesValue = false;
+  for (const WindowSystemOption& option : kWindowSystemOptions) {
+    const QString known = QString::fromLatin1(option.name);
+    if (known.endsWith(QLatin1Char('=')) ? name.startsWith(known) : name == known) {
+      *takesValue = option.value != nullptr;
+      return true;
+    }
   }
   return false;
+}
+
+// What --help-all adds to --help.
+QString WindowSystemOptionsHelp() {
+  QString text = QStringLiteral("\nQt's options (taken by the window system, not by this program; one or two dashes):\n");
+  for (const WindowSystemOption& option : kWindowSystemOptions) {
+    QString name = QLatin1Char('-') + QString::fromLatin1(option.name);
+    if (name.endsWith(QLatin1Char('='))) name += QStringLiteral("...");
+    if (option.value) name += QStringLiteral(" <%1>").arg(QString::fromLatin1(option.value));
+    text += QStringLiteral("  %1 %2\n").arg(name, -28).arg(QString::fromLatin1(option.meaning));
+  }
+  return text;
 }
 
 QStringList WithoutWindowSystemOptions(const QStringList& arguments, const QStringList& ownNames) {
@@ -237,6 +275,7 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
   if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
     request.outcome = LaunchRequest::Outcome::ShowHelp;
     request.text = helpText(parser, programName, subcommands, chosen);
+    if (parser.isSet(QStringLiteral("help-all"))) request.text += WindowSystemOptionsHelp();
     return request;
   }
   if (parser.isSet(QStringLiteral("version"))) {

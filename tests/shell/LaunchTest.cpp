@@ -1,6 +1,8 @@
 // The command line, and the chip choice it asks for once a board is attached.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -114,6 +116,34 @@ TEST(CommandLine, LeavesTheWindowSystemItsOwnOptions) {
       parse({"-platform", "offscreen", "--chip", "LXQ6542", "-style=fusion", "--reverse", "-geometry", "10x10"});
   ASSERT_EQ(request.outcome, LaunchRequest::Outcome::Run) << request.text.toStdString();
   EXPECT_EQ(request.options.chipIndex, 2);
+}
+
+// --help-all lists Qt's own options, and each one it lists is left to Qt.
+TEST(CommandLine, HelpAllListsTheWindowSystemOptionsItLeavesToQt) {
+  EXPECT_FALSE(parse({"--help"}).text.contains(QStringLiteral("Qt's options")));
+  const LaunchRequest all = parse({"--help-all"});
+  ASSERT_EQ(all.outcome, LaunchRequest::Outcome::ShowHelp);
+  ASSERT_TRUE(all.text.contains(QStringLiteral("--usb-trace")));
+  const auto heading = all.text.indexOf(QStringLiteral("Qt's options"));
+  ASSERT_GE(heading, 0) << all.text.toStdString();
+  static const QRegularExpression line(QStringLiteral("^  -(\\S+?)(\\.\\.\\.)?( <\\S+>)? "), QRegularExpression::MultilineOption);
+  QStringList listed;
+  for (auto m = line.globalMatch(all.text.mid(heading)); m.hasNext();) {
+    const auto match = m.next();
+    QStringList args;
+    if (!match.captured(2).isEmpty())
+      args << QLatin1Char('-') + match.captured(1) + QStringLiteral("x");  // -style=x
+    else
+      args << QLatin1Char('-') + match.captured(1);
+    if (!match.captured(3).isEmpty()) args << QStringLiteral("x");
+    args << QStringLiteral("--chip") << QStringLiteral("LXQ6542");
+    const LaunchRequest request = parse(args);
+    EXPECT_EQ(request.outcome, LaunchRequest::Outcome::Run) << args.join(' ').toStdString() << ": " << request.text.toStdString();
+    EXPECT_EQ(request.options.chipIndex, 2) << args.join(' ').toStdString();
+    listed << match.captured(1);
+  }
+  for (const char* name : {"platform", "style", "style=", "geometry", "reverse", "display"})
+    EXPECT_TRUE(listed.contains(QString::fromLatin1(name))) << name;
 }
 
 TEST(CommandLine, AnswersHelpAndVersionWithoutAnApplicationObject) {
