@@ -106,5 +106,34 @@ TEST(SimulatedUsbTest, LatencyOverTheTransfersTimeOutEndsAsATimeOutAtTheTimeOut)
   }
 }
 
+// A board pulled out after a given number of transfers: those go through, the next one
+// finds no board and the detach has been announced by then.
+TEST(SimulatedUsbTest, UnplugAfterTransfersPullsTheBoardOutAtThatTransfer) {
+  UsbSide side;
+  UsbHandle device = 0;
+  int detaches = 0;
+  UsbEventTable events;
+  events.attach = [&](UsbHandle h) {
+    device = h;
+    return side.usb.SetInterface(h, 0, 0) == usbstatus::Success;
+  };
+  events.detach = [&](UsbHandle) { ++detaches; };
+  UsbMatch match;
+  match.vendorId = CORVANE_DEFAULT_VENDOR_ID;
+  ASSERT_EQ(side.usb.Init(&side.driver, match, events), usbstatus::Success);
+  side.usb.faults().unplugAfterTransfers = 3;
+  std::uint8_t command[] = {1, 0x89, 6};
+  std::uint32_t done = 0;
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(side.usb.Transfer(device, kPipeSensorOut, false, command, 3, &done, 1000), usbstatus::Success) << k;
+  EXPECT_EQ(detaches, 0);
+  EXPECT_EQ(side.usb.Transfer(device, kPipeSensorOut, false, command, 3, &done, 1000), usbstatus::InvalidHandle);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(detaches, 1);
+  EXPECT_FALSE(side.usb.plugged());
+  EXPECT_EQ(side.usb.currentDevice(), 0u);
+  EXPECT_EQ(side.board.sensorCommands().size(), 3u);
+  EXPECT_EQ(side.usb.Uninit(side.driver), usbstatus::Success);
+}
+
 }  // namespace
 }  // namespace corvane::test
