@@ -79,11 +79,14 @@ void TerminalPump::letEventsRun() {
   if (onEvents) onEvents();
 }
 
-HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged)
+HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged, std::unique_ptr<UsbLibrary> backend)
     : options_(options),
       clock_(options.simVirtualTime ? std::unique_ptr<Clock>(std::make_unique<FakeClock>())
-                                    : std::unique_ptr<Clock>(std::make_unique<SteadyClock>())) {
-  if (options.simulate) {
+                                    : std::unique_ptr<Clock>(std::make_unique<SteadyClock>())),
+      backend_(std::move(backend)) {
+  if (backend_) {
+    // The caller's library.
+  } else if (options.simulate) {
     simBoard_ = std::make_unique<sim::SimBoard>(*clock_, options.scene);
     auto simulated = std::make_unique<sim::SimulatedUsbLibrary>(*clock_, *simBoard_, plugged);
     simulated->setVendorId(options.vendorId);
@@ -158,7 +161,11 @@ std::optional<int> HeadlessBoard::start(std::uint8_t address) {
   if (!openTrace(&error))
     return UsageError(QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(options_.usbTraceFile, error));
   if (!attach(address)) {
-    PrintLine(stderr, QStringLiteral("No board attached within the attach wait."));
+    if (program_.link.UsbAttached)
+      PrintLine(stderr, QStringLiteral("A board attached, but its link could not be opened (USB status 0x%1).")
+                            .arg(static_cast<std::uint32_t>(program_.link.UsbStatus.load()), 8, 16, QLatin1Char('0')));
+    else
+      PrintLine(stderr, QStringLiteral("No board attached within the attach wait."));
     return exitcode::NoBoard;
   }
   return std::nullopt;

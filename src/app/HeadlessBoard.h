@@ -32,7 +32,7 @@ namespace exitcode {
 constexpr int Ok = 0;
 constexpr int ReadFailed = 1;
 constexpr int Usage = kUsageExitCode;  // also a file that cannot be read or written
-constexpr int NoBoard = 3;
+constexpr int NoBoard = 3;       // no usable board: none attached, or its link could not be opened
 constexpr int EndedAtPause = 4;   // a key-press pause was answered "q" or met the end of input
 constexpr int Interrupted = 130;  // Ctrl-C ended the run early
 constexpr int OutputBroken = 141; // standard output's reader went away (as a SIGPIPE death shows)
@@ -82,7 +82,8 @@ std::optional<std::uint8_t> DeviceAddressOption(const QCommandLineParser& parser
 class HeadlessBoard {
  public:
   // `plugged`: the simulated board starts plugged in (--sim-unplugged leaves it out).
-  HeadlessBoard(const LaunchOptions& options, bool plugged);
+  // `backend`, when given, is the USB library instead of the one the options choose.
+  HeadlessBoard(const LaunchOptions& options, bool plugged, std::unique_ptr<UsbLibrary> backend = nullptr);
   ~HeadlessBoard();
   HeadlessBoard(const HeadlessBoard&) = delete;
   HeadlessBoard& operator=(const HeadlessBoard&) = delete;
@@ -90,7 +91,8 @@ class HeadlessBoard {
   // The USB trace, when asked for; false with the reason when it cannot be written.
   bool openTrace(QString* error);
   // Library up, the attach awaited, the link opened and kept open, the GPIO form
-  // loaded, the chip's address pair stored. False when no board attached in the wait.
+  // loaded, the chip's address pair stored. False when there is no usable board: none
+  // attached in the wait, or one attached whose link could not be opened.
   bool attach(std::uint8_t address);
   // The trace, then the attach, each failure printed as its one line: the exit
   // status when the subcommand cannot go on, none when the board is ready.
