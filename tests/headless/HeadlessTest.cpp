@@ -9,6 +9,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "../script/ScriptRig.h"
 
@@ -36,6 +43,76 @@ Outcome Program(const QStringList& args) {
   run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
   run.out = QString::fromLocal8Bit(program.readAllStandardOutput());
   run.err = QString::fromLocal8Bit(program.readAllStandardError());
+  return run;
+}
+
+// A run started now and finished later, so a run that waits out the attach wait can
+// overlap others instead of adding its wait to theirs.
+class Started {
+ public:
+  explicit Started(const QStringList& args) {
+    program_.setProcessEnvironment(NoDisplay());
+    program_.setStandardInputFile(QProcess::nullDevice());
+    program_.start(QStringLiteral(CORVANE_APP_PATH), args);
+  }
+  Outcome finish() {
+    Outcome run;
+    if (!program_.waitForFinished(30000)) return run;
+    run.status = program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(program_.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(program_.readAllStandardError());
+    return run;
+  }
+
+ private:
+  QProcess program_;
+};
+
+// A run on a terminal of its own (a pseudo-terminal holding standard input, output and
+// error): once `prompt` shows, `answer` is typed. What the terminal showed, and the status.
+struct TerminalOutcome {
+  int status = -1;
+  QByteArray seen;
+};
+
+TerminalOutcome OnTerminal(const QStringList& args, const QByteArray& prompt, const QByteArray& answer) {
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> words{CORVANE_APP_PATH};
+  for (const QString& a : args) words.push_back(a.toStdString());
+  std::vector<std::string> environment;
+  for (const QString& e : NoDisplay().toStringList()) environment.push_back(e.toStdString());
+  std::vector<char*> argv, envp;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  TerminalOutcome run;
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) return run;
+  if (child == 0) {
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  bool answered = false;
+  const QDeadlineTimer deadline(20000);
+  while (!deadline.hasExpired()) {
+    pollfd wait{terminal, POLLIN, 0};
+    if (::poll(&wait, 1, 100) <= 0) continue;
+    char chunk[512];
+    const ssize_t n = ::read(terminal, chunk, sizeof chunk);
+    if (n <= 0) break;  // the program has ended and the terminal is gone
+    run.seen.append(chunk, static_cast<qsizetype>(n));
+    if (!answered && run.seen.contains(prompt)) {
+      answered = ::write(terminal, answer.constData(), static_cast<std::size_t>(answer.size())) == answer.size();
+    }
+  }
+  if (deadline.hasExpired()) ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(terminal);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
 
@@ -102,7 +179,9 @@ TEST_F(Headless, ScriptStatusesAndErrors) {
       {{"script", script(kReadBack), "--simulate", "--loops", "2", "--csv", csv, "--append"}, 0, "pass 2  009", ""},
       {{"script", script({"04,,12", "`w", "04,,12"}), "--simulate"}, 1, "003  1 Reg: R:1  read 00  FAIL",
        "standard input is not a terminal: continuing"},
-      {{"script", script(kReadBack), "--simulate", "--sim-unplugged"}, 3, "", "No board attached"},
+      // A one-row script still counts its passes.
+      {{"script", script({"04,,00"}), "--simulate", "--loops", "3"}, 0,
+       "pass 3  001  1 Reg: R:1  read 00  pass\nreads: 3 passed, 0 failed, 0 decoded; passes: 3\n", ""},
   };
   for (const auto& r : runs) {
     const Outcome run = Program(r.args);
@@ -134,6 +213,40 @@ TEST_F(Headless, HelpListsTheSubcommands) {
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out.contains("Example: corvane-als script checks.txt --simulate --csv results.csv"));
   EXPECT_TRUE(run.out.contains("Example: corvane-als registers --simulate --write 4=12"));
+}
+
+// A key-press pause asked on a terminal: Enter goes on, "q" or "Q" ends the pass there.
+TEST_F(Headless, PauseOnATerminalGoesOnWithEnterAndEndsWithQ) {
+  const QString pausing = script({"04,,00", "`w", "05,,00"});
+  const struct {
+    const char* answer;
+    int status;
+    bool rowAfterThePause;
+  } cases[] = {{"\n", 0, true}, {"q\n", 4, false}, {"Q\n", 4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const TerminalOutcome run = OnTerminal({"script", pausing, "--simulate"}, "q aborts]", c.answer);
+    EXPECT_EQ(run.status, c.status) << run.seen.toStdString();
+    EXPECT_TRUE(run.seen.contains("Script Pause Line :2")) << run.seen.toStdString();
+    EXPECT_TRUE(run.seen.contains("001  1 Reg: R:1  read 00  pass"));
+    EXPECT_EQ(run.seen.contains("003  1 Reg: R:1  read 00  pass"), c.rowAfterThePause) << run.seen.toStdString();
+  }
+}
+
+// --usb-trace works for a subcommand too: every call of the run is on the file.
+TEST_F(Headless, SubcommandTracesItsUsbCalls) {
+  const QString trace = dir.filePath("trace.txt");
+  const Outcome run = Program({"registers", "--simulate", "--usb-trace", trace});
+  EXPECT_EQ(run.status, 0) << run.err.toStdString();
+  const QByteArray lines = ReadAll(trace);
+  EXPECT_TRUE(lines.contains(" Init status=0 vendor=0xC0A1 product=0x2005 driver=")) << lines.toStdString();
+  EXPECT_TRUE(lines.contains(" Attach device="));
+  EXPECT_TRUE(lines.contains(" GetDeviceInfo status=0 device="));
+  for (int reg = 0; reg <= 8; ++reg)
+    EXPECT_TRUE(lines.contains(QByteArray(" OUT pipe=2 len=3 status=0 data=01 89 0") + QByteArray::number(reg) + '\n'))
+        << reg;
+  EXPECT_EQ(lines.count(" IN pipe=130 len=6 status=0 data=01 "), 9);
+  EXPECT_TRUE(lines.contains(" Uninit status=0 driver="));
 }
 
 TEST_F(Headless, CtrlCEndsTheLoopAfterTheRowAndTheCsvHoldsWhatRan) {
@@ -205,13 +318,56 @@ TEST_F(Headless, CollectRefusesWhatThePanelCannotDo) {
       {{"collect", "--simulate", "--samples", "20", "--operation", "dim"}, "--operation"},
       {{"collect", "--simulate", "--chip", "LXQ6549", "--samples", "20", "--scheme", "1"}, "offers no \"Scheme1\""},
       {{"collect", "--simulate", "--samples", "20", "--out", "/dev/full"}, "/dev/full"},
+      {{"collect", "--simulate", "--samples", "20", "--interval", "0"}, "--interval"},
+      {{"collect", "--simulate", "--samples", "20", "--append"}, "--append needs --out"},
   };
   for (const auto& r : runs) {
     const Outcome run = Program(r.args);
     EXPECT_EQ(run.status, 2) << r.args.join(' ').toStdString() << "\n" << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QString::fromUtf8(r.err))) << run.err.toStdString();
   }
-  EXPECT_EQ(Program({"collect", "--simulate", "--sim-unplugged", "--samples", "20"}).status, 3);
+}
+
+// Without a board every subcommand waits out the attach wait, then gives status 3; the
+// three waits overlap.
+TEST_F(Headless, NoBoardIsStatus3ForEverySubcommand) {
+  Started scriptRun({"script", script(kReadBack), "--simulate", "--sim-unplugged"});
+  Started collectRun({"collect", "--simulate", "--sim-unplugged", "--samples", "20"});
+  Started registersRun({"registers", "--simulate", "--sim-unplugged"});
+  for (Started* started : {&scriptRun, &collectRun, &registersRun}) {
+    const Outcome run = started->finish();
+    EXPECT_EQ(run.status, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("No board attached within the attach wait.")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+  }
+}
+
+// Short operation names are taken in any case, like the captions.
+TEST_F(Headless, CollectTakesShortOperationNamesInCapitals) {
+  const Outcome run = Program({"collect", "--simulate", "--samples", "9", "--operation", "ALS"});
+  EXPECT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.startsWith("Collect Reg0:&hA0 ")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.endsWith("END\r\n"));
+}
+
+// Ctrl-C during a collection ends it with status 130. The trace shows when the
+// collection's reads have begun (the program reads the sensor pipe for nothing else).
+TEST_F(Headless, CtrlCDuringACollectionEndsItWithStatus130) {
+  const QString trace = dir.filePath("collect-trace.txt");
+  QProcess program;
+  program.setProcessEnvironment(NoDisplay());
+  program.setStandardInputFile(QProcess::nullDevice());
+  program.start(QStringLiteral(CORVANE_APP_PATH),
+                {"collect", "--simulate", "--samples", "999", "--interval", "20", "--usb-trace", trace});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  const QDeadlineTimer deadline(20000);
+  while (ReadAll(trace).count(" IN pipe=130 ") < 20 && !deadline.hasExpired() && program.state() == QProcess::Running)
+    program.waitForFinished(20);
+  ASSERT_GE(ReadAll(trace).count(" IN pipe=130 "), 20) << ReadAll(trace).toStdString();
+  ::kill(static_cast<pid_t>(program.processId()), SIGINT);
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 130) << program.readAllStandardError().toStdString();
 }
 
 // Failing transfers of the simulated board, each run on its virtual clock so a time-out
