@@ -105,8 +105,37 @@ TEST(ScriptForm, OpenScriptFileLoadsTheGridAndShowsReload) {
   EXPECT_EQ(s.table().rows(), 2);
   EXPECT_FALSE(s.form->engine().ScriptFileChosen);
   s.table().setCell(2, ColActRd, "seen");
+  for (const char* counter : {"txttotReads", "txtRdPass", "txtRdFails"}) s.ui().setText(counter, "7");
   s.click("cmdReload2");
   EXPECT_EQ(s.table().cell(2, ColActRd), "seen");
+  // The counters too: nothing was loaded, so nothing was counted afresh.
+  for (const char* counter : {"txttotReads", "txtRdPass", "txtRdFails"}) EXPECT_EQ(s.ui().text(counter), "7") << counter;
+  EXPECT_TRUE(s.ui().isVisible("cmdExecAll"));
+}
+
+// A close while a single row runs waits for the row: the row ends as it began (with its
+// own address), then the form unloads and gives the address back.
+TEST(ScriptForm, CloseDuringASingleRowWaitsForTheRow) {
+  ScriptFormRig s;
+  s.open({"04,,00", "04,,00", "04,,00"});
+  s.table().setCell(2, ColI2cAdr, "8A");
+  s.panel.rig.board.setChipAddress(0x8A);
+  s.form->show();
+  bool visibleAfterClose = false;
+  s.panel.rig.pump.at(1, [&] {
+    s.form->close();
+    visibleAfterClose = s.form->isVisible();
+  });
+  s.doubleClickRow(2);
+  EXPECT_TRUE(visibleAfterClose);  // still there while the row runs
+  EXPECT_EQ(s.table().cell(2, ColActRd), "00");
+  EXPECT_EQ(s.table().cellBack(2, ColActRd), kCellGreen);
+  EXPECT_EQ(s.table().cell(1, ColActRd), "--");
+  EXPECT_EQ(s.table().cell(3, ColActRd), "--");
+  EXPECT_FALSE(s.form->isVisible());
+  EXPECT_EQ(s.p().tx.I2cAddrWrite, 0x88);
+  EXPECT_EQ(s.p().tx.I2cAddrRead, 0x89);
+  EXPECT_EQ(s.p().link.CurrentForm, &s.panel.ui());
 }
 
 TEST(ScriptForm, RowEventRunsTheRowAndThePanelStillReadsTheChip) {
@@ -273,6 +302,47 @@ TEST(ScriptForm, CloseDuringACollectionInsideALoopEndsTheLoopAfterTheCollection)
   ASSERT_GE(passesAtClose, 0);
   EXPECT_LE(s.ui().text("txtLoopCount").toInt(), passesAtClose + 1);
   EXPECT_FALSE(s.form->engine().LoopRunning);
+  EXPECT_FALSE(s.form->isVisible());
+}
+
+// A collection started from inside a pass clears the abort request when it ends; a close
+// of the script form made meanwhile still ends the pass after the row the collection
+// ran in, so the later rows never run.
+TEST(ScriptForm, CloseDuringACollectionInsideAPassEndsThePassAfterItsRow) {
+  ScriptFormRig s;
+  s.open({"04,,00", "04,,00", "04,,00"});
+  s.form->show();
+  s.panel.ui().setChecked(QStringLiteral("ChkSampleInt"), false);
+  bool collecting = false;
+  bool closed = false;
+  int collectCalls = 0;
+  s.panel.rig.pump.everyCall = [&](int calls) {
+    if (calls > 20000) {  // a pass nobody ended: stop everything, the cells tell
+      s.p().script.AbortRequest = true;
+      s.p().measure.CollectRunning = false;
+      return;
+    }
+    if (!collecting && s.form->engine().ScriptRunning && s.form->engine().SelectedRow == 1) {
+      collecting = true;
+      s.panel.click("cmdCollectData");
+      return;
+    }
+    if (!s.p().measure.CollectRunning || s.p().tx.BusBusy) return;
+    ++collectCalls;
+    if (collectCalls == 3) {
+      closed = true;
+      s.form->close();
+    }
+    if (collectCalls == 6) s.panel.click("cmdStopData");
+  };
+  s.click("cmdExecAll");
+  s.panel.rig.pump.everyCall = nullptr;
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(s.table().cell(1, ColActRd), "00");  // the row the collection ran in ended
+  EXPECT_EQ(s.table().cell(2, ColActRd), "--");
+  EXPECT_EQ(s.table().cell(3, ColActRd), "--");
+  EXPECT_FALSE(s.form->engine().ScriptRunning);
+  EXPECT_FALSE(s.p().measure.CollectRunning);
   EXPECT_FALSE(s.form->isVisible());
 }
 
