@@ -19,8 +19,10 @@ std::vector<SubcommandEntry> MakeSubcommands() {
   std::vector<SubcommandEntry> entries;
   entries.push_back({QStringLiteral("script"),
                    QStringLiteral("FILE [--csv OUT [--append]] [--loops N] [--abort-on-fail] [--address HEX]"),
-                   QStringLiteral("Runs a script's rows as \"Run All Steps\" does; exit 1 when a read failed. "
-                                  "Example: corvane-als script checks.txt --simulate --csv results.csv"),
+                   QStringLiteral("Runs a script's rows as \"Run All Steps\" does; exit 1 when a read failed. The "
+                                  "script format: man corvane-als, SCRIPT FORMAT; examples in "
+                                  "/usr/share/doc/corvane-als/examples. "
+                                  "Example: corvane-als script examples/register-check.txt --simulate --csv results.csv"),
                    {QCommandLineOption(QStringLiteral("csv"), QStringLiteral("Write the grid as CSV to this file."),
                                        QStringLiteral("out")),
                     QCommandLineOption(QStringLiteral("append"), QStringLiteral("Append to the CSV file.")),

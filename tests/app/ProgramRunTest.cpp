@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -116,6 +117,50 @@ TEST(ProgramRun, ChipChoiceOpensThePanelAndExitShutsTheLinkDownAndEndsNormally) 
   const QStringList tail = shutdown.mid(shutdown.size() - 5);
   EXPECT_EQ(tail, (QStringList{"ResetPipe 1", "ResetPipe 2", "ResetPipe 3", "PutDeviceInfo ", "Uninit "}));
   EXPECT_TRUE(calls.last().startsWith(QLatin1String("Uninit status=0"))) << calls.last().toStdString();
+}
+
+// The Help menus of the panel and of the script form open the start-up form's one About box
+// and one format page, and "Exit" takes them along.
+TEST(ProgramRun, HelpFromThePanelAndTheScriptFormOpensOneAboutBoxAndOneFormatPage) {
+  bool checked = false;
+  userPart() = [&] {
+    auto* poll = new QTimer(qApp);
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, qApp, [&, poll, waited] {
+      QWidget* panel = shownWindow("frmLXQ6540");
+      if (!panel) {
+        if (waited->elapsed() > 20000) {
+          poll->stop();
+          ADD_FAILURE() << "the panel did not open";
+          QApplication::exit(99);
+        }
+        return;
+      }
+      poll->stop();
+      const auto trigger = [](QWidget* window, const char* item) {
+        auto* action = window->findChild<QAction*>(QString::fromLatin1(item));
+        if (action) action->trigger();
+        return action != nullptr;
+      };
+      EXPECT_TRUE(trigger(panel, "mnuScriptFormat"));
+      QWidget* page = shownWindow("frmScriptFormat");
+      EXPECT_NE(page, nullptr) << "no format page from the panel";
+      EXPECT_TRUE(trigger(panel, "mnuScript"));
+      QWidget* script = shownWindow("frmScriptOps");
+      ASSERT_NE(script, nullptr);
+      EXPECT_TRUE(trigger(script, "mnuScriptFormat"));
+      EXPECT_EQ(shownWindow("frmScriptFormat"), page) << "a second format page";
+      EXPECT_TRUE(trigger(script, "mnuAbout"));
+      EXPECT_NE(shownWindow("frmAbout2"), nullptr) << "no About box from the script form";
+      checked = true;
+      panel->findChild<QAbstractButton*>(QStringLiteral("Command4"))->click();
+    });
+    QObject::connect(qApp, &QObject::destroyed, [waited] { delete waited; });
+    poll->start(10);
+  };
+  EXPECT_EQ(runProgram({"--simulate", "--chip", "LXQ6540"}), 0);
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace

@@ -211,7 +211,8 @@ TEST_F(Headless, RegistersWrittenThenReadWithTheirFields) {
 TEST_F(Headless, HelpListsTheSubcommands) {
   const Outcome run = Program({"--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(run.out.contains("Example: corvane-als script checks.txt --simulate --csv results.csv"));
+  EXPECT_TRUE(run.out.contains("Example: corvane-als script examples/register-check.txt --simulate --csv results.csv"));
+  EXPECT_TRUE(run.out.contains("SCRIPT FORMAT"));
   EXPECT_TRUE(run.out.contains("Example: corvane-als registers --simulate --write 4=12"));
 }
 

@@ -87,7 +87,8 @@ TEST_F(ManualPage, NamesEveryOptionTheProgramsHelpLists) {
     const QStringList options = LongOptions(help.out);
     ASSERT_GE(options.size(), 3) << help.out.toStdString();
     for (const QString& option : options)
-      EXPECT_TRUE(page.out.contains(option)) << option.toStdString() << " (from " << args.join(' ').toStdString() << ")";
+      EXPECT_TRUE(page.out.contains(option)) << option.toStdString() << " (from " << args.join(' ').toStdString()
+                                             << ") is not in the manual page, packaging/corvane-als.1.in";
   }
 }
 
