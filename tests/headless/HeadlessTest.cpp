@@ -329,12 +329,12 @@ TEST_F(Headless, CollectRefusesWhatThePanelCannotDo) {
   }
 }
 
-// Without a board every subcommand waits out the attach wait, then gives status 3; the
-// three waits overlap.
+// Without a board every subcommand waits out the attach wait, then gives status 3. How
+// long the wait is is not the point here: the simulated board's virtual clock passes it.
 TEST_F(Headless, NoBoardIsStatus3ForEverySubcommand) {
-  Started scriptRun({"script", script(kReadBack), "--simulate", "--sim-unplugged"});
-  Started collectRun({"collect", "--simulate", "--sim-unplugged", "--samples", "20"});
-  Started registersRun({"registers", "--simulate", "--sim-unplugged"});
+  Started scriptRun({"script", script(kReadBack), "--simulate", "--sim-unplugged", "--sim-virtual-time"});
+  Started collectRun({"collect", "--simulate", "--sim-unplugged", "--sim-virtual-time", "--samples", "20"});
+  Started registersRun({"registers", "--simulate", "--sim-unplugged", "--sim-virtual-time"});
   for (Started* started : {&scriptRun, &collectRun, &registersRun}) {
     const Outcome run = started->finish();
     EXPECT_EQ(run.status, 3) << run.err.toStdString();

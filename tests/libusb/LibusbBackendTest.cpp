@@ -169,11 +169,16 @@ TEST_F(BackendTest, UnansweredReadTimesOutWithinItsTimeOutAndTheNextExchangeWork
   rig.device.holdNextReplies(1);
   Bytes reply(3);
   std::uint32_t done = 99;
+  // The time-out the caller gives, not the link's usual second (the link's own test
+  // waits that one out).
+  constexpr std::uint32_t kTimeoutMs = 250;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(receive(kPipeSensorIn, reply, &done), usbstatus::Timeout);
+  EXPECT_EQ(rig.usb.Transfer(device(), kPipeSensorIn, true, reply.data(), static_cast<std::uint32_t>(reply.size()),
+                             &done, kTimeoutMs),
+            usbstatus::Timeout);
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, 900ms);
-  EXPECT_LT(took, 1900ms);
+  EXPECT_GE(took, 225ms);
+  EXPECT_LT(took, 900ms);
   EXPECT_EQ(done, 0u);
 
   rig.board.setChipRegister(2, 0x34);

@@ -94,7 +94,12 @@ TEST(LibusbLinkTest, BoardPluggedInAfterStartLightsTheAttachLampByItself) {
   LinkRig rig(false);
   Program& p = rig.program;
   UsbInit(p);
-  UsbOpen(p);  // waits its bounded time, then fails the device information
+  // The open waits its bounded time, then fails the device information. How long it
+  // waits is not this test's point: the wait runs on a fake clock.
+  FakeClock waitClock;
+  p.env.clock = &waitClock;
+  UsbOpen(p);
+  p.env.clock = &rig.clock;
   EXPECT_FALSE(p.link.UsbAttached);
   EXPECT_FALSE(p.link.UsbLinkReady);
   EXPECT_EQ(rig.forms.startupLamp("Shp_USB_Info"), p.colours.ClrFail);
