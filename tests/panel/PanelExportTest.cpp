@@ -1,12 +1,16 @@
 // "Data" > "Save Chart as PNG…": the chart as shown, at its size and at twice its size.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMenuBar>
 #include <QTemporaryDir>
 
 #include "measure/ChartPicture.h"
 #include "panel/PanelFixture.h"
+#include "support/OtherUser.h"
 
 namespace corvane::test {
 namespace {
@@ -92,6 +96,48 @@ TEST(ChartPicture, DoubleSizeFileSitsBesideTheFirst) {
   EXPECT_EQ(DoubleSizePath(QStringLiteral("/d/chart.png")), QStringLiteral("/d/chart@2x.png"));
   EXPECT_EQ(DoubleSizePath(QStringLiteral("/d/chart")), QStringLiteral("/d/chart@2x.png"));
   EXPECT_EQ(DoubleSizePath(QStringLiteral("/d.x/chart.PNG")), QStringLiteral("/d.x/chart@2x.PNG"));
+}
+
+}  // namespace
+}  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+// A full disk between the two pictures: the first fits, the double-size one does not.
+// Both old pictures stay byte for byte, and the message gives the system's reason.
+TEST_F(PanelExportTest, AFullDiskLeavesBothOldPicturesWhole) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("chart.png"));
+  const QString twice = DoubleSizePath(path);
+  for (const QString& file : {path, twice}) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old picture " + file.toUtf8());
+  }
+  // The size of each new picture, to set the limit between them.
+  qint64 sizes[2] = {};
+  for (const int scale : {1, 2}) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ChartPicture(p().graph, QPoint(52, 20), QColor(240, 240, 240), scale).save(&buffer, "png");
+    sizes[scale - 1] = png.size();
+  }
+  ASSERT_LT(sizes[0] + 64, sizes[1]);
+  const QString seen = RunInChild([&] {
+    LimitFileSize(static_cast<long>((sizes[0] + sizes[1]) / 2));
+    rig().rig.dialogs.paths.push_back(path);
+    saveChart()->trigger();
+    return rig().rig.dialogs.messages.join('\n');
+  });
+  EXPECT_EQ(seen, twice + ": File too large");
+  for (const QString& file : {path, twice}) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old picture " + file.toUtf8());
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"chart.png", "chart@2x.png"}));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ QString Child(const std::function<QString()>& piece, bool dropRoot) {
   if (pid < 0) return QStringLiteral("<child failed>");
   if (pid == 0) {
     ::close(fds[0]);
+    ::alarm(20);  // a piece that hangs ends as a failed child
     if (dropRoot) DropRootInChild();
     const QByteArray text = piece().toUtf8();
     qsizetype done = 0;
