@@ -2,8 +2,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
+#include <malloc.h>
 
 #include "boardlink/Link.h"
 #include "boardlink/frmGPIO.h"
@@ -116,3 +118,80 @@ static void BM_RunAllSteps1000Reads(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RunAllSteps1000Reads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// Bytes the heap hands out now (glibc): small blocks and the ones mapped on their own.
+std::int64_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+}
+
+// The resident high-water mark since the last reset, in bytes (Linux).
+std::int64_t PeakResident() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  return 0;
+}
+std::int64_t Resident() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  return 0;
+}
+void ResetPeakResident() {
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+// A 10 MB script of register reads with comments and a few writes, as a long
+// generated bench script holds them.
+QString WriteLargeScript(const QTemporaryDir& dir, qint64 bytes) {
+  const QString path = dir.filePath("large.txt");
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  QByteArray text;
+  text.reserve(bytes + 64);
+  for (int i = 0; text.size() < bytes; ++i) {
+    if (i % 8 == 7)
+      text += QStringLiteral("%1,%2    # set the threshold, row %3\r\n").arg(4 + i % 4).arg(i % 256, 2, 16, QLatin1Char('0')).arg(i).toLatin1();
+    else
+      text += QStringLiteral("%1,,XX   #row %2\r\n").arg(4 + i % 4).arg(i).toLatin1();
+  }
+  f.write(text);
+  return path;
+}
+
+}  // namespace
+
+// Loading a 10 MB script: the memory the loaded grid keeps, and the peak while loading,
+// each as a multiple of the file's size. Target: at most 4 for both.
+static void BM_LoadScript10MB(benchmark::State& state) {
+  BenchRig rig(0);
+  const QString path = WriteLargeScript(rig.dir, 10LL * 1024 * 1024);
+  const double fileBytes = static_cast<double>(QFileInfo(path).size());
+  double kept = 0, peak = 0, rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rig.engine.FormLoad();
+    malloc_trim(0);
+    const std::int64_t heapBefore = HeapInUse();
+    const std::int64_t residentBefore = Resident();
+    ResetPeakResident();
+    rig.engine.ScriptPath = path;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(rig.engine.LoadScriptFile());
+    state.PauseTiming();
+    kept = static_cast<double>(HeapInUse() - heapBefore) / fileBytes;
+    peak = static_cast<double>(PeakResident() - residentBefore) / fileBytes;
+    rows = rig.engine.ScriptRowCount;
+    state.ResumeTiming();
+  }
+  state.counters["kept_per_file_byte"] = kept;
+  state.counters["peak_per_file_byte"] = peak;
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_LoadScript10MB)->Unit(benchmark::kMillisecond)->Iterations(2);

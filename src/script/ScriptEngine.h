@@ -5,7 +5,8 @@
 // from the terminal share every rule.
 //
 // Handlers of this file group:
-//   ScriptLoader.cpp    LoadScriptFile, cmdReload2 and the line kinds
+//   ScriptLoader.cpp    LoadScriptFile, cmdReload2 and the line kinds (the grid keeps
+//                       the file's text and makes a row's first cells from its line)
 //   ScriptExecutor.cpp  ExecuteScriptRow, Write_I2C, Read_I2C, the read judgement,
 //                       cmdExecAll, cmdRunContinuous, cmdAbort
 //   ScriptCsv.cpp       the CSV lines and cmdStartRec
@@ -120,10 +121,6 @@ class ScriptEngine {
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
  private:
-  void loadLine(int row, QString line);
-  void loadCommandLine(int row, const QString& line, const QString& comment);
-  void loadDataLine(int row, QString line, const QString& comment);
-
   void setSelectedRow(int row);
   void runI2cStep(int row, int failsAtRowStart, RowOutcome& outcome);
   // What failed, empty when the write went through.

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStringDecoder>
+#include <memory>
+#include <vector>
 
 #include "boardlink/TextRules.h"
 #include "core/ControlSurface.h"
@@ -54,56 +56,103 @@ QString PadField(const QString& field, bool evenOnly) {
   return (pad ? QStringLiteral("0") + field : field).toUpper();
 }
 
-}  // namespace
+// One script line made into its row: the cells it starts with, its plan, the device
+// address the rows after it get, and whether it reads.
+struct LineLoad {
+  RowCells& cells;
+  RowPlan plan;
+  QString address;  // the default address: on entry the row's, on return the next row's
+  bool read = false;
 
-bool ScriptEngine::LoadScriptFile() {
-  for (const QString& name : {control::TotReads, control::RdPass, control::RdFails}) form_.setText(name, QStringLiteral("0"));
-  ScriptReadCount = 0;
+  void set(int col, const QString& text) { cells.text[col - 1] = text; }
+  void paint(int col, const QColor& colour) { cells.back[col - 1] = colour; }
+  QString get(int col) const { return cells.text[col - 1]; }
+};
 
-  // One read of the whole file: a pipe gives every line that arrives.
-  const WholeFileRead read = ReadWholeFile(ScriptPath, kMaxScriptBytes);
-  LoadRefused = read.refused;
-  LoadError = read.error;
-  // A read that failed part-way keeps the lines that came before it.
-  if (read.refused || (!read.ok && read.bytes.isEmpty())) return false;
-  const QString fileName = QFileInfo(ScriptPath).fileName();
-  form_.setText(control::Form, QStringLiteral("Processing ") + ScriptPath);
-  form_.setText(control::Form, QStringLiteral("Processing ") + fileName);
-
-  int r = 0;
-  LinesReadCount = 1;
-  form_.setText(control::LastLoad, SystemTimeText(now().time()));
-  table_.resetRows(1);
-  const QColor face = ButtonFace();
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QByteArray& bytes = read.bytes;
-  for (qsizetype at = 0; at < bytes.size();) {
-    const auto [length, next] = NextLine(bytes, at);
-    r += 1;
-    table_.setCellBack(r, ColLine, face);
-    table_.setCell(r, ColOperation, QStringLiteral("NOP"));
-    table_.plan(r) = RowPlan{};
-    if (r == 1) DefaultI2cAdr = HexText(p_.tx.I2cAddrWrite);
-    table_.setCell(r, ColI2cAdr, DefaultI2cAdr);
-    LinesReadCount += 1;
-    loadLine(r, DecodeLine(utf8, QByteArrayView(bytes.constData() + at, length)));
-    table_.setCell(r, ColLine, QStringLiteral("%1").arg(r, 3, 10, QLatin1Char('0')));
-    at = next;
+void LoadCommandLine(LineLoad& row, const QString& line, const QString& comment) {
+  const QChar letter = line.size() > 1 ? line[1] : QChar();
+  if (letter == QLatin1Char('A')) {
+    if (line.size() == 4) {
+      row.address = line.right(2).toUpper();
+      row.set(ColI2cAdr, row.address);
+    } else {
+      row.address = QStringLiteral("0") + line.right(1).toUpper();
+    }
+    row.set(ColOperation, QStringLiteral("Cmd:Set I2C Adr"));
+  } else if (letter == QLatin1Char('w') && line.size() == 2) {
+    row.plan.RowDelay = -1;
+    row.set(ColOperation, QStringLiteral("Cmd: Delay Keypress"));
+  } else if (letter == QLatin1Char('w')) {
+    const QString delay = line.mid(2).toUpper();
+    const auto markError = [&](const char* reason) {
+      row.plan.RowDelay = 0;
+      row.set(ColOperation, QStringLiteral("Error Delay_Time"));
+      row.set(ColComment, comment + QString::fromLatin1(reason));
+      row.paint(ColOperation, kCellRed);
+      row.paint(ColComment, kCellRed);
+    };
+    if (!IsNumeric(delay)) {
+      markError("Delay Error: Time not numeric");
+    } else if (const std::int32_t ms = RoundHalfEven(LeadingNumber(delay)); ms < -32768 || ms > 32767) {
+      markError("Delay Error: Time out of range");
+    } else {
+      row.plan.RowDelay = ms;
+      row.set(ColOperation, QStringLiteral("Cmd:Delay :") + delay + QStringLiteral(": mSec"));
+    }
+  } else {
+    row.set(ColOperation, QStringLiteral("Cmd:"));
   }
-  table_.setRows(r);
-  ScriptRowCount = r;
-
-  form_.setVisible(control::ScriptExec, true);
-  form_.setText(control::TotLines, QString::number(r));
-  form_.setText(control::Form, QStringLiteral("[ ") + fileName + QStringLiteral(" ]    Script IC Send / Receive"));
-  return true;
 }
 
-void ScriptEngine::loadLine(int row, QString line) {
+void LoadDataLine(LineLoad& row, QString line, const QString& comment) {
+  line.remove(QLatin1Char(' '));
+  QStringList fields;
+  for (int k = 0; k < kDataFields; ++k) fields << QString();
+  SplitFields(line, fields, 1, QStringLiteral(","));
+  const QString reg = PadField(fields[0], true);
+  const QString wr = PadField(fields[1], false);
+  const QString rd = PadField(fields[2], false);
+
+  RowPlan& plan = row.plan;
+  plan.RegByteCount = ByteCount(reg);
+  plan.WriteByteCount = ByteCount(wr);
+  plan.ReadByteCount = ByteCount(rd);
+
+  QString operation;
+  if (plan.RegByteCount >= 1) {
+    operation = QString::number(plan.RegByteCount) + QStringLiteral(" Reg:");
+  } else {
+    row.set(ColComment, QStringLiteral("No Internal Register") + comment);
+  }
+  if (plan.WriteByteCount >= 1) operation += QStringLiteral(" W:") + QString::number(plan.WriteByteCount);
+  if (plan.ReadByteCount >= 1) operation += QStringLiteral(" R:") + QString::number(plan.ReadByteCount);
+  row.set(ColOperation, operation);
+
+  row.set(ColRegAdr, reg);
+  row.set(ColDataWr, wr);
+  row.set(ColDataRd, rd);
+  if (!rd.isEmpty()) {
+    row.read = true;
+    row.set(ColActRd, QStringLiteral("--"));
+  }
+}
+
+// Row `r` of a script from its line (no line end; tabs not yet replaced), the default
+// address in `row.address` when the row starts.
+void LoadLine(LineLoad& row, int r, QString line, const QColor& face) {
+  for (int c = 1; c <= kColumnCount; ++c) {
+    row.cells.text[c - 1].clear();
+    row.cells.back[c - 1] = QColor();
+  }
+  row.paint(ColLine, face);
+  row.set(ColOperation, QStringLiteral("NOP"));
+  row.set(ColI2cAdr, row.address);
+  row.set(ColLine, QStringLiteral("%1").arg(r, 3, 10, QLatin1Char('0')));
+
   line.replace(QChar(9), QLatin1Char(' '));
   line.replace(QChar(15), QLatin1Char(' '));
   if (line.isEmpty()) {
-    table_.setCell(row, ColComment, QStringLiteral("Script File has a blank line"));
+    row.set(ColComment, QStringLiteral("Script File has a blank line"));
     return;
   }
   const bool command = line.startsWith(kCommandMark);
@@ -115,81 +164,102 @@ void ScriptEngine::loadLine(int row, QString line) {
     comment = line.mid(hash);
     line = line.left(hash).remove(QLatin1Char(' '));
   }
-  table_.setCell(row, ColComment, comment);
+  row.set(ColComment, comment);
   if (command) {
-    loadCommandLine(row, line, comment);
+    LoadCommandLine(row, line, comment);
   } else if (!line.isEmpty()) {
-    loadDataLine(row, line, comment);
+    LoadDataLine(row, line, comment);
   }
 }
 
-void ScriptEngine::loadCommandLine(int row, const QString& line, const QString& comment) {
-  const QChar letter = line.size() > 1 ? line[1] : QChar();
-  if (letter == QLatin1Char('A')) {
-    if (line.size() == 4) {
-      DefaultI2cAdr = line.right(2).toUpper();
-      table_.setCell(row, ColI2cAdr, DefaultI2cAdr);
-    } else {
-      DefaultI2cAdr = QStringLiteral("0") + line.right(1).toUpper();
-    }
-    table_.setCell(row, ColOperation, QStringLiteral("Cmd:Set I2C Adr"));
-  } else if (letter == QLatin1Char('w') && line.size() == 2) {
-    table_.plan(row).RowDelay = -1;
-    table_.setCell(row, ColOperation, QStringLiteral("Cmd: Delay Keypress"));
-  } else if (letter == QLatin1Char('w')) {
-    const QString delay = line.mid(2).toUpper();
-    const auto markError = [&](const char* reason) {
-      table_.plan(row).RowDelay = 0;
-      table_.setCell(row, ColOperation, QStringLiteral("Error Delay_Time"));
-      table_.setCell(row, ColComment, comment + QString::fromLatin1(reason));
-      table_.setCellBack(row, ColOperation, kCellRed);
-      table_.setCellBack(row, ColComment, kCellRed);
-    };
-    if (!IsNumeric(delay)) {
-      markError("Delay Error: Time not numeric");
-    } else if (const std::int32_t ms = RoundHalfEven(LeadingNumber(delay)); ms < -32768 || ms > 32767) {
-      markError("Delay Error: Time out of range");
-    } else {
-      table_.plan(row).RowDelay = ms;
-      table_.setCell(row, ColOperation, QStringLiteral("Cmd:Delay :") + delay + QStringLiteral(": mSec"));
-    }
-  } else {
-    table_.setCell(row, ColOperation, QStringLiteral("Cmd:"));
+// A loaded script as the grid keeps it: the file's bytes and, per line, where it lies
+// and the device address its row starts with. The cells are made again from the line
+// when they are asked for.
+class LoadedScript final : public RowSource {
+ public:
+  struct Line {
+    std::uint32_t at = 0, length = 0;
+    std::uint32_t address = 0;  // index in `addresses`
+  };
+
+  int rows() const override { return static_cast<int>(lines.size()); }
+
+  void cellsOf(int row, RowCells& out) const override {
+    const Line& line = lines[static_cast<std::size_t>(row - 1)];
+    LineLoad load{out, {}, addresses[line.address]};
+    LoadLine(load, row, text(line), face);
   }
-}
 
-void ScriptEngine::loadDataLine(int row, QString line, const QString& comment) {
-  line.remove(QLatin1Char(' '));
-  QStringList fields;
-  for (int k = 0; k < kDataFields; ++k) fields << QString();
-  SplitFields(line, fields, 1, QStringLiteral(","));
-  const QString reg = PadField(fields[0], true);
-  const QString wr = PadField(fields[1], false);
-  const QString rd = PadField(fields[2], false);
-
-  RowPlan& plan = table_.plan(row);
-  plan.RegByteCount = ByteCount(reg);
-  plan.WriteByteCount = ByteCount(wr);
-  plan.ReadByteCount = ByteCount(rd);
-
-  QString operation;
-  if (plan.RegByteCount >= 1) {
-    operation = QString::number(plan.RegByteCount) + QStringLiteral(" Reg:");
-  } else {
-    table_.setCell(row, ColComment, QStringLiteral("No Internal Register") + comment);
+  QString text(const Line& line) const {
+    return DecodeLine(utf8, QByteArrayView(bytes.constData() + line.at, line.length));
   }
-  if (plan.WriteByteCount >= 1) operation += QStringLiteral(" W:") + QString::number(plan.WriteByteCount);
-  if (plan.ReadByteCount >= 1) operation += QStringLiteral(" R:") + QString::number(plan.ReadByteCount);
-  table_.setCell(row, ColOperation, operation);
 
-  table_.setCell(row, ColRegAdr, reg);
-  table_.setCell(row, ColDataWr, wr);
-  table_.setCell(row, ColDataRd, rd);
-  if (!rd.isEmpty()) {
-    ScriptReadCount += 1;
-    form_.setText(control::TotReads, QString::number(ScriptReadCount));
-    table_.setCell(row, ColActRd, QStringLiteral("--"));
+  QByteArray bytes;
+  std::vector<Line> lines;
+  std::vector<QString> addresses;
+  QColor face;
+
+ private:
+  mutable QStringDecoder utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
+
+}  // namespace
+
+bool ScriptEngine::LoadScriptFile() {
+  for (const QString& name : {control::TotReads, control::RdPass, control::RdFails}) form_.setText(name, QStringLiteral("0"));
+  ScriptReadCount = 0;
+
+  // One read of the whole file: a pipe gives every line that arrives.
+  WholeFileRead read = ReadWholeFile(ScriptPath, kMaxScriptBytes);
+  LoadRefused = read.refused;
+  LoadError = read.error;
+  // A read that failed part-way keeps the lines that came before it.
+  if (read.refused || (!read.ok && read.bytes.isEmpty())) return false;
+  const QString fileName = QFileInfo(ScriptPath).fileName();
+  form_.setText(control::Form, QStringLiteral("Processing ") + ScriptPath);
+  form_.setText(control::Form, QStringLiteral("Processing ") + fileName);
+
+  LinesReadCount = 1;
+  form_.setText(control::LastLoad, SystemTimeText(now().time()));
+  auto script = std::make_shared<LoadedScript>();
+  script->bytes = std::move(read.bytes);
+  script->face = ButtonFace();
+  const QByteArray& bytes = script->bytes;
+  // Room for every line at once, so the tables never grow by copying.
+  std::size_t lineCount = 0;
+  for (qsizetype at = 0; at < bytes.size(); ++lineCount) at = NextLine(bytes, at).second;
+  script->lines.reserve(lineCount);
+  std::vector<RowPlan> plans;
+  plans.reserve(lineCount);
+
+  RowCells scratch;
+  LineLoad row{scratch, {}, DefaultI2cAdr};
+  for (qsizetype at = 0; at < bytes.size();) {
+    const auto [length, next] = NextLine(bytes, at);
+    const int r = static_cast<int>(plans.size()) + 1;
+    if (r == 1) row.address = HexText(p_.tx.I2cAddrWrite);
+    if (script->addresses.empty() || script->addresses.back() != row.address) script->addresses.push_back(row.address);
+    const LoadedScript::Line line{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length),
+                                  static_cast<std::uint32_t>(script->addresses.size() - 1)};
+    row.plan = RowPlan{};
+    row.read = false;
+    LoadLine(row, r, script->text(line), script->face);
+    script->lines.push_back(line);
+    plans.push_back(row.plan);
+    if (row.read) ScriptReadCount += 1;
+    LinesReadCount += 1;
+    at = next;
   }
+  DefaultI2cAdr = row.address;
+  const int r = static_cast<int>(plans.size());
+  table_.adoptRows(std::move(script), std::move(plans));
+  ScriptRowCount = r;
+
+  form_.setText(control::TotReads, QString::number(ScriptReadCount));
+  form_.setVisible(control::ScriptExec, true);
+  form_.setText(control::TotLines, QString::number(r));
+  form_.setText(control::Form, QStringLiteral("[ ") + fileName + QStringLiteral(" ]    Script IC Send / Receive"));
+  return true;
 }
 
 void ScriptEngine::cmdReload2() {

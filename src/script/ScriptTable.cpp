@@ -30,10 +30,12 @@ int ScriptTable::columnCount(const QModelIndex& parent) const { return parent.is
 QVariant ScriptTable::data(const QModelIndex& index, int role) const {
   const int row = index.row() + 1, col = index.column() + 1;
   if (!index.isValid() || !valid(row, col)) return {};
-  const Cell& cell = rows_[static_cast<std::size_t>(row - 1)].cells[col - 1];
   switch (role) {
-    case Qt::DisplayRole: return cell.text;
-    case Qt::BackgroundRole: return cell.back.isValid() ? QVariant(QBrush(cell.back)) : QVariant();
+    case Qt::DisplayRole: return cell(row, col);
+    case Qt::BackgroundRole: {
+      const QColor back = cellBack(row, col);
+      return back.isValid() ? QVariant(QBrush(back)) : QVariant();
+    }
     case Qt::TextAlignmentRole: return static_cast<int>(kColumns[col - 1].cellAlign);
     default: return {};
   }
@@ -52,7 +54,24 @@ Qt::ItemFlags ScriptTable::flags(const QModelIndex& index) const {
 
 void ScriptTable::resetRows(int count) {
   beginResetModel();
-  rows_.assign(static_cast<std::size_t>(std::max(count, 0)), Row{});
+  source_.reset();
+  sourceRows_ = 0;
+  cachedRow_ = 0;
+  plans_.assign(static_cast<std::size_t>(std::max(count, 0)), RowPlan{});
+  changes_.clear();
+  changes_.resize(plans_.size());
+  endResetModel();
+}
+
+void ScriptTable::adoptRows(std::shared_ptr<const RowSource> source, std::vector<RowPlan> plans) {
+  beginResetModel();
+  source_ = std::move(source);
+  cachedRow_ = 0;
+  plans_ = std::move(plans);
+  sourceRows_ = source_ ? std::min(source_->rows(), rows()) : 0;
+  changes_.clear();
+  changes_.shrink_to_fit();
+  changes_.resize(plans_.size());
   endResetModel();
 }
 
@@ -60,19 +79,38 @@ void ScriptTable::setRows(int count) {
   count = std::max(count, 0);
   if (count < rows()) {
     beginRemoveRows({}, count, rows() - 1);
-    rows_.resize(static_cast<std::size_t>(count));
+    sourceRows_ = std::min(sourceRows_, count);
+    plans_.resize(static_cast<std::size_t>(count));
+    changes_.resize(static_cast<std::size_t>(count));
     endRemoveRows();
   } else if (count > rows()) {
     beginInsertRows({}, rows(), count - 1);
-    rows_.resize(static_cast<std::size_t>(count));
+    plans_.resize(static_cast<std::size_t>(count));
+    changes_.resize(static_cast<std::size_t>(count));
     endInsertRows();
   }
 }
 
-ScriptTable::Row* ScriptTable::rowFor(int row) {
+ScriptTable::Changes* ScriptTable::changesFor(int row) {
   if (row < 1) return nullptr;
   if (row > rows()) setRows(row);
-  return &rows_[static_cast<std::size_t>(row - 1)];
+  auto& changes = changes_[static_cast<std::size_t>(row - 1)];
+  if (!changes) changes = std::make_unique<Changes>();
+  return changes.get();
+}
+
+const ScriptTable::Changes* ScriptTable::changesOf(int row) const {
+  return row >= 1 && row <= rows() ? changes_[static_cast<std::size_t>(row - 1)].get() : nullptr;
+}
+
+const RowCells* ScriptTable::baseOf(int row) const {
+  // Rows added after the load, and rows a shorter grid dropped and grew again, are empty.
+  if (row < 1 || row > sourceRows_) return nullptr;
+  if (cachedRow_ != row) {
+    source_->cellsOf(row, cached_);
+    cachedRow_ = row;
+  }
+  return &cached_;
 }
 
 void ScriptTable::changed(int row, int col, int role) {
@@ -81,25 +119,35 @@ void ScriptTable::changed(int row, int col, int role) {
 }
 
 QString ScriptTable::cell(int row, int col) const {
-  return valid(row, col) ? rows_[static_cast<std::size_t>(row - 1)].cells[col - 1].text : QString();
+  if (!valid(row, col)) return {};
+  const std::uint16_t bit = static_cast<std::uint16_t>(1u << (col - 1));
+  if (const Changes* c = changesOf(row); c && (c->textSet & bit)) return c->cells.text[col - 1];
+  const RowCells* base = baseOf(row);
+  return base ? base->text[col - 1] : QString();
 }
 
 void ScriptTable::setCell(int row, int col, const QString& text) {
   if (col < 1 || col > kColumnCount) return;
-  if (Row* r = rowFor(row)) {
-    r->cells[col - 1].text = text;
+  if (Changes* c = changesFor(row)) {
+    c->cells.text[col - 1] = text;
+    c->textSet = static_cast<std::uint16_t>(c->textSet | (1u << (col - 1)));
     changed(row, col, Qt::DisplayRole);
   }
 }
 
 QColor ScriptTable::cellBack(int row, int col) const {
-  return valid(row, col) ? rows_[static_cast<std::size_t>(row - 1)].cells[col - 1].back : QColor();
+  if (!valid(row, col)) return {};
+  const std::uint16_t bit = static_cast<std::uint16_t>(1u << (col - 1));
+  if (const Changes* c = changesOf(row); c && (c->backSet & bit)) return c->cells.back[col - 1];
+  const RowCells* base = baseOf(row);
+  return base ? base->back[col - 1] : QColor();
 }
 
 void ScriptTable::setCellBack(int row, int col, const QColor& colour) {
   if (col < 1 || col > kColumnCount) return;
-  if (Row* r = rowFor(row)) {
-    r->cells[col - 1].back = colour;
+  if (Changes* c = changesFor(row)) {
+    c->cells.back[col - 1] = colour;
+    c->backSet = static_cast<std::uint16_t>(c->backSet | (1u << (col - 1)));
     changed(row, col, Qt::BackgroundRole);
   }
 }
@@ -109,12 +157,15 @@ Qt::Alignment ScriptTable::cellAlignment(int row, int col) const {
 }
 
 RowPlan& ScriptTable::plan(int row) {
-  return rowFor(std::max(row, 1))->plan;  // rows count from 1; there is no row 0 to hold a plan
+  // Rows count from 1; there is no row 0 to hold a plan.
+  row = std::max(row, 1);
+  if (row > rows()) setRows(row);
+  return plans_[static_cast<std::size_t>(row - 1)];
 }
 
 const RowPlan& ScriptTable::plan(int row) const {
   static const RowPlan none;
-  return row >= 1 && row <= rows() ? rows_[static_cast<std::size_t>(row - 1)].plan : none;
+  return row >= 1 && row <= rows() ? plans_[static_cast<std::size_t>(row - 1)] : none;
 }
 
 }  // namespace corvane::script

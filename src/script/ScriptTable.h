@@ -5,6 +5,8 @@
 // Beside the cells, each row keeps what running it needs: its byte counts and delay.
 #include <QColor>
 #include <QAbstractTableModel>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace corvane::script {
@@ -44,6 +46,23 @@ struct RowPlan {
 inline const QColor kCellRed(255, 0, 0);
 inline const QColor kCellGreen(0, 255, 0);
 
+// The texts and background colours of one row's cells (invalid colour: none).
+struct RowCells {
+  QString text[kColumnCount];
+  QColor back[kColumnCount];
+};
+
+// Where loaded rows take the cells they start with: the table keeps this instead of
+// the cells, so a long script costs little more than its own text. Cells set later
+// are kept by the table.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  virtual int rows() const = 0;
+  // The cells row `row` (from 1) starts with.
+  virtual void cellsOf(int row, RowCells& out) const = 0;
+};
+
 class ScriptTable : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -55,11 +74,14 @@ class ScriptTable : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  int rows() const { return static_cast<int>(rows_.size()); }
+  int rows() const { return static_cast<int>(plans_.size()); }
   // Empties the grid and gives it `count` empty rows.
   void resetRows(int count);
   // Removes every row below `count`, or adds empty ones up to it.
   void setRows(int count);
+  // Empties the grid and gives it one row per plan, whose cells come from `source`
+  // until they are set.
+  void adoptRows(std::shared_ptr<const RowSource> source, std::vector<RowPlan> plans);
 
   QString cell(int row, int col) const;
   void setCell(int row, int col, const QString& text);
@@ -71,20 +93,27 @@ class ScriptTable : public QAbstractTableModel {
   const RowPlan& plan(int row) const;
 
  private:
-  struct Cell {
-    QString text;
-    QColor back;  // invalid: the grid's own background
-  };
-  struct Row {
-    Cell cells[kColumnCount];
-    RowPlan plan;
+  // Cells set since the row was made; a bit per column says which.
+  struct Changes {
+    RowCells cells;
+    std::uint16_t textSet = 0, backSet = 0;
   };
   bool valid(int row, int col) const { return row >= 1 && row <= rows() && col >= 1 && col <= kColumnCount; }
-  // Row `row`, grown to when it lies below the last row.
-  Row* rowFor(int row);
+  // Row `row`'s changes, made when it has none; the table grows to the row when it
+  // lies below the last one. Null for a row before the first.
+  Changes* changesFor(int row);
+  const Changes* changesOf(int row) const;
+  // The cells the row started with (none for rows the source does not have).
+  const RowCells* baseOf(int row) const;
   void changed(int row, int col, int role);
 
-  std::vector<Row> rows_;  // entry r - 1 for row r
+  std::vector<RowPlan> plans_;                      // entry r - 1 for row r
+  std::vector<std::unique_ptr<Changes>> changes_;   // as many as plans_
+  std::shared_ptr<const RowSource> source_;
+  int sourceRows_ = 0;  // rows 1 to this take their first cells from the source
+  // The last row asked of the source: a view and the executor ask a row's cells in turn.
+  mutable int cachedRow_ = 0;
+  mutable RowCells cached_;
 };
 
 }  // namespace corvane::script

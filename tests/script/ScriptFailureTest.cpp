@@ -10,6 +10,9 @@
 
 #include "ScriptRig.h"
 #include "core/WholeFileReader.h"
+#include "panel/PanelFixture.h"
+#include "script/form/frmScriptOps.h"
+#include <QAction>
 
 namespace corvane::test {
 namespace {
@@ -228,6 +231,64 @@ TEST(ScriptFailure, FifoWithoutWriterAndFileTooLargeAreRefusedAndTheGridStays) {
   s.engine.ScriptPath = s.dir.filePath("missing.txt");
   EXPECT_FALSE(s.engine.LoadScriptFile());
   EXPECT_FALSE(s.engine.LoadRefused);
+}
+
+
+TEST(ScriptFailure, LoadedRowsAreMadeFromTheirLinesUntilACellIsSet) {
+  ScriptRig s;
+  s.load({"`A8A", "04,,12 #first", "`wabc", "05,34"});
+  EXPECT_EQ(s.cell(2, ColI2cAdr), "8A");
+  EXPECT_EQ(s.cell(3, ColComment), "Delay Error: Time not numeric");
+  EXPECT_EQ(s.table().cellBack(3, ColOperation), kCellRed);
+  EXPECT_TRUE(s.table().cellBack(1, ColLine).isValid());  // the button face
+  // A cell set keeps its text beside the row's others; the next row is untouched.
+  s.table().setCell(2, ColActRd, "12");
+  s.table().setCellBack(2, ColActRd, kCellGreen);
+  EXPECT_EQ(s.cell(2, ColActRd), "12");
+  EXPECT_EQ(s.cell(2, ColComment), "#first");
+  EXPECT_EQ(s.cell(4, ColActRd), "");
+  EXPECT_EQ(s.table().cellBack(2, ColActRd), kCellGreen);
+  s.table().setCell(2, ColComment, "");
+  EXPECT_EQ(s.cell(2, ColComment), "");  // set empty stays empty
+  // Rows cut off and grown again are empty rows, not the lines they once were.
+  s.table().setRows(2);
+  s.table().setRows(4);
+  EXPECT_EQ(s.cell(2, ColActRd), "12");
+  EXPECT_EQ(s.cell(3, ColOperation), "");
+  EXPECT_FALSE(s.table().cellBack(3, ColOperation).isValid());
+  EXPECT_EQ(s.table().plan(4).WriteByteCount, 0);
+  s.engine.cmdReload2();
+  EXPECT_EQ(s.cell(2, ColActRd), "--");
+  EXPECT_EQ(s.cell(4, ColDataWr), "34");
+  EXPECT_EQ(s.table().plan(4).WriteByteCount, 1);
+}
+
+
+TEST(ScriptFailure, OpenScriptFileOnAFifoNobodyWritesSaysSoAtOnce) {
+  PanelRig panel(QStringLiteral("LXQ6540"));
+  QTemporaryDir dir;
+  frmScriptOps form(panel.p(), &panel.ui());
+  form.Form_Load();
+  const QString good = dir.filePath("good.txt");
+  {
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("`A88\r\n04,,12 #threshold\r06,,XXXX\n");
+  }
+  panel.rig.dialogs.paths.push_back(good);
+  form.findChild<QAction*>("mnuScript_Read")->trigger();
+  ASSERT_EQ(form.engine().table().rows(), 3);
+
+  const QString fifo = dir.filePath("nobody.fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  panel.rig.dialogs.messages.clear();
+  panel.rig.dialogs.paths.push_back(fifo);
+  form.findChild<QAction*>("mnuScript_Read")->trigger();  // a blocking open would hang here
+  ASSERT_EQ(panel.rig.dialogs.messages.size(), 1);
+  EXPECT_TRUE(panel.rig.dialogs.messages[0].startsWith(QStringLiteral("Cannot load the script \"%1\": ").arg(fifo)))
+      << panel.rig.dialogs.messages[0].toStdString();
+  EXPECT_EQ(form.engine().table().rows(), 3);
+  EXPECT_EQ(form.engine().table().cell(2, ColComment), "#threshold");
 }
 
 }  // namespace
