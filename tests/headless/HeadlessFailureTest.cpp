@@ -208,6 +208,25 @@ TEST_F(HeadlessFailure, SummaryCountsSingleXRowsAndNamesWhatTheCsvHolds) {
       << run.out.toStdString();
 }
 
+TEST_F(HeadlessFailure, CtrlCEndsALongDelayRow) {
+  QProcess program;
+  Prepare(program);
+  program.start(QStringLiteral(CORVANE_APP_PATH), {"script", script({"04,,00", "`w30000", "05,,00"}), "--simulate"});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  QByteArray out;
+  const QDeadlineTimer deadline(20000);
+  while (!out.contains("001  ") && !deadline.hasExpired() && program.state() == QProcess::Running) {
+    program.waitForReadyRead(200);
+    out += program.readAllStandardOutput();
+  }
+  ASSERT_TRUE(out.contains("001  ")) << out.toStdString();
+  ::kill(static_cast<pid_t>(program.processId()), SIGINT);
+  // Far less than the 30 s of the delay: the delay waits in slices and hears Ctrl-C.
+  const Ran run = Finish(program, 10000);
+  EXPECT_EQ(run.status, 130) << run.err.toStdString();
+  EXPECT_FALSE((out + run.out.toLocal8Bit()).contains("003  "));
+}
+
 // A terminal for the program's standard input: what the test types into `master`.
 struct Terminal {
   Terminal() {
