@@ -54,10 +54,9 @@ void frmLXQ6540::mnuSaveChartPng_Click() {
   QWidget* graph = surface_.widget(QStringLiteral("Picture1"));
   const QColor background = labels ? labels->palette().color(labels->backgroundRole()) : QColor(240, 240, 240);
   const QString error = SaveChartPictures(p_.graph, graph ? graph->pos() : QPoint(52, 20), background, path);
-  if (!error.isEmpty())
-    p_.env.dialogs->message(error);
-  else
-    surface_.setText(QStringLiteral("Label18"), QStringLiteral("Chart saved to %1 and %2").arg(path, DoubleSizePath(path)));
+  // Said either way: the panel's status line is hidden in the compact view.
+  p_.env.dialogs->message(error.isEmpty() ? QStringLiteral("Chart saved to %1 and %2").arg(path, DoubleSizePath(path))
+                                          : error);
 }
 
 void frmLXQ6540::mnuExportSamplesCsv_Click() {
@@ -71,10 +70,7 @@ void frmLXQ6540::mnuExportSamplesCsv_Click() {
                                      QStringLiteral("*.csv"));
   if (path.isEmpty()) return;
   const TextWriteResult result = WriteSamplesCsv(path, p_.measure);
-  if (!result.ok)
-    p_.env.dialogs->message(result.error);
-  else
-    surface_.setText(QStringLiteral("Label18"), QStringLiteral("%1 samples exported to %2").arg(kept).arg(path));
+  p_.env.dialogs->message(result.ok ? QStringLiteral("%1 samples exported to %2").arg(kept).arg(path) : result.error);
 }
 
 // A modeless window, kept and refreshed when asked for again.

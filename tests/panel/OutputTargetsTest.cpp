@@ -98,10 +98,11 @@ class OutputTargetsTest : public PanelFixture {
     return result.ok ? QStringLiteral("ok") : result.error;
   }
 
-  // "ok" when the status line says it wrote and no message came, else the messages.
+  // "ok" when the status line or the one message says it wrote, else the messages.
   QString shown(const QString& success) {
     const QStringList messages = rig().rig.dialogs.messages;
     if (messages.isEmpty() && ui().text(QStringLiteral("Label18")).contains(success)) return QStringLiteral("ok");
+    if (messages.size() == 1 && messages[0].contains(success)) return QStringLiteral("ok");
     return messages.join('\n');
   }
 };

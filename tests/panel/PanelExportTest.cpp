@@ -58,7 +58,7 @@ TEST_F(PanelExportTest, ChartIsSavedAndReadBackWithItsGridAndTrace) {
   const QString path = dir.filePath(QStringLiteral("chart.png"));
   rig().rig.dialogs.paths.push_back(path);
   saveChart()->trigger();
-  EXPECT_TRUE(rig().rig.dialogs.messages.isEmpty());
+  EXPECT_EQ(rig().rig.dialogs.messages, QStringList{"Chart saved to " + path + " and " + DoubleSizePath(path)});
 
   const QImage one(path);
   const QImage two(DoubleSizePath(path));
@@ -88,8 +88,7 @@ TEST_F(PanelExportTest, CancelWritesNothingAndAFailureShowsTheReason) {
   QTemporaryDir dir;
   rig().rig.dialogs.paths.push_back(dir.filePath(QStringLiteral("missing/chart.png")));
   saveChart()->trigger();
-  ASSERT_EQ(rig().rig.dialogs.messages.size(), 1);
-  EXPECT_FALSE(rig().rig.dialogs.messages[0].isEmpty());
+  EXPECT_EQ(rig().rig.dialogs.messages, QStringList{dir.filePath("missing/chart.png") + ": No such file or directory"});
 }
 
 TEST(ChartPicture, DoubleSizeFileSitsBesideTheFirst) {

@@ -30,7 +30,9 @@ class PanelTimingTest : public PanelFixture {
     const QString path = dir.filePath(QStringLiteral("samples.csv"));
     sim().dialogs.paths.push_back(path);
     action("mnuExportSamplesCsv")->trigger();
-    EXPECT_TRUE(sim().dialogs.messages.isEmpty());
+    EXPECT_EQ(sim().dialogs.messages.size(), 1);
+    EXPECT_TRUE(sim().dialogs.messages.value(0).endsWith(" samples exported to " + path));
+    sim().dialogs.messages.clear();
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll();
@@ -123,8 +125,7 @@ TEST_F(PanelTimingTest, CsvCancelWritesNothingAndAFailureShowsTheReason) {
   const QString path = dir.filePath(QStringLiteral("samples.csv"));
   sim().dialogs.paths.push_back(path);
   action("mnuExportSamplesCsv")->trigger();
-  EXPECT_EQ(sim().dialogs.messages.size(), 1);
-  EXPECT_EQ(ui().text(QStringLiteral("Label18")), QStringLiteral("3 samples exported to ") + path);
+  EXPECT_EQ(sim().dialogs.messages.value(1), QStringLiteral("3 samples exported to ") + path);
   EXPECT_TRUE(QFileInfo(path).isFile());
 }
 
