@@ -177,6 +177,20 @@ TEST_F(HeadlessFailure, ScriptFromAFifoNobodyWritesIsRefusedAtOnce) {
   EXPECT_TRUE(run.out.isEmpty());
 }
 
+TEST_F(HeadlessFailure, BadCsvPathIsStatus2BeforeAnyRowRuns) {
+  // The script would fail a read (status 1); the CSV path is found bad first.
+  for (const QString& csv : {dir.filePath("missing/out.csv"), fifo("csv.fifo"), dir.path()}) {
+    SCOPED_TRACE(csv.toStdString());
+    QProcess program;
+    Prepare(program);
+    program.start(QStringLiteral(CORVANE_APP_PATH), {"script", script({"04,,35"}), "--simulate", "--csv", csv});
+    const Ran run = Finish(program, 10000);
+    EXPECT_EQ(run.status, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(csv)) << run.err.toStdString();
+  }
+}
+
 TEST_F(HeadlessFailure, RowsWhoseTransferFailedPrintFailAndExit1) {
   // Nobody answers at 8A: the writes and the read get status 0.
   QProcess program;
