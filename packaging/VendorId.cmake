@@ -3,7 +3,7 @@
 # program would otherwise look for different boards.
 # Sets `out_udev` to the four lower-case digits udev shows for the device ("0x4d2" -> "04d2").
 function(corvane_vendor_id_for_udev value out_udev)
-  if(NOT value MATCHES "^0[xX]([0-9A-Fa-f][0-9A-Fa-f]?[0-9A-Fa-f]?[0-9A-Fa-f]?)$")
+  if(NOT value MATCHES "^0x([0-9A-Fa-f][0-9A-Fa-f]?[0-9A-Fa-f]?[0-9A-Fa-f]?)$")
     message(FATAL_ERROR "CORVANE_VENDOR_ID is \"${value}\": it needs 0x and 1 to 4 hexadecimal digits, "
                         "such as 0xC0A1.")
   endif()

@@ -243,13 +243,17 @@ struct PendingReplace {
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
       return WriteInPlace(path, 0, produce);  // nothing to truncate or replace
     target = FollowLinks(QFile::encodeName(path), [](const struct stat&, const QByteArray&) { return true; });
-    inPlace = ::stat(target.constData(), &st) == 0 &&
-              ::faccessat(AT_FDCWD, FolderOf(target).constData(), W_OK | X_OK, AT_EACCESS) != 0;
+    const bool existing = ::stat(target.constData(), &st) == 0;
+    inPlace = existing && ::faccessat(AT_FDCWD, FolderOf(target).constData(), W_OK | X_OK, AT_EACCESS) != 0;
     file = std::make_unique<QSaveFile>(path);
     file->setDirectWriteFallback(inPlace);
     errno = 0;
     if (!file->open(QIODevice::WriteOnly)) {
-      const TextWriteResult result{false, SaveFileFailure(path, *file, errno)};
+      const int code = errno;
+      // An existing file opened for writing in the check: what failed is the new copy.
+      const TextWriteResult result{
+          false, existing && code != 0 ? path + QStringLiteral(": its new copy cannot be made in its folder (%1)").arg(SystemReason(code))
+                                       : SaveFileFailure(path, *file, code)};
       file.reset();
       return result;
     }

@@ -82,6 +82,11 @@ TEST(TextFileWriter, FailuresCarryTheSystemsDescription) {
     EXPECT_FALSE(result.ok) << c.path.toStdString();
     EXPECT_EQ(result.error, c.error) << (c.append ? "append" : "replace");
   }
+  // A file of the kernel's: root may open it, but no copy can be made beside it.
+  const auto proc = WriteLines(QStringLiteral("/proc/version"), false, {"line"});
+  EXPECT_EQ(proc.error, test::RunningAsRoot()
+                            ? QStringLiteral("/proc/version: its new copy cannot be made in its folder (No such file or directory)")
+                            : QStringLiteral("/proc/version: Permission denied"));
   EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());  // still the device
   EXPECT_EQ(ReadAll(plain), QByteArray("x\r\n"));
 }
