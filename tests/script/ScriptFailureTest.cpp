@@ -12,6 +12,7 @@
 #include "core/WholeFileReader.h"
 #include "panel/PanelFixture.h"
 #include "script/form/frmScriptOps.h"
+#include <QAbstractButton>
 #include <QAction>
 
 namespace corvane::test {
@@ -289,6 +290,39 @@ TEST(ScriptFailure, OpenScriptFileOnAFifoNobodyWritesSaysSoAtOnce) {
       << panel.rig.dialogs.messages[0].toStdString();
   EXPECT_EQ(form.engine().table().rows(), 3);
   EXPECT_EQ(form.engine().table().cell(2, ColComment), "#threshold");
+}
+
+
+TEST(ScriptFailure, AbortButtonEndsALongDelayInTheForm) {
+  PanelRig panel(QStringLiteral("LXQ6540"));
+  QTemporaryDir dir;
+  frmScriptOps form(panel.p(), &panel.ui());
+  form.Form_Load();
+  const QString path = dir.filePath("delay.txt");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("`w8000\r\n04,,00\r\n");
+  }
+  panel.rig.dialogs.paths.push_back(path);
+  form.findChild<QAction*>("mnuScript_Read")->trigger();
+  form.show();
+  // 1.5 s into the delay the user presses "Abort", which the pass shows.
+  const std::int64_t start = panel.rig.clock.nowMs();
+  bool pressed = false;
+  panel.rig.pump.everyCall = [&](int) {
+    auto* abort = form.ui().find<QAbstractButton>(script::control::Abort);
+    if (!pressed && abort && abort->isVisible() && panel.rig.clock.nowMs() - start >= 1500) {
+      pressed = true;
+      abort->click();
+    }
+  };
+  form.ui().find<QAbstractButton>(script::control::ExecAll)->click();
+  panel.rig.pump.everyCall = nullptr;
+  EXPECT_TRUE(pressed);
+  EXPECT_LT(panel.rig.clock.nowMs() - start, 1500 + 100 + 1000);  // not the 8 s, nor a second more than the pauses
+  EXPECT_EQ(form.engine().table().cell(2, ColActRd), "--");      // the next row never ran
+  EXPECT_EQ(form.ui().text(script::control::Running), "Done");
 }
 
 }  // namespace
