@@ -36,6 +36,10 @@ const QString kNotConnected =
 const QString kNoBoardHint =
     QStringLiteral("No board found: corvane-als --simulate runs on the simulated board; corvane-als --udev-rule "
                    "gives a user who is not root access to a real one.");
+// The same place on the simulated board, which is only ever unplugged from its window.
+const QString kSimBoardUnpluggedHint =
+    QStringLiteral("The simulated board is unplugged: \"Plug in\" in its window (menu \"Simulated Board\u2026\") "
+                   "plugs it back in.");
 
 struct LampDesign {
   const char* name;
@@ -142,16 +146,23 @@ void frmStartup::buildControls() {
   boardHint_->setObjectName(QStringLiteral("lblNoBoardHint"));
   boardHint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   const int hintTop = cboTypeSelect_->geometry().bottom() + 14;
-  boardHint_->setGeometry(16, hintTop, boardHint_->sizeHint().width(), boardHint_->sizeHint().height());
+  boardHint_->move(16, hintTop);
   boardHint_->hide();
   if (auto* attach = central->findChild<Lamp*>(QStringLiteral("ShpAttach")))
     connect(attach, &Lamp::colourChanged, this, [this](int) { updateBoardHint(); });
 
-  const int menuHeight = menuBar()->sizeHint().height();
-  sizeWithoutHint_ = QSize(label2->geometry().right() + 16, cboTypeSelect_->geometry().bottom() + 28 + menuHeight);
-  sizeWithHint_ = QSize(std::max(sizeWithoutHint_.width(), boardHint_->geometry().right() + 16),
-                        boardHint_->geometry().bottom() + 14 + menuHeight);
+  sizeWithoutHint_ = QSize(label2->geometry().right() + 16,
+                           cboTypeSelect_->geometry().bottom() + 28 + menuBar()->sizeHint().height());
+  setBoardHintText(kNoBoardHint);
   setFixedSize(sizeWithoutHint_);
+}
+
+void frmStartup::setBoardHintText(const QString& text) {
+  boardHint_->setText(text);
+  boardHint_->resize(boardHint_->sizeHint());
+  sizeWithHint_ = QSize(std::max(sizeWithoutHint_.width(), boardHint_->geometry().right() + 16),
+                        boardHint_->geometry().bottom() + 14 + menuBar()->sizeHint().height());
+  if (boardHint_->isVisibleTo(this)) setFixedSize(sizeWithHint_);
 }
 
 void frmStartup::updateBoardHint() {
@@ -249,7 +260,10 @@ void frmStartup::mnuScriptFormat_Click() {
 void frmStartup::setSimBoardOpener(std::function<void()> open) {
   const bool first = !openSimBoard_;
   openSimBoard_ = std::move(open);
-  if (first && openSimBoard_) AddSimBoardMenuItem(menuBar(), [this] { mnuSimBoard_Click(); });
+  if (first && openSimBoard_) {
+    AddSimBoardMenuItem(menuBar(), [this] { mnuSimBoard_Click(); });
+    setBoardHintText(kSimBoardUnpluggedHint);
+  }
 }
 
 void frmStartup::mnuSimBoard_Click() {

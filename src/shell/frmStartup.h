@@ -38,7 +38,8 @@ class frmStartup : public QMainWindow {
   // True once the form is unloaded, which may happen before the event loop runs (an
   // "Exit" while the start-up still lets events run), when quitting the loop is no end.
   bool isUnloaded() const { return unloaded_; }
-  // Running on the simulated board: adds the "Simulated Board…" menu item, which calls `open`.
+  // Running on the simulated board: adds the "Simulated Board…" menu item, which calls `open`,
+  // and the no-board hint points to that window's "Plug in".
   void setSimBoardOpener(std::function<void()> open);
 
   void Form_Load();
@@ -68,6 +69,7 @@ class frmStartup : public QMainWindow {
   // The no-board hint under the controls: shown once the attach wait is over while no
   // board is attached, gone when one arrives.
   void updateBoardHint();
+  void setBoardHintText(const QString& text);
 
   Program& p_;
   PanelHost* panel_;

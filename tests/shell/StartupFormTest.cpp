@@ -228,6 +228,18 @@ TEST(StartupForm, NoBoardHintShowsAfterTheAttachWaitUntilABoardArrives) {
   EXPECT_TRUE(hint->isVisibleTo(&t.form)) << "the board went away again";
 }
 
+// On the simulated board the hint points to its window's "Plug in" instead.
+TEST(StartupForm, NoBoardHintOnTheSimulatedBoardPointsToItsWindow) {
+  StartupRig t(false);
+  t.form.setSimBoardOpener([] {});
+  t.load();
+  auto* hint = t.form.findChild<QLabel*>(QStringLiteral("lblNoBoardHint"));
+  ASSERT_TRUE(hint->isVisibleTo(&t.form));
+  EXPECT_TRUE(hint->text().contains(QStringLiteral("\"Plug in\""))) << hint->text().toStdString();
+  EXPECT_FALSE(hint->text().contains(QStringLiteral("--simulate")));
+  EXPECT_LT(hint->geometry().right(), t.form.width());
+}
+
 TEST(StartupForm, NoBoardHintStaysHiddenWithABoard) {
   StartupRig t(true);
   t.load();
