@@ -49,7 +49,7 @@ QString RowLine(const script::ScriptTable& table, const RowOutcome& outcome) {
   }
   QStringList why;
   if (transferFailed) why << outcome.transferFailure;
-  if (outcome.verdict == RowOutcome::Verdict::Fail) why << CompareText(table, outcome);
+  if (outcome.verdict == RowOutcome::Verdict::Fail && !outcome.readTransferFailed) why << CompareText(table, outcome);
   if (!why.isEmpty()) line += QStringLiteral("  FAIL  ") + why.join(QStringLiteral("; "));
   if (outcome.pauseCancelled) line += QStringLiteral("  (the pass ends here)");
   return line;

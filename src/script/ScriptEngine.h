@@ -57,6 +57,7 @@ struct RowOutcome {
   // A transfer of the row that failed, as what was asked and what came back ("write
   // to register 10: expected reply status 02, got 00"); empty when all went through.
   QString transferFailure;
+  bool readTransferFailed = false;  // the read itself did not go through (its judgement says no more)
   // The row was a key-press pause and its answer was Cancel.
   bool pauseCancelled = false;
 };

@@ -197,6 +197,7 @@ void ScriptEngine::runI2cStep(int row, int failsAtRowStart, RowOutcome& outcome)
       notSent("read of ");
     }
     if (!failed.isEmpty()) failures << failed;
+    outcome.readTransferFailed = !sent || !failed.isEmpty();
     const int shown = std::min(arrived, plan.ReadByteCount);
     QString actual, held;
     for (int k = 1; k <= plan.ReadByteCount; ++k) {

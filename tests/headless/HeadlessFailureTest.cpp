@@ -8,12 +8,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <ostream>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace corvane::test {
 namespace {
@@ -206,6 +210,42 @@ TEST_F(HeadlessFailure, RowsWhoseTransferFailedPrintFailAndExit1) {
       << run.out.toStdString();
   EXPECT_TRUE(run.out.contains("005  1 Reg: R:1  read 00  pass\n"));
   EXPECT_TRUE(run.out.endsWith("reads: 2 passed, 0 failed, 0 decoded; rows whose transfer failed: 2\n")) << run.out.toStdString();
+}
+
+TEST_F(HeadlessFailure, EveryKindOfFailedTransferIsAFailLineAndStatus1) {
+  const QString s = script({"04,12", "04,,12", "06,,XXXX"});
+  const struct {
+    const char* fault;
+    const char* write;  // the write row's line ends so; empty: the write went through
+    const char* read;
+    const char* wildcard;
+  } faults[] = {
+      {"no-answer", "FAIL  write to register 04: expected reply status 03, got 00 (the device did not answer)",
+       "read 00  FAIL  read of register 04: expected reply status 01, got 00 (the device did not answer)",
+       "read 0000  value 0  FAIL  read of register 06: expected reply status 02, got 00 (the device did not answer)"},
+      {"time-out", "FAIL  write to register 04: no reply (time-out)",
+       "read nothing  FAIL  read of register 04: expected 1 byte of data, got 0 (time-out)",
+       "read nothing  FAIL  read of register 06: expected 2 bytes of data, got 0 (time-out)"},
+      {"short=0", "FAIL  write to register 04: an empty reply", "read nothing  FAIL  read of register 04: expected 1 byte of data, got 0",
+       "read nothing  FAIL  read of register 06: expected 2 bytes of data, got 0"},
+      {"short=2", "", "read 12  pass", "read FF  FAIL  read of register 06: expected 2 bytes of data, got 1"},
+      {"unplug=3", "", "read nothing  FAIL  read of register 04: expected 1 byte of data, got 0 (the board link is down)",
+       "read nothing  FAIL  read of register 06: not sent, the board link is down"},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.fault);
+    QProcess program;
+    Prepare(program);
+    program.start(QStringLiteral(CORVANE_APP_PATH),
+                  {"script", s, "--simulate", "--sim-virtual-time", "--sim-fault", QString::fromLatin1(f.fault)});
+    const Ran run = Finish(program);
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    const QStringList lines = run.out.split('\n');
+    ASSERT_GE(lines.size(), 4) << run.out.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("001  1 Reg: W:1") + (*f.write ? QStringLiteral("  ") + QString::fromLatin1(f.write) : QString()));
+    EXPECT_EQ(lines[1], QStringLiteral("002  1 Reg: R:1  ") + QString::fromLatin1(f.read));
+    EXPECT_EQ(lines[2], QStringLiteral("003  1 Reg: R:2  ") + QString::fromLatin1(f.wildcard));
+  }
 }
 
 TEST_F(HeadlessFailure, SummaryCountsSingleXRowsAndNamesWhatTheCsvHolds) {
