@@ -13,6 +13,7 @@
 #include <QRadioButton>
 
 #include "panel/frmLXQ6540.h"
+#include "ui/ButtonActions.h"
 #include "ui/CaptionFit.h"
 #include "ui/Lamp.h"
 #include "ui/Readout.h"
@@ -343,6 +344,7 @@ QWidget* makeControl(const Design& d, QWidget* parent, const PanelScale& scale) 
 }  // namespace
 
 void frmLXQ6540::buildControls() {
+  UseClicksForButtonActions();
   setWindowTitle(QStringLiteral("LXQ6540_42_47_49"));
   auto* area = new QWidget(this);
   area->setObjectName(QStringLiteral("PanelArea"));

@@ -17,6 +17,7 @@
 #include "shell/PanelHost.h"
 #include "shell/frmAbout2.h"
 #include "simwindow/SimBoardMenu.h"
+#include "ui/ButtonActions.h"
 #include "ui/CaptionFit.h"
 #include "ui/HelpMenu.h"
 #include "ui/Lamp.h"
@@ -88,6 +89,7 @@ frmStartup::~frmStartup() {
 }
 
 void frmStartup::buildControls() {
+  UseClicksForButtonActions();
   setWindowTitle(QStringLiteral("Corvane ALS / Proximity Evaluation Software"));
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("central"));

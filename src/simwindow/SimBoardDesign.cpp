@@ -11,6 +11,7 @@
 
 #include "simwindow/SimBoardMenu.h"
 #include "simwindow/frmSimBoard.h"
+#include "ui/ButtonActions.h"
 #include "ui/CaptionFit.h"
 #include "ui/HelpMenu.h"
 #include "ui/Lamp.h"
@@ -197,6 +198,7 @@ const QString SimBoardTexts::Converting = QStringLiteral("yes");
 const QString SimBoardTexts::Idle = QStringLiteral("no");
 
 void frmSimBoard::buildControls() {
+  UseClicksForButtonActions();
   setWindowTitle(QStringLiteral("Simulated Board"));
   QFont small = font();
   small.setPixelSize(kFontPixels);

@@ -10,6 +10,7 @@
 #include <QTableView>
 
 #include "script/form/frmScriptOps.h"
+#include "ui/ButtonActions.h"
 #include "ui/Lamp.h"
 #include "ui/SpokenNames.h"
 #include "ui/TabOrder.h"
@@ -116,6 +117,7 @@ QWidget* makeControl(const Design& d, QWidget* parent) {
 }  // namespace
 
 void frmScriptOps::buildControls() {
+  UseClicksForButtonActions();
   setObjectName(script::control::Form);
   auto* area = new QWidget(this);
   area->setObjectName(QStringLiteral("ScriptArea"));
