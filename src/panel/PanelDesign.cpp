@@ -341,6 +341,33 @@ QWidget* makeControl(const Design& d, QWidget* parent, const PanelScale& scale) 
   return w;
 }
 
+// What each lamp's colours mean, beside the colour, for assistive technology. The row
+// lamps alternate between light green and green at every access.
+void describeLamps(QWidget* area) {
+  DescribeLinkLamps(area);
+  const auto lamp = [area](const QString& name) { return area->findChild<Lamp*>(name); };
+  for (int i = 0; i < 9; ++i) {
+    if (Lamp* l = lamp(controlName("ShpIndwr", i)))
+      l->setMeanings({{palette::LightGreen, "written"}, {palette::Green, "written"}});
+    if (Lamp* l = lamp(controlName("ShpIndrd", i)))
+      l->setMeanings(
+          {{palette::LightGreen, "read"}, {palette::Green, "read"}, {palette::LightRed, "read differs or failed"}});
+  }
+  if (Lamp* l = lamp(controlName("ShpIndrd", 10)))
+    l->setMeanings({{palette::LightGreen, "status read"}, {palette::Green, "status read"}});
+  if (Lamp* l = lamp(controlName("ShpIndrd", 9)))
+    l->setMeanings({{palette::LightGreen, "pin sampled"}, {palette::Green, "pin sampled"}});
+  if (Lamp* l = lamp(QStringLiteral("ShpINt")))
+    l->setMeanings({{palette::LightRed, "interrupt status set"}, {palette::Black, "interrupt status clear"}});
+  if (Lamp* l = lamp(QStringLiteral("ShpINTexternal")))
+    l->setMeanings({{palette::LightRed, "interrupt pin low, active"}, {palette::Black, "interrupt pin high"}});
+  for (int i = 0; i < 2; ++i)
+    if (Lamp* l = lamp(controlName("ShpOVRange", i)))
+      l->setMeanings({{palette::LightGreen, "in range"}, {palette::LightRed, "over range"}});
+  if (Lamp* l = lamp(controlName("ShpOVRange", 2)))
+    l->setMeanings({{palette::LightGreen, "difference not negative"}, {palette::Black, "difference negative"}});
+}
+
 }  // namespace
 
 void frmLXQ6540::buildControls() {
@@ -402,6 +429,7 @@ void frmLXQ6540::buildControls() {
       if (QWidget* w = frame2->findChild<QWidget*>(controlName(n.control, i)))
         w->setAccessibleName(QStringLiteral("R%1 ").arg(i) + QString::fromLatin1(n.name));
   NameControls(area, kSpokenNames);
+  describeLamps(area);
   // What a collection rewrites on every pass repaints itself alone.
   for (const QString& name : {QStringLiteral("txtReading"), QStringLiteral("txtADCRaw"), QStringLiteral("txtTime1"),
                               QStringLiteral("lblLoop_Count")})

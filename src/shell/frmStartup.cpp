@@ -140,6 +140,7 @@ void frmStartup::buildControls() {
                                                 {"Shp_USB_Info", "USB Info lamp"},
                                                 {"Shp_USB_Transfer", "USB Transfer lamp"}};
   NameControls(central, kSpokenNames);
+  DescribeLinkLamps(central);
 
   AddHelpMenu(menuBar(), {[this] { mnuAbout_Click(); }, [this] { mnuScriptFormat_Click(); }});
 

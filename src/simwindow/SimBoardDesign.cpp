@@ -208,6 +208,13 @@ void frmSimBoard::buildControls() {
     makeControl(d, parent ? parent : this);
   }
   NameControls(this, kSpokenNames);
+  // What the lamps' colours mean, beside the colour, for assistive technology.
+  if (auto* l = findChild<Lamp*>(QStringLiteral("shpPlugged")))
+    l->setMeanings({{palette::LightGreen, "plugged in"}, {palette::LightRed, "unplugged"}});
+  if (auto* l = findChild<Lamp*>(QStringLiteral("shpIntLine")))
+    l->setMeanings({{palette::LightRed, "interrupt line low, active"}, {palette::Black, "interrupt line high"}});
+  if (auto* l = findChild<Lamp*>(QStringLiteral("shpConv")))
+    l->setMeanings({{palette::LightGreen, "converting"}, {palette::Black, "idle"}});
   FitForm(this);
   OrderTabsWithinFrames(this);
   // A frame grown to its captions stays inside the window.

@@ -20,16 +20,42 @@ Lamp::Lamp(QWidget* parent, Shape shape) : QWidget(parent), shape_(shape) {
   // container's background colour), so a colour change repaints the lamp alone and
   // not the frame or window behind it.
   setAttribute(Qt::WA_OpaquePaintEvent, true);
-  setAccessibleDescription(ColourName(colourIndex_));
+  describe();
 }
 
 void Lamp::setColourIndex(int index) {
   if (colourIndex_ == index) return;
   colourIndex_ = index;
-  // What assistive technology reads out for the lamp: its colour.
-  setAccessibleDescription(ColourName(index));
+  describe();
   update();
   emit colourChanged(index);
+}
+
+void Lamp::setMeanings(std::initializer_list<LampMeaning> meanings) {
+  meanings_.assign(meanings);
+  describe();
+}
+
+// What assistive technology reads out for the lamp: what its colour means, and the colour.
+void Lamp::describe() {
+  QString text = ColourName(colourIndex_);
+  for (const LampMeaning& m : meanings_)
+    if (m.colour == colourIndex_) text = QString::fromUtf8(m.meaning) + QStringLiteral(", ") + text;
+  setAccessibleDescription(text);
+}
+
+void DescribeLinkLamps(QWidget* root) {
+  if (!root) return;
+  const auto lamp = [root](const char* name) { return root->findChild<Lamp*>(QString::fromLatin1(name)); };
+  using namespace palette;
+  if (Lamp* l = lamp("ShpAttach")) l->setMeanings({{LightGreen, "attached"}, {LightRed, "not attached or failed"}});
+  if (Lamp* l = lamp("Shp_USB_Init")) l->setMeanings({{LightGreen, "library ready"}, {LightRed, "library failed"}});
+  if (Lamp* l = lamp("Shp_USB_Info"))
+    l->setMeanings({{LightGreen, "device information read"},
+                    {LightRed, "device information failed"},
+                    {Black, "no device information"}});
+  if (Lamp* l = lamp("Shp_USB_Transfer"))
+    l->setMeanings({{LightGreen, "last read good"}, {LightRed, "last read failed"}, {Black, "no read"}});
 }
 
 void Lamp::paintEvent(QPaintEvent*) {

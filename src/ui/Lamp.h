@@ -1,14 +1,27 @@
 #pragma once
 // A status lamp: a filled shape painting one colour of the 16-colour palette, and
-// telling that colour in words as its accessible description.
+// telling what that colour means and the colour in words as its accessible
+// description ("attached, light green").
 #include <QPixmap>
 #include <QWidget>
 #include <array>
+#include <initializer_list>
+#include <vector>
 
 namespace corvane {
 
 // The colour of a palette index in words ("black", "light green", "light red" ...).
 QString ColourName(int index);
+
+// The meanings of the link lamps (ShpAttach, Shp_USB_Init, Shp_USB_Info,
+// Shp_USB_Transfer) given to those of them under `root`: every form carries some.
+void DescribeLinkLamps(QWidget* root);
+
+// What a lamp's colour tells, by palette index.
+struct LampMeaning {
+  int colour;
+  const char* meaning;
+};
 
 class Lamp : public QWidget {
   Q_OBJECT
@@ -19,6 +32,8 @@ class Lamp : public QWidget {
   int colourIndex() const { return colourIndex_; }
   void setColourIndex(int index);
   Shape shape() const { return shape_; }
+  // What each colour means; a colour without a meaning is described by its name alone.
+  void setMeanings(std::initializer_list<LampMeaning> meanings);
 
  signals:
   void colourChanged(int index);
@@ -27,8 +42,11 @@ class Lamp : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void describe();
+
   int colourIndex_ = 0;
   Shape shape_;
+  std::vector<LampMeaning> meanings_;
   // The lamp in each colour it has shown, at its size over its container's colour: a
   // collection flips lamps on every transfer, and copying a picture is far cheaper
   // than drawing an antialiased circle each time.

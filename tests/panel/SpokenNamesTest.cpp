@@ -92,11 +92,20 @@ TEST(SpokenNames, PanelControlsAreReadOutInThePanelsOwnWords) {
   };
   for (const auto& [control, name] : cases)
     EXPECT_EQ(spokenName(panel.widget(QString::fromLatin1(control))).toStdString(), name) << control;
-  // Tooltips stay the descriptions; a lamp's description is its colour.
+  // Tooltips stay the descriptions; a lamp's description is what its colour means, then the colour.
   QAccessibleInterface* high = QAccessible::queryAccessibleInterface(panel.widget(QStringLiteral("txtIHigh_0")));
   EXPECT_TRUE(high->text(QAccessible::Description).startsWith(QLatin1String("Enter Decimal value 1-65535")));
   QAccessibleInterface* attach = QAccessible::queryAccessibleInterface(panel.widget(QStringLiteral("ShpAttach")));
-  EXPECT_EQ(attach->text(QAccessible::Description).toStdString(), "light green");
+  EXPECT_EQ(attach->text(QAccessible::Description).toStdString(), "attached, light green");
+  const auto described = [&panel](const char* lamp) {
+    return QAccessible::queryAccessibleInterface(panel.widget(QString::fromLatin1(lamp)))
+        ->text(QAccessible::Description)
+        .toStdString();
+  };
+  panel.click(QStringLiteral("cmdRDReg_0"));  // no interrupt pending
+  EXPECT_EQ(described("ShpINt"), "interrupt status clear, black");
+  const std::string read = described("ShpIndrd_0");
+  EXPECT_TRUE(read == "read, light green" || read == "read, green") << read;
   // A frame whose title follows the operation is read out by the title it shows.
   panel.click(QStringLiteral("OptMeasure_5"));
   ASSERT_EQ(panel.text(QStringLiteral("Frame3")), QStringLiteral("ALS Continuous"));
@@ -121,7 +130,7 @@ TEST(SpokenNames, SimulatedBoardWindowReadsOutItsOwnWordsAndTheLabelsAsTheyStand
   EXPECT_EQ(named("lblPlugged"), "Unplugged");
   EXPECT_EQ(named("cmdPlug"), "Plug in");
   QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(window.ui().widget(QStringLiteral("shpPlugged")));
-  EXPECT_EQ(lamp->text(QAccessible::Description).toStdString(), "light red");
+  EXPECT_EQ(lamp->text(QAccessible::Description).toStdString(), "unplugged, light red");
   window.cmdPlug_Click();
   rig.panel.rig.settle();
 }

@@ -1,4 +1,5 @@
-// A lamp tells assistive technology its colour in words, and follows every change.
+// A lamp tells assistive technology what its colour means and the colour in words, and
+// follows every change.
 #include <gtest/gtest.h>
 
 #include "ui/Lamp.h"
@@ -15,6 +16,21 @@ TEST(Lamp, AccessibleDescriptionIsTheColourInWords) {
     lamp.setColourIndex(index);
     EXPECT_EQ(lamp.accessibleDescription(), QString::fromLatin1(words)) << index;
   }
+}
+
+TEST(Lamp, DescriptionSaysWhatTheColourMeansBeforeTheColour) {
+  Lamp lamp;
+  lamp.setObjectName(QStringLiteral("ShpAttach"));
+  QWidget form;
+  lamp.setParent(&form);
+  DescribeLinkLamps(&form);
+  const std::pair<int, const char*> cases[] = {
+      {10, "attached, light green"}, {12, "not attached or failed, light red"}, {0, "black"}, {2, "green"}};
+  for (const auto& [index, words] : cases) {
+    lamp.setColourIndex(index);
+    EXPECT_EQ(lamp.accessibleDescription().toStdString(), words) << index;
+  }
+  lamp.setParent(nullptr);
 }
 
 }  // namespace

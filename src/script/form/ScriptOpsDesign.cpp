@@ -152,6 +152,7 @@ void frmScriptOps::buildControls() {
     makeControl(d, parent ? parent : area);
   }
   NameControls(area, kSpokenNames);
+  DescribeLinkLamps(area);
   OrderTabsWithinFrames(area);
   resize(px(kFormWidth), px(kFormHeight) + menuBar()->sizeHint().height());
 }
