@@ -235,7 +235,10 @@ QString ScriptEngine::Write_I2C(int row, int writeTotal) {
   UsbReadPacket(p_);
   const int expected = plan.WriteByteCount + plan.RegByteCount + 1;
   const std::uint8_t got = ReplyByte(p_, 0);
-  if (got != expected) table_.setCellBack(row, ColDataWr, kCellRed);
+  if (got != expected) {
+    table_.setCellBack(row, ColDataWr, kCellRed);
+    table_.setCellVerdict(row, ColDataWr, kVerdictFail);
+  }
 
   const QString what = QStringLiteral("write to ") + TransferTarget(table_, row);
   if (!sent) return what + QStringLiteral(": not sent (") + UsbTrouble(sendStatus) + QLatin1Char(')');
@@ -265,7 +268,10 @@ int ScriptEngine::Read_I2C(int row, QString* failure) {
   PrepareTransfer(p_, endpoint + 128, static_cast<std::uint32_t>(plan.ReadByteCount + 1));
   UsbReadPacket(p_);
   const std::uint8_t got = ReplyByte(p_, 0);
-  if (got != plan.ReadByteCount) table_.setCellBack(row, ColDataRd, kCellRed);
+  if (got != plan.ReadByteCount) {
+    table_.setCellBack(row, ColDataRd, kCellRed);
+    table_.setCellVerdict(row, ColDataRd, kVerdictFail);
+  }
   // Data bytes that arrived, after the status byte.
   const int arrived = p_.tx.UsbTransferOk ? static_cast<int>(p_.tx.TxBytesDone) - 1 : 0;
 
@@ -287,6 +293,7 @@ int ScriptEngine::Read_I2C(int row, QString* failure) {
 
 void ScriptEngine::countFail(int row, int failsAtRowStart, RowOutcome& outcome) {
   table_.setCellBack(row, ColActRd, kCellRed);
+  table_.setCellVerdict(row, ColActRd, kVerdictFail);
   const int failsAfterRow = counter(control::RdFails) + 1;
   setCounter(control::RdFails, failsAfterRow);
   if (form_.isChecked(control::AbortOnFail) && failsAfterRow > failsAtRowStart) p_.script.AbortRequest = true;
@@ -304,6 +311,7 @@ void ScriptEngine::judgeRead(int row, int failsAtRowStart, bool complete, const 
     // the one an earlier pass left.
     if (const auto value = WildcardValue(expected, held)) {
       table_.setCell(row, ColAdDecimal, *value);
+      table_.setCellVerdict(row, ColAdDecimal, QString());  // not decoded from a complete read
       outcome.adDecimal = *value;
     }
     return;
@@ -311,6 +319,7 @@ void ScriptEngine::judgeRead(int row, int failsAtRowStart, bool complete, const 
   if (expected == actual) {
     setCounter(control::RdPass, counter(control::RdPass) + 1);
     table_.setCellBack(row, ColActRd, kCellGreen);
+    table_.setCellVerdict(row, ColActRd, kVerdictPass);
     outcome.verdict = RowOutcome::Verdict::Pass;
     letEventsRun(2);
     return;
@@ -325,6 +334,8 @@ void ScriptEngine::judgeRead(int row, int failsAtRowStart, bool complete, const 
     return;
   }
   table_.setCell(row, ColAdDecimal, *value);
+  table_.setCellVerdict(row, ColActRd, kVerdictDecoded);
+  table_.setCellVerdict(row, ColAdDecimal, kVerdictDecoded);
   outcome.adDecimal = *value;
   outcome.verdict = RowOutcome::Verdict::Decoded;
   letEventsRun(2);

@@ -37,6 +37,10 @@ QVariant ScriptTable::data(const QModelIndex& index, int role) const {
       return back.isValid() ? QVariant(QBrush(back)) : QVariant();
     }
     case Qt::TextAlignmentRole: return static_cast<int>(kColumns[col - 1].cellAlign);
+    case Qt::AccessibleDescriptionRole: {
+      const QString verdict = cellVerdict(row, col);
+      return verdict.isEmpty() ? QVariant() : QVariant(verdict);
+    }
     default: return {};
   }
 }
@@ -149,6 +153,20 @@ void ScriptTable::setCellBack(int row, int col, const QColor& colour) {
     c->cells.back[col - 1] = colour;
     c->backSet = static_cast<std::uint16_t>(c->backSet | (1u << (col - 1)));
     changed(row, col, Qt::BackgroundRole);
+  }
+}
+
+QString ScriptTable::cellVerdict(int row, int col) const {
+  if (!valid(row, col)) return {};
+  const Changes* c = changesOf(row);
+  return c ? c->verdict[col - 1] : QString();
+}
+
+void ScriptTable::setCellVerdict(int row, int col, const QString& verdict) {
+  if (col < 1 || col > kColumnCount) return;
+  if (Changes* c = changesFor(row)) {
+    c->verdict[col - 1] = verdict;
+    changed(row, col, Qt::AccessibleDescriptionRole);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The script grid as an item model: one row per script line, nine columns, each cell
-// with its text, background colour and alignment. Rows and columns are numbered from
+// with its text, background colour, alignment and, once judged, its verdict in words
+// (what assistive technology reads out as the cell's description, beside the colour). Rows and columns are numbered from
 // 1 here, as the script's own line numbers are; the model underneath counts from 0.
 // Beside the cells, each row keeps what running it needs: its byte counts and delay.
 #include <QColor>
@@ -46,6 +47,11 @@ struct RowPlan {
 inline const QColor kCellRed(255, 0, 0);
 inline const QColor kCellGreen(0, 255, 0);
 
+// A judged cell's verdict in words.
+inline const QString kVerdictPass = QStringLiteral("pass");
+inline const QString kVerdictFail = QStringLiteral("fail");
+inline const QString kVerdictDecoded = QStringLiteral("decoded");
+
 // The texts and background colours of one row's cells (invalid colour: none).
 struct RowCells {
   QString text[kColumnCount];
@@ -88,6 +94,8 @@ class ScriptTable : public QAbstractTableModel {
   QColor cellBack(int row, int col) const;  // invalid when none was set
   void setCellBack(int row, int col, const QColor& colour);
   Qt::Alignment cellAlignment(int row, int col) const;
+  QString cellVerdict(int row, int col) const;  // empty when not judged
+  void setCellVerdict(int row, int col, const QString& verdict);
 
   RowPlan& plan(int row);
   const RowPlan& plan(int row) const;
@@ -97,6 +105,7 @@ class ScriptTable : public QAbstractTableModel {
   struct Changes {
     RowCells cells;
     std::uint16_t textSet = 0, backSet = 0;
+    QString verdict[kColumnCount];  // only ever set by a run, never loaded
   };
   bool valid(int row, int col) const { return row >= 1 && row <= rows() && col >= 1 && col <= kColumnCount; }
   // Row `row`'s changes, made when it has none; the table grows to the row when it

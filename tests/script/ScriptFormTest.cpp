@@ -2,6 +2,9 @@
 // unload rules, the open dialog, the row event, the run buttons, the CSV frame, and a
 // close while a pass runs.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleTableInterface>
+#include <QImage>
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -62,6 +65,51 @@ class ScriptFormRig {
   QTemporaryDir dir;
   std::unique_ptr<frmScriptOps> form;
 };
+
+// "Abort On fail" stops the pass on the failing row, which stays selected: its cells
+// still show their verdict colours (the selection is a frame round the row), and each
+// judged cell says its verdict in words to assistive technology.
+TEST(ScriptForm, SelectedFailingRowKeepsItsColoursAndJudgedCellsSayTheirVerdict) {
+  ScriptFormRig s;
+  s.panel.rig.board.setChipRegister(4, 0x0A);
+  s.panel.rig.board.setChipRegister(2, 0x34);
+  s.panel.rig.board.setChipRegister(3, 0x12);
+  s.open({"04,,0A", "02,,XXXX", "04,,0B", "04,,0A"});
+  s.ui().setChecked("chkAOF", true);
+  s.form->resize(900, 500);
+  s.form->show();
+  s.click("cmdExecAll");
+  QTableView* grid = s.form->grid();
+  ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+  ASSERT_EQ(grid->selectionModel()->selectedRows().first().row(), 2);  // row 3, the failing one
+  ASSERT_EQ(s.table().cellBack(3, ColActRd), kCellRed);
+
+  const QImage shot = grid->viewport()->grab().toImage();
+  const auto at = [&](int row, int col) { return grid->visualRect(grid->model()->index(row - 1, col - 1)); };
+  const QRect failed = at(3, ColActRd);
+  EXPECT_EQ(shot.pixelColor(failed.center()), kCellRed);
+  EXPECT_EQ(shot.pixelColor(at(1, ColActRd).center()), kCellGreen);
+  // The frame: the selected row's top edge is drawn, the row above it is not.
+  const QColor frame = grid->palette().color(QPalette::Active, QPalette::Highlight);
+  EXPECT_EQ(shot.pixelColor(QPoint(failed.center().x(), failed.top())), frame);
+  EXPECT_EQ(shot.pixelColor(QPoint(at(3, ColComment).center().x(), failed.bottom())), frame);
+  EXPECT_NE(shot.pixelColor(at(2, ColComment).center()), frame);
+
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+  ASSERT_NE(table, nullptr);
+  QAccessibleTableInterface* cells = table->tableInterface();
+  ASSERT_NE(cells, nullptr);
+  const auto described = [cells](int row, int col) {
+    QAccessibleInterface* cell = cells->cellAt(row - 1, col - 1);
+    return cell ? cell->text(QAccessible::Description).toStdString() : std::string("(no cell)");
+  };
+  EXPECT_EQ(described(1, ColActRd), "pass");
+  EXPECT_EQ(described(2, ColActRd), "decoded");
+  EXPECT_EQ(described(2, ColAdDecimal), "decoded");
+  EXPECT_EQ(described(3, ColActRd), "fail");
+  EXPECT_EQ(described(3, ColComment), "");
+  EXPECT_EQ(described(4, ColActRd), "");  // never run
+}
 
 TEST(ScriptForm, LoadsEmptyWithOnlyTheAttachLamp) {
   ScriptFormRig s;

@@ -9,6 +9,7 @@
 
 #include "core/DialogService.h"
 #include "core/ProgramEvents.h"
+#include "script/form/ScriptGridDelegate.h"
 
 namespace corvane {
 
@@ -45,11 +46,8 @@ void frmScriptOps::buildGrid() {
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid_->verticalHeader()->setDefaultSectionSize(kRowHeightPx);
   grid_->verticalHeader()->setMinimumSectionSize(kRowHeightPx);
-  // The pass and fail colours stay readable on the selected row.
-  QPalette pal = grid_->palette();
-  pal.setColor(QPalette::Highlight, QColor(0, 0, 160, 70));
-  pal.setColor(QPalette::HighlightedText, pal.color(QPalette::Text));
-  grid_->setPalette(pal);
+  // The selected row keeps its pass and fail colours: it is drawn framed.
+  grid_->setItemDelegate(new ScriptGridDelegate(grid_));
   for (int c = 1; c <= script::kColumnCount; ++c) grid_->setColumnWidth(c - 1, script::kColumns[c - 1].widthPx);
   grid_->installEventFilter(this);
   engine_.selectRow = [this](int row) {
