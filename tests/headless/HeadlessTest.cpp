@@ -46,8 +46,7 @@ Outcome Program(const QStringList& args) {
   return run;
 }
 
-// A run started now and finished later, so a run that waits out the attach wait can
-// overlap others instead of adding its wait to theirs.
+// A run started now and finished later, so several runs can go at once.
 class Started {
  public:
   explicit Started(const QStringList& args) {

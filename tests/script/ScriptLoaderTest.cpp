@@ -52,7 +52,9 @@ struct LineCase {
   int reg, wr, rd, delay;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+// The test's discovery puts the printed parameter into each test's name: the case's own
+// name keeps those names stable and free of the lines' quotes, tabs and '#'.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class LineKinds : public ::testing::TestWithParam<LineCase> {};
 
