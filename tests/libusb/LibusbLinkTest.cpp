@@ -6,9 +6,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -158,9 +160,42 @@ TEST(LibusbLinkTest, RegisterDataWordAndGpioExchangesRoundTripThroughTheBoard) {
   EXPECT_TRUE(p.tx.UsbTransferOk);
 }
 
+// Passes every call on, transfers with their time-out cut to `cutMs`; keeps the time-outs
+// the link asked for.
+class ShortTimeouts : public RecordingUsb {
+ public:
+  ShortTimeouts(UsbLibrary& inner, std::uint32_t cutMs) : RecordingUsb(inner), cutMs_(cutMs) {}
+  std::uint32_t Transfer(UsbHandle device, std::uint32_t pipe, bool read, std::uint8_t* buffer, std::uint32_t length,
+                         std::uint32_t* done, std::uint32_t timeoutMs) override {
+    {
+      std::lock_guard lock(mutex_);
+      asked_.push_back(timeoutMs);
+    }
+    return RecordingUsb::Transfer(device, pipe, read, buffer, length, done, std::min(timeoutMs, cutMs_));
+  }
+  std::vector<std::uint32_t> asked() {
+    std::lock_guard lock(mutex_);
+    return asked_;
+  }
+
+ private:
+  std::uint32_t cutMs_;
+  std::mutex mutex_;
+  std::vector<std::uint32_t> asked_;
+};
+
+// The link asks for its time-out on every transfer; the backend's own test proves a
+// time-out is kept, so here the wait is cut short instead of waited out.
 TEST(LibusbLinkTest, ReadThatTimesOutFailsWithinTheTimeOutAndTheNextReadWorks) {
   LinkRig rig;
   Program& p = rig.program;
+  ShortTimeouts shortened(rig.usb, 250);
+  p.env.usb = &shortened;
+  struct Restore {
+    Program& p;
+    UsbLibrary& usb;
+    ~Restore() { p.env.usb = &usb; }
+  } restore{p, rig.usb};
   rig.bringUp();
   writeRow(rig, 5, "77");
 
@@ -168,8 +203,10 @@ TEST(LibusbLinkTest, ReadThatTimesOutFailsWithinTheTimeOutAndTheNextReadWorks) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(readRow(rig, 5), QStringLiteral("00"));
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, 900ms);
-  EXPECT_LT(took, 1900ms);
+  EXPECT_GE(took, 225ms);
+  EXPECT_LT(took, 900ms);
+  ASSERT_FALSE(shortened.asked().empty());
+  for (const std::uint32_t asked : shortened.asked()) EXPECT_EQ(asked, kTransferTimeoutMs);
   EXPECT_EQ(p.link.UsbStatus.load(), static_cast<std::int32_t>(usbstatus::Timeout));
   EXPECT_FALSE(p.tx.UsbTransferOk);
   EXPECT_EQ(rig.lamp("Shp_USB_Transfer"), p.colours.ClrFail);
