@@ -4,7 +4,9 @@
 // every test creates a fresh one. Fields written by the USB notification thread are
 // atomic (whole-word writes, read without a lock by the UI thread).
 #include <QImage>
+#include <QPoint>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -178,6 +180,12 @@ struct MeasureState {
   double ProxLoopDelay = 0;
 };
 
+// Pixel row of the trace per column of the graph picture; as long as the picture is wide.
+struct TraceRows : std::vector<std::int32_t> {
+  using std::vector<std::int32_t>::vector;
+  void fill(std::int32_t row) { std::fill(begin(), end(), row); }
+};
+
 struct GraphState {
   std::int32_t GraphMax = 0;
   std::int32_t GraphMin = 0;
@@ -185,12 +193,15 @@ struct GraphState {
   std::array<QString, 11> ValueAxisLabels;
   std::array<QString, 11> RawAxisLabels;
   std::array<QString, 11> TimeAxisLabels;
-  std::array<std::int32_t, 411> TraceY{};
+  TraceRows TraceY = TraceRows(411, 0);  // one row per column of the graph and a few past it
   std::int32_t TraceStart = 403;
   std::array<std::uint8_t, 3> TraceColour{};
+  // The two pictures in device pixels: the chart is drawn where the screen shows it.
   QImage GraphImage;  // the graph picture (Picture1): grid and trace
   QImage LabelImage;  // the label picture (Picture2) around it
   QImage ScreenCopy;  // the saved background of the graph picture
+  QPoint GraphAt{52, 20};  // where the graph picture sits inside the label picture
+  double PixelRatio = 1.0;  // device pixels per pixel of the panel's layout
 };
 
 struct ScriptState {

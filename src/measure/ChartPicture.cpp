@@ -17,7 +17,8 @@ QImage ChartPicture(const GraphState& g, QPoint graphAt, const QColor& backgroun
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);  // pixels stay square
   painter.scale(scale, scale);
   painter.drawImage(QPoint(0, 0), g.LabelImage);
-  painter.drawImage(graphAt, g.GraphImage);
+  // The pictures hold device pixels; `graphAt` counts the panel's.
+  painter.drawImage(QPointF(graphAt) * g.PixelRatio, g.GraphImage);
   return out;
 }
 

@@ -10,8 +10,9 @@
 
 namespace corvane {
 
-// `graphAt` is where the graph picture sits inside the label picture; `scale` >= 1
-// enlarges every pixel to a square of that size.
+// `graphAt` is where the graph picture sits inside the label picture, in the panel's
+// pixels (the pictures are g.PixelRatio times as large); `scale` >= 1 enlarges every
+// pixel to a square of that size.
 QImage ChartPicture(const GraphState& g, QPoint graphAt, const QColor& background, int scale = 1);
 
 // The file of the enlarged copy beside `path`: "chart.png" -> "chart@2x.png".

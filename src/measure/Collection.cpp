@@ -74,9 +74,9 @@ void startSteps(Program& p, CollectionForm& form, std::int32_t& interval) {
   ui.setVisible(QStringLiteral("Frame11"), false);
   p.script.AbortRequest = false;
 
-  for (int k = 0; k <= 403; ++k) g.TraceY[static_cast<std::size_t>(k)] = 1;
+  ClearTrace(g);
   form.restoreScreen();
-  g.TraceStart = 403;
+  g.TraceStart = NewestColumn(g);
   m.SampleIndex = 0;
   m.Samples.fill(1.0);
   StartTiming(m.timing, SteadyUs(p), interval);
@@ -224,7 +224,7 @@ void RunCollection(Program& p, CollectionForm& form) {
       deadline = add32(stamp, interval);
       ui.setText(QStringLiteral("txtTime1"), SignedText(static_cast<double>(add32(clock32(p), -previous))));
       // No span: the row keeps its previous value.
-      if (const auto row = TraceRow(g, p.panel, m.LastReading)) g.TraceY[403] = *row;
+      if (const auto row = TraceRow(g, p.panel, m.LastReading)) g.TraceY[static_cast<std::size_t>(NewestColumn(g))] = *row;
       if (m.SampleIndex < 1010) ++m.SampleIndex;
     }
 
@@ -326,7 +326,7 @@ void AutoRescale(Program& p, CollectionForm& form) {
     g.RawAxisLabels[static_cast<std::size_t>(i)] = label;
   }
   form.drawLabels();
-  for (int k = 0; k <= 403; ++k) g.TraceY[static_cast<std::size_t>(k)] = 1;
+  ClearTrace(g);
   form.restoreScreen();
 
   form.startCollection();

@@ -28,59 +28,93 @@ QString fiveDigits(const QString& label) { return FormatFiveDigits(LeadingNumber
 
 }  // namespace
 
-void PrepareChartImages(GraphState& g, QSize graph, QSize labels) {
+void PrepareChartImages(GraphState& g, QSize graph, QSize labels, QPoint graphAt, double pixelRatio) {
+  pixelRatio = pixelRatio > 0 ? pixelRatio : 1.0;
+  const auto device = [pixelRatio](QSize s) {
+    return QSize(static_cast<int>(std::lround(s.width() * pixelRatio)), static_cast<int>(std::lround(s.height() * pixelRatio)));
+  };
+  g.PixelRatio = pixelRatio;
   // The format of the screen's backing store, so showing it is a plain copy.
-  g.GraphImage = QImage(graph, QImage::Format_ARGB32_Premultiplied);
+  g.GraphImage = QImage(device(graph), QImage::Format_ARGB32_Premultiplied);
   g.GraphImage.fill(qRgb(255, 255, 255));
   g.ScreenCopy = g.GraphImage.copy();
-  g.LabelImage = QImage(labels, QImage::Format_ARGB32_Premultiplied);
+  g.LabelImage = QImage(device(labels), QImage::Format_ARGB32_Premultiplied);
   g.LabelImage.fill(Qt::transparent);
+  g.GraphAt = QPoint(static_cast<int>(std::lround(graphAt.x() * pixelRatio)),
+                     static_cast<int>(std::lround(graphAt.y() * pixelRatio)));
+  // Room for the rows the scroll step reads past the newest column.
+  g.TraceY.resize(static_cast<std::size_t>(std::max(g.GraphImage.width(), kGraphWidth)) + 7, 0);
+}
+
+GridLines GridLinesOf(QSize graph) {
+  // Whole steps of a tenth, rounded down so that the tenth line still lies inside.
+  GridLines lines;
+  lines.columnStep = std::max(graph.width() - 1, 0) / 10;
+  lines.rowStep = std::max(graph.height() - 1, 0) / 10;
+  lines.bottomRow = graph.height() - 1;
+  return lines;
 }
 
 void DrawGrid(QImage& graph) {
-  const int w = graph.width() - 1;
-  const int h = graph.height();
-  // The pixel array is stored bottom-up: array row y is image row height - 1 - y.
-  const auto setBottomUp = [&](int x, int y) { setPixel(graph, x, graph.height() - 1 - y, kBlack); };
-  const int xStep = RoundHalfEven(w / 10.0);
-  if (xStep > 0)
-    for (int x = xStep; x <= w; x += xStep)
-      for (int y = 0; y <= h; ++y) setBottomUp(x, y);
-  const int yStep = RoundHalfEven(h / 10.0);
-  if (yStep > 0)
-    for (int x = 0; x <= w; ++x)
-      for (int y = 0; y <= h; y += yStep) setBottomUp(x, y);
+  const GridLines lines = GridLinesOf(graph.size());
+  if (lines.columnStep > 0)
+    for (int k = 1; k <= 10; ++k)
+      for (int y = 0; y < graph.height(); ++y) setPixel(graph, lines.column(k), y, kBlack);
+  if (lines.rowStep > 0)
+    for (int k = 0; k <= 10; ++k)
+      for (int x = 0; x < graph.width(); ++x) setPixel(graph, x, lines.row(k), kBlack);
+}
+
+int NewestColumn(const GraphState& g) { return g.GraphImage.isNull() ? kGraphWidth - 1 : g.GraphImage.width() - 1; }
+
+void ClearTrace(GraphState& g) {
+  const auto end = std::min(g.TraceY.size(), static_cast<std::size_t>(NewestColumn(g)) + 1);
+  std::fill(g.TraceY.begin(), g.TraceY.begin() + static_cast<std::ptrdiff_t>(end), 1);
+}
+
+QFont DeviceFont(const QFont& font, double pixelRatio) {
+  if (pixelRatio == 1.0 || pixelRatio <= 0) return font;
+  QFont out(font);
+  if (font.pointSizeF() > 0)
+    out.setPointSizeF(font.pointSizeF() * pixelRatio);
+  else if (font.pixelSize() > 0)
+    out.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * pixelRatio))));
+  return out;
 }
 
 std::vector<PlacedLabel> GridLabelLayout(const GraphState& g, const PanelConfig& panel, QSize graph,
                                          const QFont& font, int labelWidthTwips) {
   std::vector<PlacedLabel> out;
-  const QFontMetricsF metrics(font);
+  const QFontMetricsF metrics(DeviceFont(font, g.PixelRatio));
   const double th = metrics.height();
   const double tw = metrics.horizontalAdvance(QStringLiteral("W"));
-  const int gw = graph.width();
-  const int gh = graph.height();
+  const GridLines grid = GridLinesOf(graph);
+  const double labelHeight = g.LabelImage.isNull() ? kLabelHeight : g.LabelImage.height();
 
-  const int rowStep = gh / 10;
-  if (rowStep > 0) {
-    std::size_t k = 0;
-    for (int y = gh; y >= 0 && k < g.ValueAxisLabels.size(); y -= rowStep, ++k) {
-      const double top = y + th / 1.5;
-      out.push_back({fiveDigits(g.ValueAxisLabels[k]), {tw, top}});
-      out.push_back({fiveDigits(g.RawAxisLabels[k]), {tw + 450, top}});
+  // Row labels: each row's text at the grid line's row (graph rows, as the label
+  // picture's own top margin lifts them onto their lines); the raw column starts just
+  // right of the graph.
+  const double rawX = tw + g.GraphAt.x() + graph.width() - 6;
+  if (grid.rowStep > 0) {
+    for (int k = 0; k <= 10; ++k) {
+      const double top = grid.row(k) + 1 + th / 1.5;
+      const auto i = static_cast<std::size_t>(k);
+      out.push_back({fiveDigits(g.ValueAxisLabels[i]), {tw, top}});
+      out.push_back({fiveDigits(g.RawAxisLabels[i]), {rawX, top}});
     }
   }
 
-  out.push_back({panel.ValueUnit, {tw, 340}});
-  out.push_back({panel.RawUnit, {tw + 450, 340}});
+  // Time labels on the first row under the graph; the unit titles under them.
+  const double timeY = g.GraphAt.y() + graph.height() + 1;
+  const double titleY = std::max(340.0 * labelHeight / kLabelHeight, timeY + th);
+  out.push_back({panel.ValueUnit, {tw, titleY}});
+  out.push_back({panel.RawUnit, {rawX, titleY}});
 
   double printY = 0;  // where the next line would be printed
-  const int columnStep = RoundHalfEven(gw / 10.0);
-  if (columnStep > 0) {
-    int k = 10;
-    for (int x = 0; x <= gw && k >= 0; x += columnStep, --k) {
-      out.push_back({g.TimeAxisLabels[static_cast<std::size_t>(k)], {4 * tw + x, 325}});
-      printY = 325 + th;
+  if (grid.columnStep > 0) {
+    for (int j = 0; j <= 10; ++j) {  // "400" at the left, "0" at the right
+      out.push_back({g.TimeAxisLabels[static_cast<std::size_t>(10 - j)], {4 * tw + grid.column(j), timeY}});
+      printY = timeY + th;
     }
   }
   const double samplesX = RoundHalfEven(labelWidthTwips / 11.0) / 5.0;
@@ -92,9 +126,10 @@ void DrawGridLabels2(GraphState& g, const PanelConfig& panel, const QFont& font,
   if (g.LabelImage.isNull()) return;
   g.LabelImage.fill(Qt::transparent);
   QPainter painter(&g.LabelImage);
-  painter.setFont(font);
+  const QFont deviceFont = DeviceFont(font, g.PixelRatio);
+  painter.setFont(deviceFont);
   painter.setPen(QColor(0, 0, 0));
-  const double ascent = QFontMetricsF(font).ascent();
+  const double ascent = QFontMetricsF(deviceFont).ascent();
   for (const PlacedLabel& label : GridLabelLayout(g, panel, g.GraphImage.size(), font, labelWidthTwips))
     painter.drawText(QPointF(label.at.x(), label.at.y() + ascent), label.text);
 }
@@ -110,20 +145,42 @@ void RestoreScreen(GraphState& g) {
   std::memcpy(g.GraphImage.bits(), g.ScreenCopy.constBits(), static_cast<std::size_t>(g.GraphImage.sizeInBytes()));
 }
 
+namespace {
+
+// Rows of the value scale: GraphMin at row `bottom`, the span over `rows` rows, and the
+// lowest row a reading may take.
+struct ScaleRows {
+  double bottom;
+  double rows;
+  std::int32_t lowest;
+};
+
+ScaleRows scaleRowsOf(const GraphState& g) {
+  const QSize size = g.GraphImage.isNull() ? QSize(kGraphWidth, kGraphHeight) : g.GraphImage.size();
+  // The design's picture keeps its own rows: the span over all 304, GraphMin one row
+  // below the bottom line.
+  if (size.height() == kGraphHeight) return {304.0, 304.0, 304};
+  const GridLines grid = GridLinesOf(size);
+  return {static_cast<double>(grid.bottomRow), 10.0 * grid.rowStep, size.height()};
+}
+
+}  // namespace
+
 std::optional<std::int32_t> TraceRow(const GraphState& g, const PanelConfig& panel, double reading) {
+  const ScaleRows scale = scaleRowsOf(g);
   double row = 0;
   if (panel.ProxMode && panel.IrScheme == 1) {
     if (g.GraphSpan == 0) return std::nullopt;
-    row = 304.0 - (reading - g.GraphMin) * (304.0 / g.GraphSpan);
+    row = scale.bottom - (reading - g.GraphMin) * (scale.rows / g.GraphSpan);
   } else {
     const double divisor = static_cast<double>(g.GraphMax) - g.GraphMin;
     if (divisor == 0) return std::nullopt;
     const double d = RoundHalfEven(reading - g.GraphMin);
-    row = 304.0 - d * (304.0 / divisor);
+    row = scale.bottom - d * (scale.rows / divisor);
   }
   if (std::isnan(row)) return std::nullopt;
   const std::int32_t rounded = RoundHalfEven(std::clamp(row, -1.0e9, 1.0e9));
-  return std::clamp(rounded, 1, 304);
+  return std::clamp(rounded, 1, std::max(scale.lowest, 1));
 }
 
 namespace {
@@ -186,11 +243,14 @@ class TracePixels {
 }  // namespace
 
 QRect ScrollTrace(GraphState& g) {
-  if (g.TraceStart >= 404) return {};
+  const int newest = NewestColumn(g);
+  if (g.TraceStart > newest) return {};
   auto& ty = g.TraceY;
+  // Each step reads two rows past its column.
+  const int last = std::min(newest - 1, static_cast<int>(ty.size()) - 3);
   const QRgb c = qRgb(g.TraceColour[0], g.TraceColour[1], g.TraceColour[2]);
   TracePixels px(g);
-  for (int k = std::max(g.TraceStart - 1, 0); k <= 402; ++k) {
+  for (int k = std::max(g.TraceStart - 1, 0); k <= last; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const int x = k;
     const std::int32_t old = nearRows(ty[i]);

@@ -14,20 +14,45 @@
 
 namespace corvane {
 
-// Design sizes of the two pictures, in pixels.
+// Design sizes of the two pictures, in pixels, and where the graph sits in the labels.
 constexpr int kGraphWidth = 404;
 constexpr int kGraphHeight = 304;
 constexpr int kLabelWidth = 504;
 constexpr int kLabelHeight = 360;
+constexpr QPoint kGraphAt{52, 20};
 
-// Fresh images of the design sizes: a white graph, a transparent label picture.
+// Fresh images for pictures of these sizes in the panel's pixels, made `pixelRatio`
+// times as large so that they are drawn at the screen's own pixels: a white graph, a
+// transparent label picture. TraceY gets one row per column of the graph and a few more.
 void PrepareChartImages(GraphState& g, QSize graph = {kGraphWidth, kGraphHeight},
-                        QSize labels = {kLabelWidth, kLabelHeight});
+                        QSize labels = {kLabelWidth, kLabelHeight}, QPoint graphAt = kGraphAt,
+                        double pixelRatio = 1.0);
 
-// The 10 x 10 grid in black: W := width - 1, H := height; vertical lines every
-// round(W / 10) columns from that step to W, horizontal lines every round(H / 10)
-// rows counted from the bottom row of the image.
+// Where the grid of a graph picture of `size` lies: vertical lines at columns
+// k * columnStep (k = 1..10), horizontal lines at rows row(k) (k = 0 the bottom row of
+// the image, up to 10). The steps are a tenth of the picture, in whole pixels, so that
+// all ten divisions fit: 40 and 30 at the design size.
+struct GridLines {
+  int columnStep = 0;
+  int rowStep = 0;
+  int bottomRow = 0;
+  int column(int k) const { return k * columnStep; }
+  int row(int k) const { return bottomRow - k * rowStep; }
+};
+GridLines GridLinesOf(QSize graph);
+
+// The 10 x 10 grid in black at GridLinesOf(graph.size()).
 void DrawGrid(QImage& graph);
+
+// The column whose row TraceY holds the newest reading: the last column of the graph
+// (403 at the design size). The trace is drawn up to the column before it.
+int NewestColumn(const GraphState& g);
+
+// TraceY(0 .. NewestColumn) := 1: no trace yet.
+void ClearTrace(GraphState& g);
+
+// `font` as large in device pixels as it is in the panel's pixels.
+QFont DeviceFont(const QFont& font, double pixelRatio);
 
 // One text of the label picture and the top-left corner it is printed at.
 struct PlacedLabel {
@@ -35,10 +60,12 @@ struct PlacedLabel {
   QPointF at;
 };
 
-// Where DrawGridLabels2 prints: the value and raw columns (pattern "00000"), the unit
-// titles, the time labels and the samples line. th and tw are the text height of "Yy"
-// and the width of "W" in `font`; `labelWidthTwips` is the label picture's width in
-// its container's units.
+// Where DrawGridLabels2 prints, in the label picture's pixels: the value and raw
+// columns (pattern "00000") beside the grid's rows, the unit titles, the time labels
+// under the grid's columns and the samples line. The positions follow the graph's size
+// and place (g.GraphAt) and the label picture's size; th and tw are the text height of
+// "Yy" and the width of "W" in `font` drawn at g.PixelRatio; `labelWidthTwips` is the
+// label picture's width in its container's units.
 std::vector<PlacedLabel> GridLabelLayout(const GraphState& g, const PanelConfig& panel, QSize graph,
                                          const QFont& font, int labelWidthTwips);
 
@@ -50,14 +77,17 @@ void DrawGridLabels2(GraphState& g, const PanelConfig& panel, const QFont& font,
 void SaveScreen(GraphState& g);
 void RestoreScreen(GraphState& g);
 
-// Pixel row 1..304 of a reading; none when the scale has no span (the caller skips
-// the step and keeps the previous row).
+// Pixel row 1..304 of a reading (1 .. the graph's height); none when the scale has no
+// span (the caller skips the step and keeps the previous row). At the design size the
+// span covers all 304 rows; at any other size it is laid on the grid, so that a reading
+// equal to a row label is drawn on that label's line.
 std::optional<std::int32_t> TraceRow(const GraphState& g, const PanelConfig& panel, double reading);
 
-// One scroll step of the trace over columns TraceStart - 1 .. 402: the background
-// restored over the old point, the new point drawn with the rows above and below it,
-// joined to the next column; TraceY moves one place to the left. Nothing at all when
-// TraceStart is 404 or more. Returns the pixels it changed, for the repaint.
+// One scroll step of the trace over columns TraceStart - 1 .. NewestColumn - 1 (402):
+// the background restored over the old point, the new point drawn with the rows above
+// and below it, joined to the next column; TraceY moves one place to the left. Nothing
+// at all when TraceStart is past NewestColumn. Returns the pixels it changed, for the
+// repaint.
 QRect ScrollTrace(GraphState& g);
 
 }  // namespace corvane

@@ -52,8 +52,10 @@ void frmLXQ6540::cmdScale_Click() {
 void frmLXQ6540::buildChartPictures() {
   QWidget* graph = surface_.widget(QStringLiteral("Picture1"));
   QWidget* labels = surface_.widget(QStringLiteral("Picture2"));
+  // Drawn at the screen's pixels, so a scaled desktop shows the chart sharp.
   PrepareChartImages(p_.graph, graph ? graph->size() : QSize(kGraphWidth, kGraphHeight),
-                     labels ? labels->size() : QSize(kLabelWidth, kLabelHeight));
+                     labels ? labels->size() : QSize(kLabelWidth, kLabelHeight), graph ? graph->pos() : kGraphAt,
+                     devicePixelRatioF());
   if (labels) {
     labelView_ = new RasterPicture(p_.graph.LabelImage, false, labels);
     labelView_->setGeometry(labels->rect());
@@ -81,8 +83,9 @@ void frmLXQ6540::DrawGrid() {
 void frmLXQ6540::DrawGridLabels2() {
   QWidget* labels = surface_.widget(QStringLiteral("Picture2"));
   const QFont font = labels ? labels->font() : this->font();
-  // The label picture's width in its container's units (twips, 15 per pixel).
-  const int widthTwips = (labels ? labels->width() : kLabelWidth) * 15;
+  // The label picture's width in its container's units (twips, 15 per pixel), counted
+  // in the pixels it is drawn at.
+  const int widthTwips = (p_.graph.LabelImage.isNull() ? kLabelWidth : p_.graph.LabelImage.width()) * 15;
   corvane::DrawGridLabels2(p_.graph, p_.panel, font, widthTwips);
   repaintLabels();
 }
@@ -96,7 +99,16 @@ void frmLXQ6540::RestoreScreen() {
 
 void frmLXQ6540::ScrollTrace() {
   const QRect changed = corvane::ScrollTrace(p_.graph);
-  if (graphView_ && !changed.isEmpty()) graphView_->update(changed);
+  if (!graphView_ || changed.isEmpty()) return;
+  const double ratio = p_.graph.PixelRatio;
+  if (ratio == 1.0) {
+    graphView_->update(changed);
+    return;
+  }
+  const QRectF device(changed);
+  graphView_->update(QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio, device.height() / ratio)
+                         .toAlignedRect()
+                         .adjusted(-1, -1, 1, 1));
 }
 
 }  // namespace corvane

@@ -1,6 +1,6 @@
 #pragma once
 // Shows one image of the program state (the chart's graph or label picture) at its
-// top-left corner. It draws nothing of its own: update() asks for a repaint, which Qt
+// top-left corner; an image larger than the widget holds its device pixels and fills it. It draws nothing of its own: update() asks for a repaint, which Qt
 // coalesces with any other pending one.
 #include <QImage>
 #include <QWidget>

@@ -142,7 +142,7 @@ void frmLXQ6540::Form_Load() {
   const std::int32_t step = RoundHalfEven(g.GraphMax / 10.0);
   g.ValueAxisLabels[0] = g.RawAxisLabels[0] = QStringLiteral("0");
   for (int k = 1; k <= 10; ++k) g.ValueAxisLabels[k] = g.RawAxisLabels[k] = PlainText(k * step);
-  for (int k = 1; k <= 410; ++k) g.TraceY[k] = 1;
+  std::fill(g.TraceY.begin() + 1, g.TraceY.end(), 1);
   DrawGrid();
   DrawGridLabels2();
   SaveScreen();
