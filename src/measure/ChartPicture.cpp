@@ -18,7 +18,7 @@ QImage ChartPicture(const GraphState& g, QPoint graphAt, const QColor& backgroun
   painter.scale(scale, scale);
   painter.drawImage(QPoint(0, 0), g.LabelImage);
   // The pictures hold device pixels; `graphAt` counts the panel's.
-  painter.drawImage(QPointF(graphAt) * g.PixelRatio, g.GraphImage);
+  painter.drawImage((QPointF(graphAt) * g.PixelRatio).toPoint(), g.GraphImage);
   return out;
 }
 
