@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/BoardListing.h"
 #include "app/PanelWiring.h"
 #include "app/StandardOutput.h"
 #include "app/Subcommands.h"
@@ -21,8 +22,8 @@
 #include "shell/ChipAutoChoice.h"
 #include "shell/CommandLine.h"
 #include "shell/frmStartup.h"
-#include "sim/SimBoard.h"
 #include "sim/SimBoardControl.h"
+#include "sim/SimBoardSet.h"
 #include "sim/SimulatedUsbLibrary.h"
 #include "simwindow/frmSimBoard.h"
 #include "ui/QtDialogService.h"
@@ -64,16 +65,16 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
 
   QApplication app(argc, argv);
   SteadyClock clock;
-  std::unique_ptr<sim::SimBoard> simBoard;
+  std::unique_ptr<sim::SimBoardSet> simBoards;
   std::unique_ptr<UsbLibrary> backend;
   std::unique_ptr<sim::SimBoardControl> simControl;
   if (options.simulate) {
-    simBoard = std::make_unique<sim::SimBoard>(clock, options.scene);
-    auto simulated = std::make_unique<sim::SimulatedUsbLibrary>(clock, *simBoard, true);
+    simBoards = std::make_unique<sim::SimBoardSet>(clock, options.scene, options.simBoards, true);
+    auto simulated = std::make_unique<sim::SimulatedUsbLibrary>(clock, simBoards->bench);
     // The simulated board answers to whatever vendor ID the program looks for.
     simulated->setVendorId(options.vendorId);
     simulated->faults().latencyMs = options.simLatencyMs;
-    simControl = std::make_unique<sim::SimBoardControl>(*simBoard, *simulated);
+    simControl = std::make_unique<sim::SimBoardControl>(simBoards->pointers(), *simulated);
     backend = std::move(simulated);
   } else {
     backend = std::make_unique<LibusbLibrary>();
@@ -104,6 +105,7 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
   program.env.dialogs = &dialogs;
   program.env.ui = &ui;
   program.env.vendorId = options.vendorId;
+  program.env.board = options.board.toStdString();
 
   int status = 0;
   {
@@ -166,6 +168,8 @@ int RunApplication(int argc, char** argv) {
       print(stderr, request.text);
       print(stderr, QStringLiteral("Run \"%1 --help\" for the options.").arg(QCoreApplication::applicationName()));
       return kUsageExitCode;
+    case LaunchRequest::Outcome::ListBoards:
+      return RunListBoards(request.options);
     case LaunchRequest::Outcome::Run:
       break;
   }

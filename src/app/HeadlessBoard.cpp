@@ -14,7 +14,7 @@
 #include "boardlink/frmGPIO.h"
 #include "boardlink/libusb/LibusbLibrary.h"
 #include "core/ProgramEvents.h"
-#include "sim/SimBoard.h"
+#include "sim/SimBoardSet.h"
 #include "sim/SimulatedUsbLibrary.h"
 
 namespace corvane {
@@ -87,14 +87,15 @@ HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged, std::un
   if (backend_) {
     // The caller's library.
   } else if (options.simulate) {
-    simBoard_ = std::make_unique<sim::SimBoard>(*clock_, options.scene);
-    auto simulated = std::make_unique<sim::SimulatedUsbLibrary>(*clock_, *simBoard_, plugged);
+    simBoards_ = std::make_unique<sim::SimBoardSet>(*clock_, options.scene, options.simBoards, plugged);
+    auto simulated = std::make_unique<sim::SimulatedUsbLibrary>(*clock_, simBoards_->bench);
     simulated->setVendorId(options.vendorId);
     simulated->faults().latencyMs = options.simLatencyMs;
     simulated->faults().withholdReplies = options.simFaults.repliesWithheld;
     simulated->faults().shortReplyBytes = options.simFaults.shortReplyBytes;
     simulated->faults().unplugAfterTransfers = options.simFaults.unplugAfterTransfers;
-    if (options.simFaults.chipSilent) simBoard_->setChipPresent(false);
+    if (options.simFaults.chipSilent)
+      for (const auto& board : simBoards_->boards) board->setChipPresent(false);
     backend_ = std::move(simulated);
   } else {
     backend_ = std::make_unique<LibusbLibrary>();
@@ -105,6 +106,7 @@ HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged, std::un
   program_.env.dialogs = &dialogs_;
   program_.env.ui = &ui_;
   program_.env.vendorId = options.vendorId;
+  program_.env.board = options.board.toStdString();
 }
 
 HeadlessBoard::~HeadlessBoard() {

@@ -23,7 +23,7 @@ namespace corvane {
 
 class TracingUsbLibrary;
 namespace sim {
-class SimBoard;
+struct SimBoardSet;
 class SimulatedUsbLibrary;
 }  // namespace sim
 
@@ -105,7 +105,7 @@ class HeadlessBoard {
  private:
   const LaunchOptions options_;
   std::unique_ptr<Clock> clock_;  // steady, or virtual with --sim-virtual-time
-  std::unique_ptr<sim::SimBoard> simBoard_;
+  std::unique_ptr<sim::SimBoardSet> simBoards_;
   std::unique_ptr<UsbLibrary> backend_;
   QFile traceFile_;
   std::unique_ptr<TracingUsbLibrary> tracer_;

@@ -71,6 +71,15 @@ std::int32_t fetchDeviceInfo(Program& p) {
   return status;
 }
 
+// The link has taken the board behind hUsbDevice: remember its path.
+void noteBoard(Program& p) {
+  if (!p.env.usb || p.link.hUsbDevice == 0) return;
+  const std::string path = p.env.usb->boardPath(p.link.hUsbDevice);
+  if (path.empty() || path == p.link.BoardPath) return;
+  p.link.BoardPath = path;
+  if (p.link.BoardChanged) p.link.BoardChanged();
+}
+
 // A board that comes back while the link is kept open is taken over at once, as
 // UsbOpen takes it: its handle and fresh device information, so the next access works
 // without a new open. Runs on the UI thread, the only writer of the link's handle.
@@ -83,6 +92,7 @@ void adoptReturningBoard(Program& p, UsbHandle device) {
   p.link.UsbStatus = status;
   PaintStartupLamp(p, kShpUsbInfo, status == 0 ? p.colours.ClrOk : p.colours.ClrFail);
   p.link.UsbLinkReady = status == 0;
+  if (status == 0) noteBoard(p);
 }
 
 // One detach message at a time: a box already on screen stands for the detaches
@@ -102,12 +112,19 @@ QString NotConnectedText(const Program& p, const QString& message) {
   return message + QStringLiteral("\n\n") + QString::fromStdString(failure);
 }
 
+QString BoardTitleSuffix(const Program& p) {
+  if (p.link.BoardPath.empty() || !p.env.usb) return {};
+  if (p.env.board.empty() && p.env.usb->boardsPresent() <= 1) return {};
+  return QStringLiteral(" - board ") + QString::fromStdString(p.link.BoardPath);
+}
+
 void UsbInit(Program& p) {
   p.link.UsbUserData.InterfaceNum = 0;
   p.link.UsbUserData.AlternateSetting = 0;
   UsbMatch match;
   match.vendorId = p.env.vendorId;
   match.productId = kBoardProductId;
+  match.board = p.env.board;
   UsbEventTable events;
   events.attach = [&p](UsbHandle device) { return DeviceAttach(p, device); };
   events.detach = [&p](UsbHandle device) { DeviceDetach(p, device); };
@@ -136,6 +153,7 @@ void UsbOpen(Program& p) {
   const std::int32_t status = fetchDeviceInfo(p);
   p.link.UsbStatus = status;
   if (status == 0) {
+    noteBoard(p);
     PaintStartupLamp(p, kShpUsbInfo, p.colours.ClrOk);
     LetEventsRun(p);
     p.link.UsbLinkReady = true;

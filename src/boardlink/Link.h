@@ -21,6 +21,10 @@ void DeviceDetach(Program& p, UsbHandle device);
 // not be opened, when the library found one.
 QString NotConnectedText(const Program& p, const QString& message);
 
+// " - board 1-4.2", the path of the board the link took, for a window title: when a
+// board was asked for by name or more than one board is plugged in; empty otherwise.
+QString BoardTitleSuffix(const Program& p);
+
 // The attach wait of UsbOpen is bounded in time as well as by count.
 constexpr int kAttachWaitPasses = 10000;
 constexpr int kAttachWaitMs = 2000;

@@ -31,6 +31,11 @@ class TracingUsbLibrary : public UsbLibrary {
   std::uint32_t ResetPipe(UsbHandle device, std::uint32_t pipe) override;
   std::uint32_t Uninit(UsbHandle driver) override;
   std::string boardOpenFailure() const override { return inner_.boardOpenFailure(); }
+  std::uint32_t ListBoards(const UsbMatch& match, std::vector<UsbBoardListing>* boards) override {
+    return inner_.ListBoards(match, boards);
+  }
+  std::string boardPath(UsbHandle device) const override { return inner_.boardPath(device); }
+  int boardsPresent() const override { return inner_.boardsPresent(); }
 
   // Called once, with the system's reason, when the sink first refuses a line; it may
   // run on the library's notification thread.

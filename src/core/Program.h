@@ -32,6 +32,7 @@ struct Services {
   DialogService* dialogs = nullptr;
   UiDispatcher* ui = nullptr;
   std::uint16_t vendorId = 0;
+  std::string board;  // only this board (port path or serial number); empty: the first free one
 };
 
 struct Colours {
@@ -72,6 +73,10 @@ struct LinkState {
   // Work the notification handlers hand to the UI thread holds a weak reference to
   // this, so work still queued when the Program goes away is dropped, not run.
   std::shared_ptr<const bool> UiWorkGuard = std::make_shared<const bool>(true);
+  // Port path of the board the link took last ("1-4.2"; UI thread), and who wants to
+  // hear when it changes (the panel's title).
+  std::string BoardPath;
+  std::function<void()> BoardChanged;
 };
 
 struct TransferState {

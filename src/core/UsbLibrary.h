@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -20,6 +21,7 @@ constexpr std::uint32_t Stall = 0x20000005;          // endpoint halted
 constexpr std::uint32_t NoDevice = 0x20000006;       // device went away
 constexpr std::uint32_t InterfaceRefused = 0x20000007;
 constexpr std::uint32_t Overflow = 0x20000008;       // device sent more than was asked for
+constexpr std::uint32_t Busy = 0x20000009;           // another program holds the board
 }  // namespace usbstatus
 
 constexpr std::uint16_t kBoardProductId = 0x2005;
@@ -35,7 +37,31 @@ struct UsbMatch {
   std::uint16_t vendorId = 0;
   std::uint16_t productId = kBoardProductId;
   // class, subclass and protocol: 0 = any
+  // Only this board: its port path as listed ("1-4.2") or its serial number. Empty:
+  // any board, the first free one in port-path order.
+  std::string board;
 };
+
+// One matching board as the library sees it, for the board list.
+struct UsbBoardListing {
+  std::string path;    // bus and port path, "1-4.2"
+  int bus = 0;
+  int address = 0;
+  std::string serial;  // empty when the board has none
+  bool held = false;   // another program has claimed it
+  std::string problem; // why it could not be looked at (not opened), empty when it could
+};
+
+// True when `board` (a --board value) names this board: its path or its serial number.
+inline bool BoardNamed(const std::string& board, const std::string& path, const std::string& serial) {
+  return board.empty() || board == path || (!serial.empty() && board == serial);
+}
+
+// Port paths in bus and port order: "1-2" < "1-4.2" < "1-10", "sim-2" < "sim-10".
+bool PortPathBefore(const std::string& a, const std::string& b);
+
+// Standard error's line for a board that is not taken because another program holds it.
+std::string BoardHeldText(const std::string& path);
 
 // Notification handlers. The library calls them on a thread of its own.
 struct UsbEventTable {
@@ -64,6 +90,21 @@ class UsbLibrary {
   // Why the last matching board that was found could not be opened, with what to do
   // about it; empty when none was found that could not be opened.
   virtual std::string boardOpenFailure() const { return {}; }
+
+  // Every board matching the vendor and product ID of `match` that is attached now (its
+  // `board` is not looked at), in port-path order. Needs no Init.
+  virtual std::uint32_t ListBoards(const UsbMatch& match, std::vector<UsbBoardListing>* boards) {
+    (void)match;
+    if (boards) boards->clear();
+    return usbstatus::Failed;
+  }
+  // The port path of the board behind an attached device handle; empty when unknown.
+  virtual std::string boardPath(UsbHandle device) const {
+    (void)device;
+    return {};
+  }
+  // How many matching boards are plugged in now, taken or not; 0 when unknown.
+  virtual int boardsPresent() const { return 0; }
 };
 
 }  // namespace corvane

@@ -63,6 +63,12 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
 frmLXQ6540::~frmLXQ6540() {
   // The link must not paint on a form that is gone.
   if (p_.link.CurrentForm == &surface_) p_.link.CurrentForm = nullptr;
+  p_.link.BoardChanged = nullptr;
+}
+
+void frmLXQ6540::showBoardInTitle() {
+  const QString caption = chipCaption(p_.shell.DeviceType);
+  if (!caption.isEmpty()) setWindowTitle(caption + BoardTitleSuffix(p_));
 }
 
 void frmLXQ6540::setAddressBoxText(const QString& text) {
@@ -159,8 +165,8 @@ void frmLXQ6540::Form_Load() {
   WriteRegisterRow(p_, 1);
   WriteRegisterRow(p_, 0);
 
-  const QString caption = chipCaption(p_.shell.DeviceType);
-  if (!caption.isEmpty()) setWindowTitle(caption);
+  showBoardInTitle();
+  p_.link.BoardChanged = [this] { showBoardInTitle(); };
 
   cfg.CompactView = false;
   Label13_DblClick();
@@ -171,6 +177,7 @@ void frmLXQ6540::Form_Load() {
 
 void frmLXQ6540::Form_Activate() {
   p_.link.CurrentForm = &surface_;
+  showBoardInTitle();  // a second board may have been plugged in since
   letEventsRun();
 }
 

@@ -125,6 +125,8 @@ class frmLXQ6540 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The chip's caption, then the board's path where several boards are about.
+  void showBoardInTitle();
   void buildControls();        // PanelDesign.cpp
   void connectHandlers();      // frmLXQ6540.cpp
   void applyCommonLayout(bool compact);

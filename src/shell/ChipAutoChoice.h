@@ -35,6 +35,11 @@ class AttachWatchUsbLibrary : public UsbLibrary {
   std::uint32_t ResetPipe(UsbHandle device, std::uint32_t pipe) override { return inner_.ResetPipe(device, pipe); }
   std::uint32_t Uninit(UsbHandle driver) override { return inner_.Uninit(driver); }
   std::string boardOpenFailure() const override { return inner_.boardOpenFailure(); }
+  std::uint32_t ListBoards(const UsbMatch& match, std::vector<UsbBoardListing>* boards) override {
+    return inner_.ListBoards(match, boards);
+  }
+  std::string boardPath(UsbHandle device) const override { return inner_.boardPath(device); }
+  int boardsPresent() const override { return inner_.boardsPresent(); }
 
  private:
   UsbLibrary& inner_;

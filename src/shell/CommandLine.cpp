@@ -20,6 +20,9 @@ const QString kChip = QStringLiteral("chip");
 const QString kUsbTrace = QStringLiteral("usb-trace");
 const QString kVendorId = QStringLiteral("vendor-id");
 const QString kUdevRule = QStringLiteral("udev-rule");
+const QString kBoard = QStringLiteral("board");
+const QString kListBoards = QStringLiteral("list-boards");
+const QString kSimBoards = QStringLiteral("sim-boards");
 
 // Longest per-transfer latency the simulated board accepts: a minute.
 constexpr int kMaxSimLatencyMs = 60000;
@@ -185,6 +188,21 @@ bool readFaults(const QCommandLineParser& parser, SimFaultOptions& out, QString*
   return true;
 }
 
+bool readSimBoards(const QCommandLineParser& parser, int& out, QString* error) {
+  if (!parser.isSet(kSimBoards)) return true;
+  const QString text = parser.value(kSimBoards);
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  if (!ok || value < 1 || value > kMaxSimBoards) {
+    *error = QStringLiteral("Invalid value for --%1: \"%2\" (expected 1 to %3 boards)")
+                 .arg(kSimBoards, text)
+                 .arg(kMaxSimBoards);
+    return false;
+  }
+  out = value;
+  return true;
+}
+
 }  // namespace
 
 int ChipIndexFromName(const QString& name) {
@@ -232,6 +250,12 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
                     QStringLiteral("USB vendor ID of the board (default 0x%1).")
                         .arg(QString::number(CORVANE_DEFAULT_VENDOR_ID, 16).toUpper()),
                     QStringLiteral("0xNNNN")});
+  parser.addOption({kListBoards, QStringLiteral("List every attached board: its port path, bus and address, serial "
+                                                "number and whether another program holds it, then exit.")});
+  parser.addOption({kBoard,
+                    QStringLiteral("Use only this board: its port path as --list-boards shows it (1-4.2) or its serial "
+                                   "number. Without it, the first board no other program holds is taken."),
+                    QStringLiteral("path")});
   parser.addOption({kUdevRule, QStringLiteral("Print the udev rule that lets a user who is not root open the board "
                                               "(for the vendor ID of --vendor-id), then exit.")});
   sim::AddSceneOptions(parser);
@@ -248,6 +272,11 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
   parser.addOption({kSimVirtualTime,
                     QStringLiteral("Simulated board, subcommands only: run on a virtual clock that passes every wait "
                                    "(pacing, latency, time-outs) at once; times shown and written are virtual.")});
+  parser.addOption({kSimBoards,
+                    QStringLiteral("Simulated board: this many boards, sim-1 to sim-N, each with its own scene (1 to "
+                                   "%1, default 1).")
+                        .arg(kMaxSimBoards),
+                    QStringLiteral("n")});
 
   // A subcommand is named right after the program; its options join the program's.
   const SubcommandEntry* chosen = nullptr;
@@ -334,10 +363,16 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
   options.simVirtualTime = parser.isSet(kSimVirtualTime);
   if (options.simVirtualTime && !chosen)
     return failure(QStringLiteral("--%1 is for the subcommands: the windows run on the real clock.").arg(kSimVirtualTime));
+  if (parser.isSet(kBoard)) {
+    options.board = parser.value(kBoard).trimmed();
+    if (options.board.isEmpty()) return failure(QStringLiteral("--board needs a port path or a serial number."));
+  }
   QString error;
   if (!readLatency(parser, options.simLatencyMs, &error)) return failure(error);
   if (!readFaults(parser, options.simFaults, &error)) return failure(error);
+  if (!readSimBoards(parser, options.simBoards, &error)) return failure(error);
   if (!sim::SceneFromOptions(parser, options.scene, &error)) return failure(error);
+  if (parser.isSet(kListBoards)) request.outcome = LaunchRequest::Outcome::ListBoards;
   return request;
 }
 

@@ -32,6 +32,8 @@ struct LaunchOptions {
   SimFaultOptions simFaults;
   int chipIndex = 0;       // start-up list index to choose once a board is attached; 0 = none
   QString usbTraceFile;
+  QString board;           // --board: a port path or serial number; empty = the first free board
+  int simBoards = 1;       // simulated boards on the bench, sim-1 ... sim-N
   std::uint16_t vendorId = CORVANE_DEFAULT_VENDOR_ID;
   sim::SimScene scene;
 };
@@ -49,13 +51,16 @@ struct SubcommandEntry {
 };
 
 struct LaunchRequest {
-  enum class Outcome { Run, ShowHelp, ShowVersion, ShowUdevRule, Error };
+  enum class Outcome { Run, ShowHelp, ShowVersion, ShowUdevRule, ListBoards, Error };
   Outcome outcome = Outcome::Run;
   LaunchOptions options;
   QString subcommand;      // empty: the windows
   QStringList arguments;   // the subcommand's arguments (after its name)
   QString text;            // the help, version or udev rule text, or what is wrong with the command line
 };
+
+// Most simulated boards one bench takes.
+constexpr int kMaxSimBoards = 16;
 
 // Exit status for a command line that cannot be run.
 constexpr int kUsageExitCode = 2;

@@ -44,7 +44,7 @@ QString RegisterFieldsText(int reg, std::uint8_t value) {
 template <typename Change>
 void SimBoardControl::changeScene(Change change) {
   // Only this thread writes the scene, so reading it back and setting it is one change.
-  SimScene s = board_.scene();
+  SimScene s = board().scene();
   // Spell out what the scene does now, so switching one effect leaves the other as seen.
   const bool drift = SlowVariationOn(s);
   const bool noise = NoiseOn(s);
@@ -52,13 +52,19 @@ void SimBoardControl::changeScene(Change change) {
   s.noise = noise;
   change(s);
   s.vary = s.drift || s.noise;
-  board_.setScene(s);
+  board().setScene(s);
+}
+
+int SimBoardControl::index() const {
+  const int k = usb_.controlledBoard();
+  return k >= 0 && k < static_cast<int>(boards_.size()) ? k : 0;
 }
 
 void SimBoardControl::unplug() {
   if (!usb_.plugged()) return;
+  SimBoard& pulled = board();
   usb_.unplug();
-  board_.powerCycle();
+  pulled.powerCycle();
 }
 
 void SimBoardControl::setLux(double lux) {

@@ -8,6 +8,9 @@
 // except through the USB library interface.
 #include <QString>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/SimBoard.h"
 #include "sim/SimScene.h"
@@ -33,9 +36,15 @@ QString RegisterFieldsText(int reg, std::uint8_t value);
 
 class SimBoardControl {
  public:
-  SimBoardControl(SimBoard& board, SimulatedUsbLibrary& usb) : board_(board), usb_(usb) {}
+  SimBoardControl(SimBoard& board, SimulatedUsbLibrary& usb) : boards_{&board}, usb_(usb) {}
+  // The boards of the library's bench, by bench index: the window acts on the board the
+  // program uses (or used last).
+  SimBoardControl(std::vector<SimBoard*> boards, SimulatedUsbLibrary& usb) : boards_(std::move(boards)), usb_(usb) {}
 
-  SimScene scene() const { return board_.scene(); }
+  // The path of the board under control ("sim-2").
+  std::string boardPath() const { return usb_.bench().path(index()); }
+
+  SimScene scene() const { return board().scene(); }
   // Conversions finished before the change keep the old levels; the next one sees the new.
   void setLux(double lux);
   void setInfrared(double level);
@@ -52,20 +61,23 @@ class SimBoardControl {
   // Faults. The chip not answering gives status 0 in every sensor reply; withheld
   // replies end each IN transfer with a time-out; latency slows every transfer; a
   // short reply delivers at most `bytes` bytes (-1: whole replies).
-  bool chipAnswers() const { return board_.chipPresent(); }
-  void setChipAnswers(bool answers) { board_.setChipPresent(answers); }
+  bool chipAnswers() const { return board().chipPresent(); }
+  void setChipAnswers(bool answers) { board().setChipPresent(answers); }
   UsbFaults faults() const { return usb_.currentFaults(); }
   void setRepliesWithheld(bool withheld);
   void setLatencyMs(int ms);
   void setShortReply(int bytes);
 
-  ChipSnapshot chip() { return board_.chipSnapshot(); }
+  ChipSnapshot chip() { return board().chipSnapshot(); }
 
  private:
   template <typename Change>
   void changeScene(Change change);
 
-  SimBoard& board_;
+  int index() const;
+  SimBoard& board() const { return *boards_[static_cast<std::size_t>(index())]; }
+
+  std::vector<SimBoard*> boards_;
   SimulatedUsbLibrary& usb_;
 };
 

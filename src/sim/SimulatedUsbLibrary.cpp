@@ -1,15 +1,73 @@
 #include "sim/SimulatedUsbLibrary.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <future>
 
 namespace corvane::sim {
 
+int SimBench::addBoard(BoardFirmware& firmware, bool plugged) {
+  std::lock_guard lock(mutex_);
+  Slot slot;
+  slot.firmware = &firmware;
+  slot.path = "sim-" + std::to_string(slots_.size() + 1);
+  slot.serial = "SIM-" + std::to_string(slots_.size() + 1);
+  slot.plugged = plugged;
+  slots_.push_back(slot);
+  return static_cast<int>(slots_.size()) - 1;
+}
+
+int SimBench::boardCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(slots_.size());
+}
+
+std::string SimBench::path(int board) const {
+  std::lock_guard lock(mutex_);
+  return board >= 0 && board < static_cast<int>(slots_.size()) ? slots_[board].path : std::string();
+}
+
+bool SimBench::plugged(int board) const {
+  std::lock_guard lock(mutex_);
+  return board >= 0 && board < static_cast<int>(slots_.size()) && slots_[board].plugged;
+}
+
+std::vector<SimulatedUsbLibrary*> SimBench::listeners() const {
+  std::lock_guard lock(mutex_);
+  return listeners_;
+}
+
+void SimBench::plug(int board) {
+  {
+    std::lock_guard lock(mutex_);
+    if (board < 0 || board >= static_cast<int>(slots_.size())) return;
+    slots_[board].plugged = true;
+  }
+  for (SimulatedUsbLibrary* library : listeners()) library->runOnNotifier([library] { library->offerBoards(); });
+}
+
+void SimBench::unplug(int board) {
+  {
+    std::lock_guard lock(mutex_);
+    if (board < 0 || board >= static_cast<int>(slots_.size()) || !slots_[board].plugged) return;
+    slots_[board].plugged = false;
+  }
+  for (SimulatedUsbLibrary* library : listeners())
+    library->runOnNotifier([library, board] { library->boardLeft(board); });
+}
+
 SimulatedUsbLibrary::SimulatedUsbLibrary(Clock& clock, BoardFirmware& firmware, bool plugged)
-    : clock_(clock), firmware_(firmware), plugged_(plugged), vendorId_(CORVANE_DEFAULT_VENDOR_ID) {}
+    : clock_(clock), ownBench_(std::make_unique<SimBench>()), bench_(ownBench_.get()),
+      vendorId_(CORVANE_DEFAULT_VENDOR_ID) {
+  ownBench_->addBoard(firmware, plugged);
+}
+
+SimulatedUsbLibrary::SimulatedUsbLibrary(Clock& clock, SimBench& bench)
+    : clock_(clock), bench_(&bench), vendorId_(CORVANE_DEFAULT_VENDOR_ID) {}
 
 SimulatedUsbLibrary::~SimulatedUsbLibrary() {
+  leaveBench();
   {
     std::lock_guard lock(queueMutex_);
     stopNotifier_ = true;
@@ -55,32 +113,84 @@ void SimulatedUsbLibrary::runOnNotifier(std::function<void()> work) {
   finished.wait();
 }
 
-void SimulatedUsbLibrary::attachNow() {
-  std::function<bool(UsbHandle)> handler;
-  UsbHandle device = 0;
+void SimulatedUsbLibrary::leaveBench() {
+  std::lock_guard lock(mutex_);
+  std::lock_guard benchLock(bench_->mutex_);
+  auto& listeners = bench_->listeners_;
+  listeners.erase(std::remove(listeners.begin(), listeners.end(), this), listeners.end());
+  for (auto& slot : bench_->slots_)
+    if (slot.holder == this) slot.holder = nullptr;
+}
+
+void SimulatedUsbLibrary::releaseClaim(int board) {
+  std::lock_guard benchLock(bench_->mutex_);
+  if (board >= 0 && board < static_cast<int>(bench_->slots_.size()) && bench_->slots_[board].holder == this)
+    bench_->slots_[board].holder = nullptr;
+}
+
+// With no board in use, offers the plugged boards in port-path order until one is
+// accepted; one that another library holds is skipped with a line on standard error.
+void SimulatedUsbLibrary::offerBoards() {
+  std::string choice;
   {
     std::lock_guard lock(mutex_);
-    if (!initialised_ || !matches_ || !plugged_ || device_ != 0) return;
-    device = device_ = nextHandle_++;
-    interfaceSelected_ = false;
-    handler = events_.attach;
+    if (!initialised_ || !matches_ || device_ != 0) return;
+    choice = boardChoice_;
   }
-  const bool accepted = handler ? handler(device) : false;
-  if (!accepted) {
-    std::lock_guard lock(mutex_);
-    if (device_ == device) device_ = 0;
+  for (int k = 0; k < bench_->boardCount(); ++k) {
+    std::string path;
+    {
+      std::lock_guard benchLock(bench_->mutex_);
+      const SimBench::Slot& slot = bench_->slots_[k];
+      if (!slot.plugged || !BoardNamed(choice, slot.path, slot.serial)) continue;
+      path = slot.path;
+    }
+    std::function<bool(UsbHandle)> handler;
+    UsbHandle device = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (!initialised_ || device_ != 0) return;
+      device = device_ = nextHandle_++;
+      board_ = k;
+      interfaceSelected_ = false;
+      claimBusy_ = false;
+      handler = events_.attach;
+    }
+    const bool accepted = handler ? handler(device) : false;
+    bool held = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (accepted && device_ == device) {
+        lastBoard_ = k;
+        return;
+      }
+      if (device_ == device) {
+        device_ = 0;
+        board_ = -1;
+        interfaceSelected_ = false;
+        releaseClaim(k);
+      }
+      held = claimBusy_;
+      if (held) heldText_ = BoardHeldText(path);
+    }
+    if (held) {
+      std::fprintf(stderr, "%s\n", BoardHeldText(path).c_str());
+      std::fflush(stderr);
+    }
   }
 }
 
-void SimulatedUsbLibrary::detachNow() {
+void SimulatedUsbLibrary::boardLeft(int board) {
   std::function<void(UsbHandle)> handler;
   UsbHandle device = 0;
   {
     std::lock_guard lock(mutex_);
-    if (!initialised_ || device_ == 0) return;
+    if (!initialised_ || device_ == 0 || board_ != board) return;
     device = device_;
     device_ = 0;
+    board_ = -1;
     interfaceSelected_ = false;
+    releaseClaim(board);
     handler = events_.detach;
   }
   if (handler) handler(device);
@@ -95,6 +205,8 @@ std::uint32_t SimulatedUsbLibrary::Init(UsbHandle* driver, const UsbMatch& match
     }
     initialised_ = true;
     matches_ = match.vendorId == vendorId_ && match.productId == kBoardProductId;
+    boardChoice_ = match.board;
+    heldText_.clear();
     events_ = events;
     driver_ = nextHandle_++;
     if (driver) *driver = driver_;
@@ -108,13 +220,17 @@ std::uint32_t SimulatedUsbLibrary::Init(UsbHandle* driver, const UsbMatch& match
     notifier_ = std::thread([this] { notifierLoop(); });
     notifierId_ = notifier_.get_id();
   }
+  {
+    std::lock_guard lock(bench_->mutex_);
+    bench_->listeners_.push_back(this);
+  }
   // Enumeration: a board already present is announced before Init returns.
-  runOnNotifier([this] { attachNow(); });
+  runOnNotifier([this] { offerBoards(); });
   return usbstatus::Success;
 }
 
 bool SimulatedUsbLibrary::deviceUsable(UsbHandle device) const {
-  return initialised_ && plugged_ && device != 0 && device == device_;
+  return initialised_ && device != 0 && device == device_ && bench_->plugged(board_);
 }
 
 std::uint32_t SimulatedUsbLibrary::SetInterface(UsbHandle device, std::uint32_t interfaceNum,
@@ -122,6 +238,15 @@ std::uint32_t SimulatedUsbLibrary::SetInterface(UsbHandle device, std::uint32_t 
   std::lock_guard lock(mutex_);
   if (!deviceUsable(device)) return usbstatus::InvalidHandle;
   if (faults_.refuseInterface || interfaceNum != 0 || alternateSetting != 0) return usbstatus::InterfaceRefused;
+  {
+    std::lock_guard benchLock(bench_->mutex_);
+    SimBench::Slot& slot = bench_->slots_[board_];
+    if (slot.holder != nullptr && slot.holder != this) {
+      claimBusy_ = true;
+      return usbstatus::Busy;
+    }
+    slot.holder = this;
+  }
   interfaceSelected_ = true;
   return usbstatus::Success;
 }
@@ -150,10 +275,15 @@ std::uint32_t SimulatedUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe
   int shortReply = -1;
   bool withheld = false;
   bool pullOut = false;
+  BoardFirmware* firmware = nullptr;
   {
     std::lock_guard lock(mutex_);
     if (!deviceUsable(device) || !interfaceSelected_) return usbstatus::InvalidHandle;
     if (faults_.unplugAfterTransfers >= 0) pullOut = faults_.unplugAfterTransfers-- == 0;
+    {
+      std::lock_guard benchLock(bench_->mutex_);
+      firmware = bench_->slots_[board_].firmware;
+    }
     latency = faults_.latencyMs;
     if (faults_.timeoutNextTransfers > 0) {
       --faults_.timeoutNextTransfers;
@@ -182,11 +312,11 @@ std::uint32_t SimulatedUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe
   if (in != read) return usbstatus::Failed;
   const auto endpoint = static_cast<std::uint8_t>(pipe);
   if (!read) {
-    firmware_.commandReceived(endpoint, buffer, length);
+    firmware->commandReceived(endpoint, buffer, length);
     if (bytesDone) *bytesDone = length;
     return usbstatus::Success;
   }
-  auto reply = firmware_.replyRequested(endpoint, length);
+  auto reply = firmware->replyRequested(endpoint, length);
   if (!reply) {
     clock_.sleepMs(timeoutMs);
     return usbstatus::Timeout;
@@ -228,10 +358,12 @@ std::uint32_t SimulatedUsbLibrary::Uninit(UsbHandle driver) {
     std::lock_guard lock(queueMutex_);
     notifierRunning_ = false;
   }
+  leaveBench();
   std::lock_guard lock(mutex_);
   initialised_ = false;
   driver_ = 0;
   device_ = 0;
+  board_ = -1;
   interfaceSelected_ = false;
   deviceInfos_.clear();
   events_ = {};
@@ -239,21 +371,61 @@ std::uint32_t SimulatedUsbLibrary::Uninit(UsbHandle driver) {
 }
 
 void SimulatedUsbLibrary::plug() {
-  {
-    std::lock_guard lock(mutex_);
-    plugged_ = true;
-  }
-  runOnNotifier([this] { attachNow(); });
+  const int board = controlledBoard();
+  bench_->plug(board);
+  // A library that is down hears nothing from the bench; it finds the board at Init.
 }
 
-void SimulatedUsbLibrary::unplug() {
+void SimulatedUsbLibrary::unplug() { bench_->unplug(controlledBoard()); }
+
+int SimulatedUsbLibrary::boardInUse() const {
+  std::lock_guard lock(mutex_);
+  return device_ != 0 ? board_ : -1;
+}
+
+int SimulatedUsbLibrary::controlledBoard() const {
+  std::lock_guard lock(mutex_);
+  return device_ != 0 && board_ >= 0 ? board_ : lastBoard_;
+}
+
+std::string SimulatedUsbLibrary::boardOpenFailure() const {
+  std::lock_guard lock(mutex_);
+  return heldText_;
+}
+
+std::uint32_t SimulatedUsbLibrary::ListBoards(const UsbMatch& match, std::vector<UsbBoardListing>* boards) {
+  if (boards) boards->clear();
+  std::uint16_t vendorId = 0;
   {
     std::lock_guard lock(mutex_);
-    if (!plugged_) return;
+    vendorId = vendorId_;
   }
-  runOnNotifier([this] { detachNow(); });
+  if (match.vendorId != vendorId || match.productId != kBoardProductId) return usbstatus::Success;
+  std::lock_guard benchLock(bench_->mutex_);
+  for (std::size_t k = 0; k < bench_->slots_.size(); ++k) {
+    const SimBench::Slot& slot = bench_->slots_[k];
+    if (!slot.plugged) continue;
+    UsbBoardListing board;
+    board.path = slot.path;
+    board.bus = 0;
+    board.address = static_cast<int>(k) + 1;
+    board.serial = slot.serial;
+    board.held = slot.holder != nullptr;
+    if (boards) boards->push_back(board);
+  }
+  return usbstatus::Success;
+}
+
+std::string SimulatedUsbLibrary::boardPath(UsbHandle device) const {
   std::lock_guard lock(mutex_);
-  plugged_ = false;
+  if (device == 0 || device != device_) return {};
+  return bench_->path(board_);
+}
+
+int SimulatedUsbLibrary::boardsPresent() const {
+  int n = 0;
+  for (int k = 0; k < bench_->boardCount(); ++k) n += bench_->plugged(k) ? 1 : 0;
+  return n;
 }
 
 UsbFaults SimulatedUsbLibrary::currentFaults() const {
@@ -266,10 +438,7 @@ void SimulatedUsbLibrary::changeFaults(const std::function<void(UsbFaults&)>& ch
   change(faults_);
 }
 
-bool SimulatedUsbLibrary::plugged() const {
-  std::lock_guard lock(mutex_);
-  return plugged_;
-}
+bool SimulatedUsbLibrary::plugged() const { return bench_->plugged(controlledBoard()); }
 
 void SimulatedUsbLibrary::setVendorId(std::uint16_t vendorId) {
   std::lock_guard lock(mutex_);

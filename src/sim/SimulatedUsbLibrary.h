@@ -2,19 +2,61 @@
 // The simulated board's USB side: the UsbLibrary interface in-process, with
 // enumeration and attach/detach notifications from a thread of its own, plug and
 // unplug on demand, and faults for tests.
+//
+// Boards sit on a bench (`SimBench`), "sim-1" to "sim-N" in port-path order. Several
+// libraries (programs) may share one bench: each takes one board at a time, the first
+// free one (or the one its match names), and a board another library has claimed
+// answers busy, as on a real bus.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/UsbLibrary.h"
 #include "sim/BoardFirmware.h"
 
 namespace corvane::sim {
+
+class SimulatedUsbLibrary;
+
+class SimBench {
+ public:
+  // Adds the next board: path "sim-N", serial number "SIM-N", N counting from 1.
+  // Returns its index (N - 1).
+  int addBoard(BoardFirmware& firmware, bool plugged = true);
+  int boardCount() const;
+  std::string path(int board) const;
+  bool plugged(int board) const;
+  // Every library that is up hears of it on its own notification thread; these return
+  // once their handlers have returned. A board that arrives is offered to each library
+  // that has none.
+  void plug(int board);
+  void unplug(int board);
+
+ private:
+  friend class SimulatedUsbLibrary;
+  struct Slot {
+    BoardFirmware* firmware = nullptr;
+    std::string path;
+    std::string serial;
+    bool plugged = false;
+    const SimulatedUsbLibrary* holder = nullptr;  // the library whose claim holds it
+  };
+  std::vector<SimulatedUsbLibrary*> listeners() const;
+
+  // Never held while a library's own lock is taken after it: a library locks its own
+  // state first, then the bench.
+  mutable std::mutex mutex_;
+  std::vector<Slot> slots_;
+  std::vector<SimulatedUsbLibrary*> listeners_;  // libraries that are up
+};
 
 struct UsbFaults {
   bool refuseInterface = false;      // SetInterface fails
@@ -28,7 +70,10 @@ struct UsbFaults {
 
 class SimulatedUsbLibrary : public UsbLibrary {
  public:
+  // One board of its own, "sim-1".
   SimulatedUsbLibrary(Clock& clock, BoardFirmware& firmware, bool plugged = true);
+  // The boards of a bench, which may be shared with other libraries; it outlives this.
+  SimulatedUsbLibrary(Clock& clock, SimBench& bench);
   ~SimulatedUsbLibrary() override;
 
   std::uint32_t Init(UsbHandle* driver, const UsbMatch& match, const UsbEventTable& events) override;
@@ -40,12 +85,21 @@ class SimulatedUsbLibrary : public UsbLibrary {
   std::uint32_t ResetDevice(UsbHandle device) override;
   std::uint32_t ResetPipe(UsbHandle device, std::uint32_t pipe) override;
   std::uint32_t Uninit(UsbHandle driver) override;
+  std::string boardOpenFailure() const override;
+  std::uint32_t ListBoards(const UsbMatch& match, std::vector<UsbBoardListing>* boards) override;
+  std::string boardPath(UsbHandle device) const override;
+  int boardsPresent() const override;
 
-  // Plug and unplug the board. When the library is up, the notification runs on the
-  // library's thread and these return once the handler has returned.
+  // Plug and unplug the board this library controls: the one in use, else the one it
+  // used last (the first at the start). When the library is up, the notification runs
+  // on the library's thread and these return once the handler has returned.
   void plug();
   void unplug();
   bool plugged() const;
+  // The bench index of the board in use (-1: none), and of the board plug and unplug act on.
+  int boardInUse() const;
+  int controlledBoard() const;
+  SimBench& bench() { return *bench_; }
 
   // Vendor ID the simulated board reports; a match table with another ID sees no board.
   void setVendorId(std::uint16_t vendorId);
@@ -60,25 +114,33 @@ class SimulatedUsbLibrary : public UsbLibrary {
   UsbHandle currentDevice() const;
 
  private:
+  friend class SimBench;
   void runOnNotifier(std::function<void()> work);
   void notifierLoop();
-  void attachNow();   // on the notifier thread
-  void detachNow();   // on the notifier thread
+  void offerBoards();            // on the notifier thread
+  void boardLeft(int board);     // on the notifier thread
   bool deviceUsable(UsbHandle device) const;  // with mutex_ held
+  void releaseClaim(int board);  // with mutex_ held
+  void leaveBench();
 
   Clock& clock_;
-  BoardFirmware& firmware_;
+  std::unique_ptr<SimBench> ownBench_;
+  SimBench* bench_;
   UsbFaults faults_;
 
   mutable std::mutex mutex_;
-  bool plugged_;
   std::uint16_t vendorId_;
   bool initialised_ = false;
   bool matches_ = false;
+  std::string boardChoice_;
   UsbHandle driver_ = 0;
   UsbEventTable events_;
   UsbHandle device_ = 0;           // handle of the attached device, 0 when none
+  int board_ = -1;                 // bench index of the attached device
+  int lastBoard_ = 0;
   bool interfaceSelected_ = false;
+  bool claimBusy_ = false;         // the last interface selection found the board held
+  std::string heldText_;
   UsbHandle nextHandle_ = 0x100;
   std::set<UsbHandle> deviceInfos_;
 

@@ -113,7 +113,7 @@ TEST(UsbTrace, InShowsTheBytesThatArrivedAndFailuresTheirStatus) {
     return tracer.SetInterface(d, 0, 0) == 0;
   };
   UsbHandle driver = 0;
-  ASSERT_EQ(tracer.Init(&driver, UsbMatch{CORVANE_DEFAULT_VENDOR_ID, kBoardProductId}, events), 0u);
+  ASSERT_EQ(tracer.Init(&driver, UsbMatch{CORVANE_DEFAULT_VENDOR_ID, kBoardProductId, {}}, events), 0u);
   ASSERT_NE(device, 0u);
   clock.advance(13);
   const qsizetype before = linesOf(sink.data()).size();

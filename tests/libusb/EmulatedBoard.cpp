@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -48,14 +50,16 @@ std::string hexBytes(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
+constexpr std::uint8_t kSerialIndex = 3;
+
 // Device descriptor, then configuration 1 with interface 0 / alternate setting 0 and
 // the four endpoints, as the sysfs "descriptors" attribute holds them.
-std::vector<std::uint8_t> descriptors(std::uint16_t vendorId, std::uint16_t productId) {
+std::vector<std::uint8_t> descriptors(std::uint16_t vendorId, std::uint16_t productId, bool hasSerial) {
   const auto lo = [](unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); };
   const auto hi = [](unsigned v) { return static_cast<std::uint8_t>((v >> 8) & 0xFF); };
   std::vector<std::uint8_t> d = {18,   1,    0x00, 0x02, 0x00,         0x00,          0x00,         64,
                                  lo(vendorId), hi(vendorId), lo(productId), hi(productId), 0x00, 0x01,
-                                 0,    0,    0,    1};
+                                 0,    0,    hasSerial ? kSerialIndex : std::uint8_t{0},    1};
   const unsigned total = 9 + 9 + 7 * static_cast<unsigned>(std::size(kEndpoints));
   const std::vector<std::uint8_t> config = {9, 2, lo(total), hi(total), 1, 1, 0, 0x80, 50,
                                             9, 4, 0,         0,         4, 0xFF, 0, 0, 0};
@@ -68,6 +72,51 @@ std::vector<std::uint8_t> descriptors(std::uint16_t vendorId, std::uint16_t prod
   return d;
 }
 
+// A hub as sysfs shows it: device class 9, one interface with its interrupt endpoint.
+std::vector<std::uint8_t> hubDescriptors() {
+  return {18, 1, 0x00, 0x02, 9, 0, 1, 64, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0, 0, 0, 1,
+          9,  2, 25,   0,    1, 1, 0, 0xE0, 0,
+          9,  4, 0,    0,    1, 9, 0, 0, 0,
+          7,  5, 0x81, 3,    2, 0, 12};
+}
+
+// sysfs and udev record of a USB device at `sysPath` with address `address` on bus 1.
+std::string deviceRecord(const std::string& sysPath, int address, std::uint16_t vendorId, std::uint16_t productId,
+                         const std::vector<std::uint8_t>& descriptorBytes, const std::string& serial) {
+  char busDev[16];
+  std::snprintf(busDev, sizeof busDev, "001/%03d", address);
+  std::string r;
+  r += "P: " + sysPath + "\n";
+  r += "N: bus/usb/" + std::string(busDev) + "\n";
+  r += "E: SUBSYSTEM=usb\nE: DRIVER=usb\nE: DEVTYPE=usb_device\n";
+  r += "E: BUSNUM=001\n";
+  r += "E: DEVNUM=" + std::string(busDev + 4) + "\n";
+  r += "E: DEVNAME=/dev/bus/usb/" + std::string(busDev) + "\n";
+  char vid[8], pid[8];
+  std::snprintf(vid, sizeof vid, "%04x", vendorId);
+  std::snprintf(pid, sizeof pid, "%04x", productId);
+  r += "E: PRODUCT=" + std::string(vid) + "/" + pid + "/1\n";
+  r += "A: idVendor=" + std::string(vid) + "\\n\n";
+  r += "A: idProduct=" + std::string(pid) + "\\n\n";
+  r += "A: bConfigurationValue=1\\n\n";
+  r += "A: bNumConfigurations=1\\n\n";
+  r += "A: busnum=1\\n\n";
+  r += "A: devnum=" + std::to_string(address) + "\\n\n";
+  r += "A: speed=12\\n\n";
+  if (!serial.empty()) r += "A: serial=" + serial + "\\n\n";
+  r += "H: descriptors=" + hexBytes(descriptorBytes) + "\n";
+  return r;
+}
+
+void addRecord(UMockdevTestbed* testbed, const std::string& record) {
+  GError* error = nullptr;
+  if (!umockdev_testbed_add_from_string(testbed, record.c_str(), &error)) {
+    std::string what = error ? error->message : "add failed";
+    g_clear_error(&error);
+    throw std::runtime_error("umockdev: " + what);
+  }
+}
+
 struct Urb {
   UMockdevIoctlData* data = nullptr;  // the client's struct usbdevfs_urb, one reference held
   std::uint8_t endpoint = 0;
@@ -78,10 +127,73 @@ usbdevfs_urb* urbOf(const Urb& u) { return reinterpret_cast<usbdevfs_urb*>(u.dat
 
 }  // namespace
 
+struct EmulatedBus::Impl {
+  UMockdevTestbed* testbed = nullptr;
+  std::mutex mutex;
+  std::set<std::string> hubs;        // port paths of the hubs added
+  std::map<int, const void*> taken;  // address -> holder (root hub and hubs: this)
+};
+
+EmulatedBus::EmulatedBus() : impl_(std::make_unique<Impl>()) {
+  impl_->testbed = umockdev_testbed_new();
+  if (impl_->testbed == nullptr) throw std::runtime_error("umockdev testbed could not be created");
+  impl_->taken[1] = this;
+  addRecord(impl_->testbed, deviceRecord("/devices/usb1", 1, 0x0000, 0x0002, hubDescriptors(), {}));
+}
+
+EmulatedBus::~EmulatedBus() { g_clear_object(&impl_->testbed); }
+
+UMockdevTestbed* EmulatedBus::testbed() const { return impl_->testbed; }
+
+std::string EmulatedBus::devicePath(const std::string& portPath) {
+  // "1-4.2": the hub "1-4" sits on port 4 of the root hub, the board on its port 2.
+  std::string path = "/devices/usb1";
+  std::size_t at = portPath.find('-');
+  if (at == std::string::npos) throw std::runtime_error("port path without a bus: " + portPath);
+  for (std::size_t dot = portPath.find('.', at); dot != std::string::npos; dot = portPath.find('.', dot + 1)) {
+    const std::string hub = portPath.substr(0, dot);
+    path += "/" + hub;
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->hubs.insert(hub).second) {
+      int address = 2;
+      while (impl_->taken.count(address) != 0) ++address;
+      impl_->taken[address] = this;
+      addRecord(impl_->testbed, deviceRecord(path, address, 0x0000, 0x0001, hubDescriptors(), {}));
+    }
+  }
+  return path + "/" + portPath;
+}
+
+int EmulatedBus::takeAddress(const void* holder, int last, const std::vector<int>& own) {
+  std::lock_guard lock(impl_->mutex);
+  int address = last;
+  for (int tries = 0; tries < 126; ++tries) {
+    address = address >= 127 ? 2 : address + 1;
+    auto it = impl_->taken.find(address);
+    const bool mine = std::find(own.begin(), own.end(), address) != own.end();
+    if (it == impl_->taken.end() || it->second == holder || mine) {
+      impl_->taken[address] = holder;
+      return address;
+    }
+  }
+  throw std::runtime_error("emulated bus: no free address");
+}
+
+void EmulatedBus::giveBackAddress(const void* holder, int address) {
+  std::lock_guard lock(impl_->mutex);
+  auto it = impl_->taken.find(address);
+  if (it != impl_->taken.end() && it->second == holder) impl_->taken.erase(it);
+}
+
 struct EmulatedBoard::Impl {
   sim::BoardFirmware& firmware;
   std::uint16_t vendorId;
   std::uint16_t productId;
+  std::unique_ptr<EmulatedBus> ownBus;
+  EmulatedBus* bus = nullptr;
+  std::string portPath;
+  std::string serial;
+  std::string sysPath;
   UMockdevTestbed* testbed = nullptr;
   UMockdevIoctlBase* handler = nullptr;
 
@@ -94,6 +206,8 @@ struct EmulatedBoard::Impl {
   bool denyOpen = false;
   bool kernelDriverBound = false;
   int claimed = 0;
+  UMockdevIoctlClient* claimHolder = nullptr;  // the open node that holds interface 0
+  int busyClaims = 0;
   std::set<UMockdevIoctlClient*> liveClients;
   int resets = 0;
   int clearHalts = 0;
@@ -106,31 +220,36 @@ struct EmulatedBoard::Impl {
 
   Impl(sim::BoardFirmware& f, std::uint16_t vid, std::uint16_t pid) : firmware(f), vendorId(vid), productId(pid) {}
 
-  static constexpr const char* kSysPath = "/sys/devices/usb1";
-
   std::string record() const {
-    char busDev[16];
-    std::snprintf(busDev, sizeof busDev, "001/%03d", devNum);
-    std::string r;
-    r += "P: /devices/usb1\n";
-    r += "N: bus/usb/" + std::string(busDev) + "\n";
-    r += "E: SUBSYSTEM=usb\nE: DRIVER=usb\nE: DEVTYPE=usb_device\n";
-    r += "E: BUSNUM=001\n";
-    r += "E: DEVNUM=" + std::string(busDev + 4) + "\n";
-    r += "E: DEVNAME=/dev/bus/usb/" + std::string(busDev) + "\n";
-    char vid[8], pid[8];
-    std::snprintf(vid, sizeof vid, "%04x", vendorId);
-    std::snprintf(pid, sizeof pid, "%04x", productId);
-    r += "E: PRODUCT=" + std::string(vid) + "/" + pid + "/1\n";
-    r += "A: idVendor=" + std::string(vid) + "\\n\n";
-    r += "A: idProduct=" + std::string(pid) + "\\n\n";
-    r += "A: bConfigurationValue=1\\n\n";
-    r += "A: bNumConfigurations=1\\n\n";
-    r += "A: busnum=1\\n\n";
-    r += "A: devnum=" + std::to_string(devNum) + "\\n\n";
-    r += "A: speed=12\\n\n";
-    r += "H: descriptors=" + hexBytes(descriptors(vendorId, productId)) + "\n";
-    return r;
+    return deviceRecord(sysPath, devNum, vendorId, productId, descriptors(vendorId, productId, !serial.empty()), serial);
+  }
+
+  // Control requests on endpoint 0: only GET_DESCRIPTOR for strings (the language list
+  // and the serial number); anything else stalls.
+  bool answerControl(usbdevfs_urb* urb) {
+    if (urb->buffer_length < 8 || urb->buffer == nullptr) return false;
+    const auto* setup = static_cast<const std::uint8_t*>(urb->buffer);
+    const int wValue = setup[2] | (setup[3] << 8);
+    const int wLength = setup[6] | (setup[7] << 8);
+    if (setup[0] != 0x80 || setup[1] != 6 || (wValue >> 8) != 3) return false;
+    std::vector<std::uint8_t> reply;
+    const int index = wValue & 0xFF;
+    if (index == 0) {
+      reply = {4, 3, 0x09, 0x04};
+    } else if (index == kSerialIndex && !serial.empty()) {
+      reply = {static_cast<std::uint8_t>(2 + 2 * serial.size()), 3};
+      for (char c : serial) {
+        reply.push_back(static_cast<std::uint8_t>(c));
+        reply.push_back(0);
+      }
+    } else {
+      return false;
+    }
+    const std::size_t n = std::min({reply.size(), static_cast<std::size_t>(wLength),
+                                    static_cast<std::size_t>(urb->buffer_length - 8)});
+    std::memcpy(static_cast<std::uint8_t*>(urb->buffer) + 8, reply.data(), n);
+    urb->actual_length = static_cast<int>(n);
+    return true;
   }
 
   static void releaseAll(std::deque<Urb>& urbs) {
@@ -166,8 +285,10 @@ struct EmulatedBoard::Impl {
     if (urbData == nullptr) return umockdev_ioctl_client_complete(client, -1, EFAULT);
     auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
     const EndpointInfo* ep = findEndpoint(urb->endpoint);
+    const bool control = urb->type == USBDEVFS_URB_TYPE_CONTROL && urb->endpoint == 0;
     int error = 0;
     if (!plugged) error = ENODEV;
+    else if (control) error = 0;
     else if (ep == nullptr) error = ENOENT;
     else if (urb->type != USBDEVFS_URB_TYPE_BULK && urb->type != USBDEVFS_URB_TYPE_INTERRUPT) error = EINVAL;
     // Like the kernel: a bulk URB may go to an interrupt endpoint, not the reverse.
@@ -186,11 +307,15 @@ struct EmulatedBoard::Impl {
         return umockdev_ioctl_client_complete(client, -1, EFAULT);
       }
     }
-    seen.push_back({urb->endpoint, urb->type, urb->buffer_length});
+    if (!control) seen.push_back({urb->endpoint, urb->type, urb->buffer_length});
     Urb u{urbData, urb->endpoint, halted.count(urb->endpoint) > 0};
     urb->actual_length = 0;
     urb->status = 0;
-    if (u.halted) {
+    if (control) {
+      // The setup packet and the data stage share the client's buffer.
+      if (!answerControl(urb)) urb->status = -EPIPE;
+      reapable.push_back(u);
+    } else if (u.halted) {
       urb->status = -EPIPE;  // reported when the URB is reaped
       reapable.push_back(u);
     } else if ((urb->endpoint & 0x80) == 0) {
@@ -241,10 +366,25 @@ struct EmulatedBoard::Impl {
     return *holder ? reinterpret_cast<T*>((*holder)->data) : nullptr;
   }
 
-  int claim(unsigned interfaceNum) {
+  // Claims belong to an open node, as in the kernel: another node's claim answers EBUSY.
+  int claim(UMockdevIoctlClient* client, unsigned interfaceNum) {
     if (interfaceNum != 0) return ENOENT;
-    if (refuseInterface || kernelDriverBound) return EBUSY;
+    if (refuseInterface) return EIO;
+    if (kernelDriverBound) return EBUSY;
+    if (claimHolder != nullptr && claimHolder != client) {
+      ++busyClaims;
+      return EBUSY;
+    }
+    if (claimHolder == client) return 0;
+    claimHolder = client;
     ++claimed;
+    return 0;
+  }
+
+  int release(UMockdevIoctlClient* client) {
+    if (claimed == 0 || claimHolder != client) return EINVAL;
+    claimHolder = nullptr;
+    --claimed;
     return 0;
   }
 
@@ -280,14 +420,14 @@ struct EmulatedBoard::Impl {
           error = EFAULT;
         break;
       case USBDEVFS_CLAIMINTERFACE:
-        if (auto* n = argument<unsigned>(arg, &holder)) error = claim(*n);
+        if (auto* n = argument<unsigned>(arg, &holder)) error = claim(client, *n);
         else error = EFAULT;
         break;
       case USBDEVFS_DISCONNECT_CLAIM:
         // The claim libusb issues after a reset: detach whatever is bound, then claim.
         if (auto* dc = argument<usbdevfs_disconnect_claim>(arg, &holder)) {
           if (dc->interface == 0) detachDriver();
-          error = claim(dc->interface);
+          error = claim(client, dc->interface);
         } else {
           error = EFAULT;
         }
@@ -295,8 +435,7 @@ struct EmulatedBoard::Impl {
       case USBDEVFS_RELEASEINTERFACE:
         if (auto* n = argument<unsigned>(arg, &holder)) {
           if (*n != 0) error = ENOENT;
-          else if (claimed == 0) error = EINVAL;
-          else --claimed;
+          else error = release(client);
         } else {
           error = EFAULT;
         }
@@ -369,14 +508,32 @@ struct EmulatedBoard::Impl {
   static void onClientGone(gpointer self, GObject* client) {
     auto* impl = static_cast<Impl*>(self);
     std::lock_guard lock(impl->mutex);
-    impl->liveClients.erase(reinterpret_cast<UMockdevIoctlClient*>(client));
+    auto* gone = reinterpret_cast<UMockdevIoctlClient*>(client);
+    impl->liveClients.erase(gone);
+    // A node closed gives its claim back.
+    if (impl->claimHolder == gone) impl->release(gone);
+  }
+
+  std::vector<int> ownAddresses() const {
+    std::vector<int> out;
+    for (const auto& node : attachedNodes) out.push_back(std::atoi(node.c_str() + node.size() - 3));
+    return out;
   }
 };
 
 EmulatedBoard::EmulatedBoard(sim::BoardFirmware& firmware, std::uint16_t vendorId, std::uint16_t productId)
+    : EmulatedBoard(*new EmulatedBus, firmware, "1-1", {}, vendorId, productId) {
+  impl_->ownBus.reset(impl_->bus);
+}
+
+EmulatedBoard::EmulatedBoard(EmulatedBus& bus, sim::BoardFirmware& firmware, std::string portPath, std::string serial,
+                             std::uint16_t vendorId, std::uint16_t productId)
     : impl_(std::make_unique<Impl>(firmware, vendorId, productId)) {
-  impl_->testbed = umockdev_testbed_new();
-  if (impl_->testbed == nullptr) throw std::runtime_error("umockdev testbed could not be created");
+  impl_->bus = &bus;
+  impl_->portPath = std::move(portPath);
+  impl_->serial = std::move(serial);
+  impl_->sysPath = bus.devicePath(impl_->portPath);
+  impl_->testbed = bus.testbed();
   impl_->handler = umockdev_ioctl_base_new();
   g_signal_connect_after(impl_->handler, "handle-ioctl", reinterpret_cast<GCallback>(&Impl::onIoctl), impl_.get());
   g_signal_connect(impl_->handler, "client-connected", reinterpret_cast<GCallback>(&Impl::onConnected), impl_.get());
@@ -394,7 +551,10 @@ EmulatedBoard::~EmulatedBoard() {
   }
   g_signal_handlers_disconnect_by_data(impl_->handler, impl_.get());
   g_clear_object(&impl_->handler);
-  g_clear_object(&impl_->testbed);
+  for (int address : impl_->ownAddresses()) impl_->bus->giveBackAddress(this, address);
+  impl_->bus->giveBackAddress(this, impl_->devNum);
+  impl_->testbed = nullptr;
+  impl_->ownBus.reset();
 }
 
 void EmulatedBoard::plug() {
@@ -405,13 +565,20 @@ void EmulatedBoard::plug() {
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->plugged) return;
-    // A bus hands its addresses out again: 2 to 127 (1 is the root hub's).
-    impl_->devNum = impl_->devNum >= 127 ? 2 : impl_->devNum + 1;
+    // A bus hands its addresses out again: 2 to 127 (1 is the root hub's), never one
+    // that another board on the bus still has.
+    const int last = impl_->devNum;
+    impl_->devNum = impl_->bus->takeAddress(this, last, impl_->ownAddresses());
+    if (last != impl_->devNum) {
+      const auto own = impl_->ownAddresses();
+      if (std::find(own.begin(), own.end(), last) == own.end()) impl_->bus->giveBackAddress(this, last);
+    }
     char path[32];
     std::snprintf(path, sizeof path, "/dev/bus/usb/001/%03d", impl_->devNum);
     impl_->devNode = path;
     impl_->plugged = true;
     impl_->claimed = 0;
+    impl_->claimHolder = nullptr;
     impl_->halted.clear();
     node = impl_->devNode;
     record = impl_->record();
@@ -428,7 +595,10 @@ void EmulatedBoard::plug() {
       }
     }
   }
-  for (const auto& old : stale) umockdev_testbed_detach_ioctl(impl_->testbed, old.c_str(), nullptr);
+  for (const auto& old : stale) {
+    umockdev_testbed_detach_ioctl(impl_->testbed, old.c_str(), nullptr);
+    if (old != node) impl_->bus->giveBackAddress(this, std::atoi(old.c_str() + old.size() - 3));
+  }
   gchar* root = umockdev_testbed_get_root_dir(impl_->testbed);
   const std::string file = std::string(root) + node;
   g_free(root);
@@ -446,11 +616,7 @@ void EmulatedBoard::plug() {
     std::lock_guard lock(impl_->mutex);
     impl_->attachedNodes.push_back(node);
   }
-  if (!umockdev_testbed_add_from_string(impl_->testbed, record.c_str(), &error)) {
-    std::string what = error ? error->message : "add failed";
-    g_clear_error(&error);
-    throw std::runtime_error("umockdev: " + what);
-  }
+  addRecord(impl_->testbed, record);
   // A node nobody may open, as for a user the udev rule does not cover.
   if (denyOpen) ::chmod(file.c_str(), 0);
 }
@@ -465,12 +631,14 @@ void EmulatedBoard::unplug() {
     for (auto& u : impl_->waiting) impl_->reapable.push_back(u);
     impl_->waiting.clear();
     impl_->claimed = 0;
+    impl_->claimHolder = nullptr;
   }
   // The host learns of the removal from the uevent; the entry goes after it. The node
   // keeps answering (ENODEV, and the ended URBs), so a host that still holds it sees
   // the disconnect instead of a hang.
-  umockdev_testbed_uevent(impl_->testbed, Impl::kSysPath, "remove");
-  umockdev_testbed_remove_device(impl_->testbed, Impl::kSysPath);
+  const std::string sysPath = "/sys" + impl_->sysPath;
+  umockdev_testbed_uevent(impl_->testbed, sysPath.c_str(), "remove");
+  umockdev_testbed_remove_device(impl_->testbed, sysPath.c_str());
 }
 
 bool EmulatedBoard::plugged() const {
@@ -531,6 +699,13 @@ int EmulatedBoard::clearHalts() const {
 int EmulatedBoard::kernelDriverDetaches() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->driverDetaches;
+}
+
+std::string EmulatedBoard::portPath() const { return impl_->portPath; }
+
+int EmulatedBoard::claimsRefusedBusy() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->busyClaims;
 }
 
 std::string EmulatedBoard::devNode() const {

@@ -8,6 +8,11 @@
 //
 // The testbed must exist before libusb is initialised: only then are /sys and /dev
 // redirected, so libusb never sees the host's real USB.
+//
+// Several boards may share one bus (one testbed): each sits on a port path of its own
+// ("1-2", "1-4.2" behind a hub at "1-4"), and interface 0 is claimed per open device
+// node, as the kernel does: while one client (this process or another) holds the
+// claim, a claim through any other answers EBUSY, and closing the node gives it back.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,7 +20,31 @@
 
 #include "sim/BoardFirmware.h"
 
+typedef struct _UMockdevTestbed UMockdevTestbed;
+
 namespace corvane::test {
+
+// Bus 1 of the testbed: its root hub, the hubs the boards' port paths need, and the
+// device addresses, so two boards never share one.
+class EmulatedBus {
+ public:
+  EmulatedBus();
+  ~EmulatedBus();
+  EmulatedBus(const EmulatedBus&) = delete;
+  EmulatedBus& operator=(const EmulatedBus&) = delete;
+
+  UMockdevTestbed* testbed() const;
+  // The sysfs device path for a board at `portPath`, its hubs added first.
+  std::string devicePath(const std::string& portPath);
+  // The address after `last` (2 to 127, round again) that no other holder has;
+  // `own` are the addresses `holder` itself may take again.
+  int takeAddress(const void* holder, int last, const std::vector<int>& own);
+  void giveBackAddress(const void* holder, int address);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // One URB as the device saw it at submit time.
 struct UrbRecord {
@@ -26,8 +55,13 @@ struct UrbRecord {
 
 class EmulatedBoard {
  public:
+  // A bus of its own, the board on port 1-1.
   explicit EmulatedBoard(sim::BoardFirmware& firmware, std::uint16_t vendorId = CORVANE_DEFAULT_VENDOR_ID,
                          std::uint16_t productId = 0x2005);
+  // On a shared bus (which outlives it), at a port path, with a serial number string
+  // when `serial` is not empty.
+  EmulatedBoard(EmulatedBus& bus, sim::BoardFirmware& firmware, std::string portPath, std::string serial = {},
+                std::uint16_t vendorId = CORVANE_DEFAULT_VENDOR_ID, std::uint16_t productId = 0x2005);
   ~EmulatedBoard();
   EmulatedBoard(const EmulatedBoard&) = delete;
   EmulatedBoard& operator=(const EmulatedBoard&) = delete;
@@ -38,7 +72,7 @@ class EmulatedBoard {
   bool plugged() const;
 
   // Faults.
-  void setRefuseInterface(bool refuse);    // claiming interface 0 answers EBUSY
+  void setRefuseInterface(bool refuse);    // claiming interface 0 fails (EIO)
   void setKernelDriverBound(bool bound);   // a kernel driver holds interface 0 until detached
   // From the next plug on, the device node has no permissions: a host without the
   // power to override file modes (not root, or root without CAP_DAC_OVERRIDE) cannot
@@ -55,6 +89,8 @@ class EmulatedBoard {
   int clearHalts() const;
   int kernelDriverDetaches() const;
   std::string devNode() const;   // /dev/bus/usb/BBB/DDD of the current (or last) plug
+  std::string portPath() const;
+  int claimsRefusedBusy() const;  // claims answered EBUSY because another client held it
 
  private:
   struct Impl;

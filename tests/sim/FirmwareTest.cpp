@@ -118,7 +118,7 @@ TEST(SensorPacketTest, InWithNothingPendingTimesOutAfterTheTransferTimeOut) {
     device = d;
     return true;
   };
-  ASSERT_EQ(usb.Init(&driver, UsbMatch{CORVANE_DEFAULT_VENDOR_ID, kBoardProductId}, events), usbstatus::Success);
+  ASSERT_EQ(usb.Init(&driver, UsbMatch{CORVANE_DEFAULT_VENDOR_ID, kBoardProductId, {}}, events), usbstatus::Success);
   ASSERT_NE(device, 0u);
   ASSERT_EQ(usb.SetInterface(device, 0, 0), usbstatus::Success);
 

@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -13,6 +14,7 @@
 #include <shared_mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -41,9 +43,35 @@ std::uint8_t endpointOf(std::uint32_t pipe) {
                      : static_cast<std::uint8_t>(pipe & 0x0F);
 }
 
+// "1-4.2": the bus number, then the port on each hub from the root down.
+std::string portPathOf(libusb_device* device) {
+  std::uint8_t ports[8] = {};
+  const int n = libusb_get_port_numbers(device, ports, static_cast<int>(sizeof ports));
+  std::string path = std::to_string(libusb_get_bus_number(device));
+  if (n <= 0) return "usb" + path;  // a root hub has no port
+  for (int i = 0; i < n; ++i) path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+  return path;
+}
+
+// The board's serial number string; empty when it has none or does not give it.
+std::string serialOf(libusb_device* device, libusb_device_handle* handle) {
+  libusb_device_descriptor d{};
+  if (libusb_get_device_descriptor(device, &d) != LIBUSB_SUCCESS || d.iSerialNumber == 0) return {};
+  unsigned char text[128] = {};
+  const int n = libusb_get_string_descriptor_ascii(handle, d.iSerialNumber, text, static_cast<int>(sizeof text));
+  return n > 0 ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)) : std::string();
+}
+
+// A --board value that only a port path can be: digits, dashes and dots.
+bool namesAPortPath(const std::string& choice) {
+  return !choice.empty() && choice.find_first_not_of("0123456789-.") == std::string::npos;
+}
+
 struct OpenDevice {
   libusb_device* device = nullptr;         // one reference held
   libusb_device_handle* handle = nullptr;  // null once closed
+  std::string path;
+  std::atomic<bool> heldElsewhere{false};  // the claim was answered busy
   std::map<std::uint8_t, int> endpointTypes;  // address -> LIBUSB_TRANSFER_TYPE_*
   std::atomic<int> claimedInterface{-1};
   // Transfers hold it shared; closing holds it alone, so a handle is never closed
@@ -58,7 +86,13 @@ struct HeldInfo {
 
 struct HotplugWork {
   libusb_hotplug_event event;
+  libusb_device* device;  // one reference held; none for the offer that ends enumeration
+};
+
+// A matching board on the bus, taken or not.
+struct PresentBoard {
   libusb_device* device;  // one reference held
+  std::string path;
 };
 
 }  // namespace
@@ -71,7 +105,13 @@ struct LibusbLibrary::Impl {
   UsbHandle driver = 0;
   UsbEventTable events;
   std::uint16_t vendorId = 0;
+  std::string boardChoice;  // --board: a port path or serial number; empty = any
   std::string openFailure;
+  // Boards on the bus in port-path order, and the one offered and accepted: one board
+  // per program, so several programs share a bench of boards.
+  std::vector<PresentBoard> present;
+  UsbHandle taken = 0;
+  bool enumerated = false;  // boards are offered once enumeration has seen them all
   UsbHandle nextId = 0x100;  // never reused, across sessions too
   std::map<UsbHandle, std::shared_ptr<OpenDevice>> devices;
   std::map<UsbHandle, HeldInfo> infos;
@@ -118,37 +158,79 @@ struct LibusbLibrary::Impl {
     }
   }
 
+  // All that is queued is taken in one go, so boards that arrive together (the
+  // enumeration at Init) are offered in port-path order, not in the order found.
   void runQueuedWork() {
     while (!stopping.load()) {
-      HotplugWork item{};
+      std::deque<HotplugWork> batch;
       {
         std::lock_guard lock(mutex);
         if (work.empty()) return;
-        item = work.front();
-        work.pop_front();
+        batch.swap(work);
       }
-      if (item.event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED) arrived(item.device);
-      else left(item.device);
-      libusb_unref_device(item.device);
+      for (HotplugWork& item : batch) {
+        if (stopping.load()) break;
+        if (item.device == nullptr) {
+          std::lock_guard lock(mutex);
+          enumerated = true;
+        } else if (item.event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED) {
+          arrived(item.device);
+        } else {
+          left(item.device);
+        }
+      }
+      if (!stopping.load()) offerNext();
+      for (HotplugWork& item : batch)
+        if (item.device) libusb_unref_device(item.device);
       {
         std::lock_guard lock(mutex);
-        ++workDone;
+        workDone += batch.size();
       }
       workProgress.notify_all();
     }
   }
 
   void arrived(libusb_device* device) {
+    const std::string path = portPathOf(device);
+    std::lock_guard lock(mutex);
+    for (const PresentBoard& board : present)
+      if (board.device == device) return;  // enumeration and arrival can both report it
+    auto at = present.begin();
+    while (at != present.end() && !PortPathBefore(path, at->path)) ++at;
+    present.insert(at, PresentBoard{libusb_ref_device(device), path});
+  }
+
+  // With no board taken, offers the free boards in port-path order until one is
+  // accepted. A board another program holds is skipped with a line on standard error.
+  void offerNext() {
+    std::vector<PresentBoard> candidates;
+    std::string choice;
     {
       std::lock_guard lock(mutex);
-      for (const auto& [id, open] : devices)
-        if (open->device == device) return;  // enumeration and arrival can both report it
+      if (!enumerated || taken != 0) return;
+      for (const PresentBoard& board : present) candidates.push_back({libusb_ref_device(board.device), board.path});
+      choice = boardChoice;
     }
+    bool accepted = false;
+    for (const PresentBoard& board : candidates) {
+      if (!accepted && !stopping.load()) accepted = offer(board, choice);
+      libusb_unref_device(board.device);
+    }
+  }
+
+  bool offer(const PresentBoard& board, const std::string& choice) {
+    libusb_device* device = board.device;
+    // A board named by its path is found without opening the others.
+    if (namesAPortPath(choice) && choice != board.path) return false;
     libusb_device_handle* handle = nullptr;
     const int opened = libusb_open(device, &handle);
     if (opened != LIBUSB_SUCCESS) {
-      unopened(device, opened);
-      return;
+      if (BoardNamed(choice, board.path, {}) || !namesAPortPath(choice)) unopened(device, opened);
+      return false;
+    }
+    if (!BoardNamed(choice, board.path, serialOf(device, handle))) {
+      libusb_close(handle);
+      return false;
     }
     {
       std::lock_guard lock(mutex);
@@ -157,6 +239,7 @@ struct LibusbLibrary::Impl {
     auto open = std::make_shared<OpenDevice>();
     open->device = libusb_ref_device(device);
     open->handle = handle;
+    open->path = board.path;
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(device, &config) == LIBUSB_SUCCESS ||
         libusb_get_config_descriptor(device, 0, &config) == LIBUSB_SUCCESS) {
@@ -177,7 +260,21 @@ struct LibusbLibrary::Impl {
       attach = events.attach;
     }
     const bool accepted = attach ? attach(id) : false;
-    if (!accepted) close(id);
+    if (accepted) {
+      std::lock_guard lock(mutex);
+      if (devices.count(id) != 0) taken = id;
+      return true;
+    }
+    const bool held = open->heldElsewhere.load();
+    close(id);
+    if (held) {
+      const std::string text = BoardHeldText(board.path);
+      std::fprintf(stderr, "%s\n", text.c_str());
+      std::fflush(stderr);
+      std::lock_guard lock(mutex);
+      openFailure = text;
+    }
+    return false;
   }
 
   // A board that is there but cannot be opened would otherwise look like no board.
@@ -204,8 +301,15 @@ struct LibusbLibrary::Impl {
     std::function<void(UsbHandle)> detach;
     {
       std::lock_guard lock(mutex);
+      for (auto it = present.begin(); it != present.end(); ++it) {
+        if (it->device != device) continue;
+        libusb_unref_device(it->device);
+        present.erase(it);
+        break;
+      }
       for (const auto& [known, open] : devices)
         if (open->device == device) id = known;
+      if (id != 0 && id == taken) taken = 0;
       detach = events.detach;
     }
     if (id == 0) return;  // refused or never opened
@@ -222,6 +326,7 @@ struct LibusbLibrary::Impl {
       if (it == devices.end()) return;
       open = std::move(it->second);
       devices.erase(it);
+      if (taken == id) taken = 0;
     }
     std::unique_lock io(open->io);
     if (open->handle) {
@@ -268,6 +373,9 @@ std::uint32_t LibusbLibrary::Init(UsbHandle* driver, const UsbMatch& match, cons
     impl_->ctx = ctx;
     impl_->events = events;
     impl_->vendorId = match.vendorId;
+    impl_->boardChoice = match.board;
+    impl_->enumerated = false;
+    impl_->taken = 0;
     impl_->openFailure.clear();
     impl_->driver = impl_->newId();
     impl_->workQueued = impl_->workDone = 0;
@@ -288,6 +396,12 @@ std::uint32_t LibusbLibrary::Init(UsbHandle* driver, const UsbMatch& match, cons
   impl_->hotplug = hotplug;
   impl_->hotplugRegistered = true;
   if (driver) *driver = impl_->driver;
+  // The boards found by the registration are all queued now: offer them.
+  impl_->work.push_back({LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED, nullptr});
+  ++impl_->workQueued;
+  lock.unlock();
+  libusb_interrupt_event_handler(ctx);
+  lock.lock();
   // Boards present now were queued during the registration: let the backend thread
   // offer them to the attach handler before returning, as the library promises.
   const std::uint64_t enumerated = impl_->workQueued;
@@ -307,6 +421,10 @@ std::uint32_t LibusbLibrary::SetInterface(UsbHandle device, std::uint32_t interf
   // A kernel driver bound to the interface would keep us from claiming it.
   if (libusb_kernel_driver_active(open->handle, iface) == 1) libusb_detach_kernel_driver(open->handle, iface);
   int r = libusb_claim_interface(open->handle, iface);
+  if (r == LIBUSB_ERROR_BUSY) {
+    open->heldElsewhere = true;  // another program has it
+    return usbstatus::Busy;
+  }
   if (r != LIBUSB_SUCCESS) return r == LIBUSB_ERROR_NO_DEVICE ? usbstatus::NoDevice : usbstatus::InterfaceRefused;
   open->claimedInterface = iface;
   r = libusb_set_interface_alt_setting(open->handle, iface, static_cast<int>(alternateSetting));
@@ -416,7 +534,16 @@ std::uint32_t LibusbLibrary::Uninit(UsbHandle driver) {
     infos.swap(impl_->infos);
     impl_->events = {};
   }
-  for (auto& item : unhandled) libusb_unref_device(item.device);
+  for (auto& item : unhandled)
+    if (item.device) libusb_unref_device(item.device);
+  std::vector<PresentBoard> present;
+  {
+    std::lock_guard lock(impl_->mutex);
+    present.swap(impl_->present);
+    impl_->taken = 0;
+    impl_->enumerated = false;
+  }
+  for (auto& board : present) libusb_unref_device(board.device);
   for (UsbHandle id : open) impl_->close(id);
   for (auto& [id, info] : infos)
     if (info.config) libusb_free_config_descriptor(info.config);
@@ -459,6 +586,63 @@ bool LibusbLibrary::describe(UsbHandle deviceInfo, DeviceInfo* out) const {
 std::string LibusbLibrary::boardOpenFailure() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->openFailure;
+}
+
+std::string LibusbLibrary::boardPath(UsbHandle device) const {
+  auto open = impl_->find(device);
+  return open ? open->path : std::string();
+}
+
+int LibusbLibrary::boardsPresent() const {
+  std::lock_guard lock(impl_->mutex);
+  return static_cast<int>(impl_->present.size());
+}
+
+std::uint32_t LibusbLibrary::ListBoards(const UsbMatch& match, std::vector<UsbBoardListing>* boards) {
+  if (boards) boards->clear();
+  libusb_context* ctx = nullptr;
+  if (libusb_init(&ctx) != LIBUSB_SUCCESS) return usbstatus::Failed;
+  libusb_device** list = nullptr;
+  const ssize_t count = libusb_get_device_list(ctx, &list);
+  if (count < 0) {
+    libusb_exit(ctx);
+    return usbstatus::Failed;
+  }
+  std::vector<UsbBoardListing> found;
+  for (ssize_t i = 0; i < count; ++i) {
+    libusb_device* device = list[i];
+    libusb_device_descriptor d{};
+    if (libusb_get_device_descriptor(device, &d) != LIBUSB_SUCCESS) continue;
+    if (d.idVendor != match.vendorId || d.idProduct != match.productId) continue;
+    UsbBoardListing board;
+    board.path = portPathOf(device);
+    board.bus = libusb_get_bus_number(device);
+    board.address = libusb_get_device_address(device);
+    libusb_device_handle* handle = nullptr;
+    const int opened = libusb_open(device, &handle);
+    if (opened != LIBUSB_SUCCESS) {
+      board.problem = std::string("cannot be opened: ") + libusb_strerror(opened);
+    } else {
+      board.serial = serialOf(device, handle);
+      // Held means claimed by a program; a kernel driver is left where it is. The
+      // trial claim is given back at once.
+      if (libusb_kernel_driver_active(handle, 0) == 1) {
+        board.problem = "a kernel driver has it";
+      } else {
+        const int claimed = libusb_claim_interface(handle, 0);
+        if (claimed == LIBUSB_ERROR_BUSY) board.held = true;
+        else if (claimed == LIBUSB_SUCCESS) libusb_release_interface(handle, 0);
+      }
+      libusb_close(handle);
+    }
+    found.push_back(std::move(board));
+  }
+  libusb_free_device_list(list, 1);
+  libusb_exit(ctx);
+  std::sort(found.begin(), found.end(),
+            [](const UsbBoardListing& a, const UsbBoardListing& b) { return PortPathBefore(a.path, b.path); });
+  if (boards) *boards = std::move(found);
+  return usbstatus::Success;
 }
 
 }  // namespace corvane

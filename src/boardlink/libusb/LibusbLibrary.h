@@ -29,6 +29,11 @@ class LibusbLibrary : public UsbLibrary {
   // A matching board that cannot be opened (no permission: the udev rule is missing or
   // names another vendor ID) is also reported on standard error when it is found.
   std::string boardOpenFailure() const override;
+  // Opens each matching board briefly to read its serial number and to try a claim of
+  // interface 0, which another program's claim answers busy.
+  std::uint32_t ListBoards(const UsbMatch& match, std::vector<UsbBoardListing>* boards) override;
+  std::string boardPath(UsbHandle device) const override;
+  int boardsPresent() const override;
 
   // For checks that nothing is left behind.
   bool eventThreadRunning() const;
