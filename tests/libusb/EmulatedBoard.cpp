@@ -50,16 +50,14 @@ std::string hexBytes(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-constexpr std::uint8_t kSerialIndex = 3;
-
 // Device descriptor, then configuration 1 with interface 0 / alternate setting 0 and
 // the four endpoints, as the sysfs "descriptors" attribute holds them.
-std::vector<std::uint8_t> descriptors(std::uint16_t vendorId, std::uint16_t productId, bool hasSerial) {
+std::vector<std::uint8_t> descriptors(std::uint16_t vendorId, std::uint16_t productId) {
   const auto lo = [](unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); };
   const auto hi = [](unsigned v) { return static_cast<std::uint8_t>((v >> 8) & 0xFF); };
   std::vector<std::uint8_t> d = {18,   1,    0x00, 0x02, 0x00,         0x00,          0x00,         64,
                                  lo(vendorId), hi(vendorId), lo(productId), hi(productId), 0x00, 0x01,
-                                 0,    0,    hasSerial ? kSerialIndex : std::uint8_t{0},    1};
+                                 0,    0,    0,    1};
   const unsigned total = 9 + 9 + 7 * static_cast<unsigned>(std::size(kEndpoints));
   const std::vector<std::uint8_t> config = {9, 2, lo(total), hi(total), 1, 1, 0, 0x80, 50,
                                             9, 4, 0,         0,         4, 0xFF, 0, 0, 0};
@@ -82,7 +80,7 @@ std::vector<std::uint8_t> hubDescriptors() {
 
 // sysfs and udev record of a USB device at `sysPath` with address `address` on bus 1.
 std::string deviceRecord(const std::string& sysPath, int address, std::uint16_t vendorId, std::uint16_t productId,
-                         const std::vector<std::uint8_t>& descriptorBytes, const std::string& serial) {
+                         const std::vector<std::uint8_t>& descriptorBytes) {
   char busDev[16];
   std::snprintf(busDev, sizeof busDev, "001/%03d", address);
   std::string r;
@@ -103,7 +101,6 @@ std::string deviceRecord(const std::string& sysPath, int address, std::uint16_t 
   r += "A: busnum=1\\n\n";
   r += "A: devnum=" + std::to_string(address) + "\\n\n";
   r += "A: speed=12\\n\n";
-  if (!serial.empty()) r += "A: serial=" + serial + "\\n\n";
   r += "H: descriptors=" + hexBytes(descriptorBytes) + "\n";
   return r;
 }
@@ -138,7 +135,7 @@ EmulatedBus::EmulatedBus() : impl_(std::make_unique<Impl>()) {
   impl_->testbed = umockdev_testbed_new();
   if (impl_->testbed == nullptr) throw std::runtime_error("umockdev testbed could not be created");
   impl_->taken[1] = this;
-  addRecord(impl_->testbed, deviceRecord("/devices/usb1", 1, 0x0000, 0x0002, hubDescriptors(), {}));
+  addRecord(impl_->testbed, deviceRecord("/devices/usb1", 1, 0x0000, 0x0002, hubDescriptors()));
 }
 
 EmulatedBus::~EmulatedBus() { g_clear_object(&impl_->testbed); }
@@ -158,7 +155,7 @@ std::string EmulatedBus::devicePath(const std::string& portPath) {
       int address = 2;
       while (impl_->taken.count(address) != 0) ++address;
       impl_->taken[address] = this;
-      addRecord(impl_->testbed, deviceRecord(path, address, 0x0000, 0x0001, hubDescriptors(), {}));
+      addRecord(impl_->testbed, deviceRecord(path, address, 0x0000, 0x0001, hubDescriptors()));
     }
   }
   return path + "/" + portPath;
@@ -192,7 +189,6 @@ struct EmulatedBoard::Impl {
   std::unique_ptr<EmulatedBus> ownBus;
   EmulatedBus* bus = nullptr;
   std::string portPath;
-  std::string serial;
   std::string sysPath;
   UMockdevTestbed* testbed = nullptr;
   UMockdevIoctlBase* handler = nullptr;
@@ -221,35 +217,7 @@ struct EmulatedBoard::Impl {
   Impl(sim::BoardFirmware& f, std::uint16_t vid, std::uint16_t pid) : firmware(f), vendorId(vid), productId(pid) {}
 
   std::string record() const {
-    return deviceRecord(sysPath, devNum, vendorId, productId, descriptors(vendorId, productId, !serial.empty()), serial);
-  }
-
-  // Control requests on endpoint 0: only GET_DESCRIPTOR for strings (the language list
-  // and the serial number); anything else stalls.
-  bool answerControl(usbdevfs_urb* urb) {
-    if (urb->buffer_length < 8 || urb->buffer == nullptr) return false;
-    const auto* setup = static_cast<const std::uint8_t*>(urb->buffer);
-    const int wValue = setup[2] | (setup[3] << 8);
-    const int wLength = setup[6] | (setup[7] << 8);
-    if (setup[0] != 0x80 || setup[1] != 6 || (wValue >> 8) != 3) return false;
-    std::vector<std::uint8_t> reply;
-    const int index = wValue & 0xFF;
-    if (index == 0) {
-      reply = {4, 3, 0x09, 0x04};
-    } else if (index == kSerialIndex && !serial.empty()) {
-      reply = {static_cast<std::uint8_t>(2 + 2 * serial.size()), 3};
-      for (char c : serial) {
-        reply.push_back(static_cast<std::uint8_t>(c));
-        reply.push_back(0);
-      }
-    } else {
-      return false;
-    }
-    const std::size_t n = std::min({reply.size(), static_cast<std::size_t>(wLength),
-                                    static_cast<std::size_t>(urb->buffer_length - 8)});
-    std::memcpy(static_cast<std::uint8_t*>(urb->buffer) + 8, reply.data(), n);
-    urb->actual_length = static_cast<int>(n);
-    return true;
+    return deviceRecord(sysPath, devNum, vendorId, productId, descriptors(vendorId, productId));
   }
 
   static void releaseAll(std::deque<Urb>& urbs) {
@@ -285,10 +253,8 @@ struct EmulatedBoard::Impl {
     if (urbData == nullptr) return umockdev_ioctl_client_complete(client, -1, EFAULT);
     auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
     const EndpointInfo* ep = findEndpoint(urb->endpoint);
-    const bool control = urb->type == USBDEVFS_URB_TYPE_CONTROL && urb->endpoint == 0;
     int error = 0;
     if (!plugged) error = ENODEV;
-    else if (control) error = 0;
     else if (ep == nullptr) error = ENOENT;
     else if (urb->type != USBDEVFS_URB_TYPE_BULK && urb->type != USBDEVFS_URB_TYPE_INTERRUPT) error = EINVAL;
     // Like the kernel: a bulk URB may go to an interrupt endpoint, not the reverse.
@@ -307,15 +273,11 @@ struct EmulatedBoard::Impl {
         return umockdev_ioctl_client_complete(client, -1, EFAULT);
       }
     }
-    if (!control) seen.push_back({urb->endpoint, urb->type, urb->buffer_length});
+    seen.push_back({urb->endpoint, urb->type, urb->buffer_length});
     Urb u{urbData, urb->endpoint, halted.count(urb->endpoint) > 0};
     urb->actual_length = 0;
     urb->status = 0;
-    if (control) {
-      // The setup packet and the data stage share the client's buffer.
-      if (!answerControl(urb)) urb->status = -EPIPE;
-      reapable.push_back(u);
-    } else if (u.halted) {
+    if (u.halted) {
       urb->status = -EPIPE;  // reported when the URB is reaped
       reapable.push_back(u);
     } else if ((urb->endpoint & 0x80) == 0) {
@@ -522,16 +484,15 @@ struct EmulatedBoard::Impl {
 };
 
 EmulatedBoard::EmulatedBoard(sim::BoardFirmware& firmware, std::uint16_t vendorId, std::uint16_t productId)
-    : EmulatedBoard(*new EmulatedBus, firmware, "1-1", {}, vendorId, productId) {
+    : EmulatedBoard(*new EmulatedBus, firmware, "1-1", vendorId, productId) {
   impl_->ownBus.reset(impl_->bus);
 }
 
-EmulatedBoard::EmulatedBoard(EmulatedBus& bus, sim::BoardFirmware& firmware, std::string portPath, std::string serial,
+EmulatedBoard::EmulatedBoard(EmulatedBus& bus, sim::BoardFirmware& firmware, std::string portPath,
                              std::uint16_t vendorId, std::uint16_t productId)
     : impl_(std::make_unique<Impl>(firmware, vendorId, productId)) {
   impl_->bus = &bus;
   impl_->portPath = std::move(portPath);
-  impl_->serial = std::move(serial);
   impl_->sysPath = bus.devicePath(impl_->portPath);
   impl_->testbed = bus.testbed();
   impl_->handler = umockdev_ioctl_base_new();

@@ -58,9 +58,9 @@ class EmulatedBoard {
   // A bus of its own, the board on port 1-1.
   explicit EmulatedBoard(sim::BoardFirmware& firmware, std::uint16_t vendorId = CORVANE_DEFAULT_VENDOR_ID,
                          std::uint16_t productId = 0x2005);
-  // On a shared bus (which outlives it), at a port path, with a serial number string
-  // when `serial` is not empty.
-  EmulatedBoard(EmulatedBus& bus, sim::BoardFirmware& firmware, std::string portPath, std::string serial = {},
+  // On a shared bus (which outlives it), at a port path. The board has no serial number
+  // string: the emulator answers no control requests.
+  EmulatedBoard(EmulatedBus& bus, sim::BoardFirmware& firmware, std::string portPath,
                 std::uint16_t vendorId = CORVANE_DEFAULT_VENDOR_ID, std::uint16_t productId = 0x2005);
   ~EmulatedBoard();
   EmulatedBoard(const EmulatedBoard&) = delete;

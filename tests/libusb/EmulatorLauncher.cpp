@@ -2,9 +2,13 @@
 // the board plugged in, starts the program as a child that inherits the testbed
 // (UMOCKDEV_DIR) and the umockdev preload library, and answers the board's usbfs
 // requests here until the child ends. Lines on standard input plug and unplug the
-// board: "unplug", "plug", "quit".
+// board: "unplug", "plug", "quit"; with several boards, "unplug 1-2" names one.
 //
-// Usage (under umockdev-wrapper): corvane-emulated-board [--vendor-id 0xC0A1] -- PROGRAM [ARGS...]
+// --boards N puts N boards on the bus, on ports 1-1 to 1-N; PROGRAM may be a shell that
+// starts several programs, which then share them.
+//
+// Usage (under umockdev-wrapper):
+//   corvane-emulated-board [--vendor-id 0xC0A1] [--boards N] -- PROGRAM [ARGS...]
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +37,7 @@ volatile sig_atomic_t g_stopRequested = 0;
 void onStopSignal(int) { g_stopRequested = 1; }
 
 int usage() {
-  std::fprintf(stderr, "usage: corvane-emulated-board [--vendor-id ID] -- PROGRAM [ARGS...]\n");
+  std::fprintf(stderr, "usage: corvane-emulated-board [--vendor-id ID] [--boards N] -- PROGRAM [ARGS...]\n");
   return 2;
 }
 
@@ -46,18 +51,34 @@ int exitCodeOf(int status) {
 // True once "quit" asked the program to end, so its end by that signal is a normal one.
 bool g_quitRequested = false;
 
-void handleCommand(const std::string& line, corvane::test::EmulatedBoard& board, pid_t child) {
-  if (line == "unplug") {
-    board.unplug();
-    std::fprintf(stderr, "emulated board: unplugged\n");
-  } else if (line == "plug") {
-    board.plug();
-    std::fprintf(stderr, "emulated board: plugged in as %s\n", board.devNode().c_str());
+using Boards = std::vector<std::unique_ptr<corvane::test::EmulatedBoard>>;
+
+// The board a command names ("unplug 1-2"), the first when it names none.
+corvane::test::EmulatedBoard* named(const std::string& line, const Boards& boards) {
+  const std::size_t space = line.find(' ');
+  if (space == std::string::npos) return boards.front().get();
+  const std::string path = line.substr(space + 1);
+  for (const auto& board : boards)
+    if (board->portPath() == path) return board.get();
+  return nullptr;
+}
+
+void handleCommand(const std::string& line, const Boards& boards, pid_t child) {
+  const std::string verb = line.substr(0, line.find(' '));
+  corvane::test::EmulatedBoard* board = named(line, boards);
+  if ((verb == "unplug" || verb == "plug") && board == nullptr) {
+    std::fprintf(stderr, "emulated board: no board at %s\n", line.substr(line.find(' ') + 1).c_str());
+  } else if (verb == "unplug") {
+    board->unplug();
+    std::fprintf(stderr, "emulated board: %s unplugged\n", board->portPath().c_str());
+  } else if (verb == "plug") {
+    board->plug();
+    std::fprintf(stderr, "emulated board: %s plugged in as %s\n", board->portPath().c_str(), board->devNode().c_str());
   } else if (line == "quit") {
     g_quitRequested = true;
     kill(child, SIGTERM);
   } else if (!line.empty()) {
-    std::fprintf(stderr, "emulated board: commands are plug, unplug, quit\n");
+    std::fprintf(stderr, "emulated board: commands are plug [PATH], unplug [PATH], quit\n");
   }
 }
 
@@ -65,6 +86,7 @@ void handleCommand(const std::string& line, corvane::test::EmulatedBoard& board,
 
 int main(int argc, char** argv) {
   std::uint16_t vendorId = CORVANE_DEFAULT_VENDOR_ID;
+  int count = 1;
   int programAt = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -74,6 +96,9 @@ int main(int argc, char** argv) {
     }
     if (arg == "--vendor-id" && i + 1 < argc) {
       vendorId = static_cast<std::uint16_t>(std::strtoul(argv[++i], nullptr, 0));
+    } else if (arg == "--boards" && i + 1 < argc) {
+      count = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+      if (count < 1 || count > 16) return usage();
     } else {
       return usage();
     }
@@ -87,10 +112,17 @@ int main(int argc, char** argv) {
 
   try {
     corvane::SteadyClock clock;
-    corvane::sim::SimBoard firmware(clock);
-    corvane::test::EmulatedBoard board(firmware, vendorId);
-    board.plug();
-    std::fprintf(stderr, "emulated board: %04x:2005 plugged in as %s\n", vendorId, board.devNode().c_str());
+    corvane::test::EmulatedBus bus;
+    std::vector<std::unique_ptr<corvane::sim::SimBoard>> firmware;
+    Boards boards;
+    for (int k = 1; k <= count; ++k) {
+      firmware.push_back(std::make_unique<corvane::sim::SimBoard>(clock));
+      boards.push_back(std::make_unique<corvane::test::EmulatedBoard>(bus, *firmware.back(), "1-" + std::to_string(k),
+                                                                      vendorId));
+      boards.back()->plug();
+      std::fprintf(stderr, "emulated board: %04x:2005 on port %s plugged in as %s\n", vendorId,
+                   boards.back()->portPath().c_str(), boards.back()->devNode().c_str());
+    }
 
     struct sigaction stop {};
     stop.sa_handler = onStopSignal;
@@ -128,7 +160,7 @@ int main(int argc, char** argv) {
         }
         for (ssize_t k = 0; k < n; ++k) {
           if (buffer[k] == '\n') {
-            handleCommand(line, board, child);
+            handleCommand(line, boards, child);
             line.clear();
           } else if (buffer[k] != '\r') {
             line += buffer[k];

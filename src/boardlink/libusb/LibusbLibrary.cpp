@@ -150,6 +150,21 @@ struct LibusbLibrary::Impl {
     return 0;
   }
 
+  // A transfer found the board gone: it is handled as having left, so the detach does
+  // not hang on the hot-plug notice, which can come late or, on a busy bus, not at all.
+  // The notice, when it comes, finds nothing left to do.
+  void deviceGone(libusb_device* device) {
+    libusb_context* c = nullptr;
+    {
+      std::lock_guard lock(mutex);
+      if (!ctx || stopping.load()) return;
+      work.push_back({LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, libusb_ref_device(device)});
+      ++workQueued;
+      c = ctx;
+    }
+    libusb_interrupt_event_handler(c);
+  }
+
   void threadLoop() {
     while (!stopping.load()) {
       timeval tv{0, static_cast<suseconds_t>(std::chrono::microseconds(kEventPassTimeout).count())};
@@ -168,18 +183,23 @@ struct LibusbLibrary::Impl {
         if (work.empty()) return;
         batch.swap(work);
       }
+      // Boards are offered when one arrives, not when one leaves: a program whose board
+      // was pulled waits for a board to come rather than move onto another.
+      bool offer = false;
       for (HotplugWork& item : batch) {
         if (stopping.load()) break;
         if (item.device == nullptr) {
           std::lock_guard lock(mutex);
           enumerated = true;
+          offer = true;
         } else if (item.event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED) {
           arrived(item.device);
+          offer = true;
         } else {
           left(item.device);
         }
       }
-      if (!stopping.load()) offerNext();
+      if (offer && !stopping.load()) offerNext();
       for (HotplugWork& item : batch)
         if (item.device) libusb_unref_device(item.device);
       {
@@ -485,6 +505,7 @@ std::uint32_t LibusbLibrary::Transfer(UsbHandle device, std::uint32_t pipe, bool
                           : libusb_bulk_transfer(open->handle, endpoint, buffer, static_cast<int>(length),
                                                  &transferred, timeoutMs);
   if (bytesDone) *bytesDone = static_cast<std::uint32_t>(transferred < 0 ? 0 : transferred);
+  if (r == LIBUSB_ERROR_NO_DEVICE && open->device) impl_->deviceGone(open->device);
   return statusOf(r);
 }
 

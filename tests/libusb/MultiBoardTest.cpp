@@ -1,0 +1,388 @@
+// Several boards on one bus, several programs on them: the board list with port paths,
+// one board per program in port-path order, a board another program holds skipped
+// with a line on standard error, --board by path, and an unplug
+// that ends only the collection on that board. Programs are libraries in this process
+// and the real program in child processes; both reach the boards through the one
+// emulated bus, whose claims belong to an open device node as in the kernel.
+#include <gtest/gtest.h>
+
+// Before Qt: its keyword macros would clash with the emulator's glib headers.
+#include "EmulatedRig.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace corvane::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The boards are made in another order than their port paths sort in, and with
+// scenes of their own, so a reading tells which board it came from.
+struct BoardSpec {
+  const char* path;
+  double lux;
+};
+constexpr std::array<BoardSpec, 3> kBoards = {{{"1-10", 4000.0}, {"1-2", 250.0}, {"1-4.2", 1000.0}}};
+// Their port-path order: 1-2, 1-4.2, 1-10.
+const std::vector<std::string> kPathOrder = {"1-2", "1-4.2", "1-10"};
+
+sim::SimScene sceneWithLux(double lux) {
+  sim::SimScene s = EmulatedRig::quietScene();
+  s.lux = lux;
+  return s;
+}
+
+struct ThreeBoardBus {
+  ThreeBoardBus() {
+    EXPECT_TRUE(umockdev_in_mock_environment());
+    for (const BoardSpec& spec : kBoards) {
+      firmware.push_back(std::make_unique<sim::SimBoard>(clock, sceneWithLux(spec.lux)));
+      boards.push_back(std::make_unique<EmulatedBoard>(bus, *firmware.back(), spec.path));
+      boards.back()->plug();
+    }
+  }
+  EmulatedBoard& board(const std::string& path) {
+    for (auto& b : boards)
+      if (b->portPath() == path) return *b;
+    throw std::runtime_error("no board " + path);
+  }
+  sim::SimBoard& firmwareOf(const std::string& path) {
+    for (std::size_t k = 0; k < boards.size(); ++k)
+      if (boards[k]->portPath() == path) return *firmware[k];
+    throw std::runtime_error("no board " + path);
+  }
+
+  SteadyClock clock;
+  EmulatedBus bus;
+  std::vector<std::unique_ptr<sim::SimBoard>> firmware;
+  std::vector<std::unique_ptr<EmulatedBoard>> boards;
+};
+
+// A program's USB side in this process: a library of its own with handlers that select
+// the interface as the link does.
+struct Program1 {
+  explicit Program1(std::string board = {}) : choice(std::move(board)) {}
+  ~Program1() {
+    if (driver != 0) usb.Uninit(driver);
+  }
+  std::uint32_t init() {
+    log.onAttach = [this](UsbHandle h) { return usb.SetInterface(h, 0, 0) == usbstatus::Success; };
+    UsbMatch match = EmulatedRig::boardMatch();
+    match.board = choice;
+    return usb.Init(&driver, match, log.table());
+  }
+  // The device of the last accepted attach, 0 when none was accepted.
+  UsbHandle device() {
+    for (UsbHandle h : log.attached())
+      if (!usb.boardPath(h).empty()) return h;
+    return 0;
+  }
+  std::string path() { return usb.boardPath(device()); }
+  // Writes the ADC read command and takes its reply: true when both went through.
+  bool exchange() {
+    Bytes command = {2, 0x89, 2};
+    std::uint32_t done = 0;
+    if (usb.Transfer(device(), kPipeSensorOut, false, command.data(), 3, &done, kTransferTimeoutMs) != 0) return false;
+    Bytes reply(3);
+    return usb.Transfer(device(), kPipeSensorIn, true, reply.data(), 3, &done, kTransferTimeoutMs) == 0;
+  }
+
+  std::string choice;
+  LibusbLibrary usb;
+  NotificationLog log;
+  UsbHandle driver = 0;
+};
+
+std::vector<UsbBoardListing> listed() {
+  LibusbLibrary lister;
+  std::vector<UsbBoardListing> boards;
+  EXPECT_EQ(lister.ListBoards(EmulatedRig::boardMatch(), &boards), usbstatus::Success);
+  return boards;
+}
+
+TEST(MultiBoardTest, BoardListNamesEveryBoardInPortPathOrderWithBusAddressSerialAndWhoHoldsIt) {
+  ThreeBoardBus rig;
+  auto boards = listed();
+  ASSERT_EQ(boards.size(), 3u);
+  std::set<int> addresses;
+  for (std::size_t k = 0; k < boards.size(); ++k) {
+    EXPECT_EQ(boards[k].path, kPathOrder[k]);
+    EXPECT_EQ(boards[k].bus, 1);
+    EXPECT_FALSE(boards[k].held) << boards[k].path;
+    EXPECT_EQ(boards[k].problem, "");
+    addresses.insert(boards[k].address);
+  }
+  EXPECT_EQ(addresses.size(), 3u);
+  for (const auto& b : boards) EXPECT_EQ(b.serial, "");  // the emulated boards have none
+
+  // The list's trial claim is given back: a program still takes the first board.
+  Program1 a;
+  ASSERT_EQ(a.init(), usbstatus::Success);
+  EXPECT_EQ(a.path(), "1-2");
+  boards = listed();
+  ASSERT_EQ(boards.size(), 3u);
+  EXPECT_TRUE(boards[0].held);
+  EXPECT_FALSE(boards[1].held);
+  EXPECT_FALSE(boards[2].held);
+}
+
+TEST(MultiBoardTest, ProgramsWithoutABoardChoiceTakeTheFreeBoardsInPortPathOrder) {
+  ThreeBoardBus rig;
+  Program1 a, b, c, d;
+  ASSERT_EQ(a.init(), usbstatus::Success);
+  ASSERT_EQ(b.init(), usbstatus::Success);
+  ASSERT_EQ(c.init(), usbstatus::Success);
+  EXPECT_EQ(a.path(), "1-2");
+  EXPECT_EQ(b.path(), "1-4.2");
+  EXPECT_EQ(c.path(), "1-10");
+  // Each program was offered one board: only the accepted attach.
+  EXPECT_EQ(a.log.attached().size(), 1u);
+  EXPECT_EQ(a.usb.boardsPresent(), 3);
+  EXPECT_GE(rig.board("1-2").claimsRefusedBusy(), 1);  // the second and third program were told "busy"
+
+  // A fourth finds every board held: no board, and why.
+  ASSERT_EQ(d.init(), usbstatus::Success);
+  EXPECT_EQ(d.device(), 0u);
+  EXPECT_EQ(d.usb.boardOpenFailure(), BoardHeldText("1-10"));
+
+  for (Program1* p : {&a, &b, &c}) EXPECT_TRUE(p->exchange()) << p->path();
+  EXPECT_FALSE(rig.firmwareOf("1-2").sensorCommands().empty());
+  EXPECT_FALSE(rig.firmwareOf("1-4.2").sensorCommands().empty());
+  EXPECT_FALSE(rig.firmwareOf("1-10").sensorCommands().empty());
+}
+
+TEST(MultiBoardTest, BoardChoiceTakesOnlyThatBoardAndRefusesItWhenHeld) {
+  ThreeBoardBus rig;
+  Program1 first("1-4.2");
+  ASSERT_EQ(first.init(), usbstatus::Success);
+  EXPECT_EQ(first.path(), "1-4.2");
+
+  Program1 byPath("1-10");
+  ASSERT_EQ(byPath.init(), usbstatus::Success);
+  EXPECT_EQ(byPath.path(), "1-10");
+
+  Program1 onHeld("1-4.2");
+  ASSERT_EQ(onHeld.init(), usbstatus::Success);
+  EXPECT_EQ(onHeld.device(), 0u);
+  EXPECT_EQ(onHeld.usb.boardOpenFailure(), BoardHeldText("1-4.2"));
+  EXPECT_EQ(onHeld.usb.openDevices(), 0);  // nothing kept open of the held board
+
+  Program1 absent("3-1");
+  ASSERT_EQ(absent.init(), usbstatus::Success);
+  EXPECT_TRUE(absent.log.attached().empty());
+
+  // The held board comes free and back: the program that asked for it takes it.
+  first.usb.Uninit(first.driver);
+  first.driver = 0;
+  rig.board("1-4.2").unplug();
+  rig.board("1-4.2").plug();
+  EXPECT_TRUE(eventually([&] { return onHeld.path() == "1-4.2"; }));
+  EXPECT_TRUE(absent.log.attached().empty());  // another board's arrival is not offered to it
+}
+
+TEST(MultiBoardTest, UnpluggingOneBoardDetachesOnlyItsProgramAndItTakesItBackOnReturn) {
+  for (std::size_t pulled = 0; pulled < kPathOrder.size(); ++pulled) {
+    SCOPED_TRACE(kPathOrder[pulled]);
+    ThreeBoardBus rig;
+    std::array<Program1, 3> programs;
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+      ASSERT_EQ(programs[k].init(), usbstatus::Success);
+      ASSERT_EQ(programs[k].path(), kPathOrder[k]);
+    }
+    Program1& owner = programs[pulled];
+    // A fourth program without a board, waiting.
+    Program1 waiting;
+    ASSERT_EQ(waiting.init(), usbstatus::Success);
+
+    rig.board(kPathOrder[pulled]).unplug();
+    ASSERT_TRUE(owner.log.waitDetaches(1));
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+      if (k == pulled) continue;
+      EXPECT_TRUE(programs[k].log.detached().empty()) << kPathOrder[k];
+      EXPECT_TRUE(programs[k].exchange()) << kPathOrder[k];
+    }
+    EXPECT_FALSE(owner.exchange());
+
+    // Back on its port: the first program without a board takes it, as in port order at start.
+    rig.board(kPathOrder[pulled]).plug();
+    ASSERT_TRUE(eventually([&] { return owner.path() == kPathOrder[pulled] || waiting.path() == kPathOrder[pulled]; }));
+    Program1& taker = owner.path() == kPathOrder[pulled] ? owner : waiting;
+    EXPECT_TRUE(taker.exchange());
+    EXPECT_TRUE(owner.path().empty() || waiting.path().empty());  // never both
+  }
+}
+
+// The real program in child processes; they inherit the emulated bus.
+struct ProgramRun {
+  int status = -1;
+  QString out, err;
+};
+
+QProcessEnvironment NoDisplay() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  return env;
+}
+
+std::unique_ptr<QProcess> start(const QStringList& args) {
+  auto program = std::make_unique<QProcess>();
+  program->setProcessEnvironment(NoDisplay());
+  program->setStandardInputFile(QProcess::nullDevice());
+  program->start(QStringLiteral(CORVANE_APP_PATH), args);
+  EXPECT_TRUE(program->waitForStarted(10000));
+  return program;
+}
+
+ProgramRun finish(QProcess& program, int ms = 60000) {
+  ProgramRun run;
+  if (!program.waitForFinished(ms)) {
+    program.kill();
+    program.waitForFinished(5000);
+    return run;
+  }
+  run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+  run.out = QString::fromLocal8Bit(program.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(program.readAllStandardError());
+  return run;
+}
+
+ProgramRun runProgram(const QStringList& args) { return finish(*start(args)); }
+
+// The lux values of a measurement file's sample lines (after the header, before END).
+std::vector<double> samplesOf(const QString& path) {
+  QFile f(path);
+  std::vector<double> values;
+  if (!f.open(QIODevice::ReadOnly)) return values;
+  // " 1, 251.2": the sample's number, then its value.
+  static const QRegularExpression sample(QStringLiteral("^-?\\d+,\\s*(-?[0-9.]+)$"));
+  for (const QByteArray& raw : f.readAll().split('\n')) {
+    const auto m = sample.match(QString::fromLatin1(raw).trimmed());
+    if (m.hasMatch()) values.push_back(m.captured(1).toDouble());
+  }
+  return values;
+}
+
+QStringList collectArgs(const QString& out, int samples, int intervalMs) {
+  return {QStringLiteral("collect"), QStringLiteral("--samples"), QString::number(samples),
+          QStringLiteral("--operation"), QStringLiteral("als"), QStringLiteral("--range"), QStringLiteral("16000"),
+          QStringLiteral("--interval"), QString::number(intervalMs), QStringLiteral("--out"), out};
+}
+
+// Every board of the list's output, held or not.
+std::map<QString, bool> heldByPath(const QString& listing) {
+  std::map<QString, bool> held;
+  for (const QString& line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    held[line.section(QLatin1Char(' '), 0, 0)] = line.endsWith(QStringLiteral("held by another program"));
+  return held;
+}
+
+TEST(MultiBoardProgramTest, ListBoardsPrintsEachBoardOnALineInPortPathOrder) {
+  ThreeBoardBus rig;
+  const ProgramRun run = runProgram({QStringLiteral("--list-boards")});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1-2 "))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1-4.2 ")));
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("1-10 ")));
+  EXPECT_TRUE(lines[2].contains(QStringLiteral("no serial")));
+  EXPECT_EQ(lines[0].indexOf(QStringLiteral("bus")), lines[2].indexOf(QStringLiteral("bus")));  // in columns
+  for (const QString& line : lines) {
+    EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("bus 001 address \\d{3}")))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("free"))) << line.toStdString();
+  }
+}
+
+TEST(MultiBoardProgramTest, ThreeCollectionsAtOnceEachTakeABoardOfTheirOwnAndTheListShowsAllThreeHeld) {
+  ThreeBoardBus rig;
+  QTemporaryDir dir;
+  std::vector<std::unique_ptr<QProcess>> runs;
+  for (int k = 0; k < 3; ++k) runs.push_back(start(collectArgs(dir.filePath(QStringLiteral("board%1.txt").arg(k)), 40, 50)));
+
+  // While they run: every board held.
+  std::map<QString, bool> held;
+  const bool allHeld = eventually(
+      [&] {
+        held = heldByPath(runProgram({QStringLiteral("--list-boards")}).out);
+        return held.size() == 3 && held[QStringLiteral("1-2")] && held[QStringLiteral("1-4.2")] &&
+               held[QStringLiteral("1-10")];
+      },
+      std::chrono::seconds(20));
+  EXPECT_TRUE(allHeld);
+
+  std::set<long> levels;
+  for (int k = 0; k < 3; ++k) {
+    const ProgramRun run = finish(*runs[k]);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("40 samples written"))) << run.out.toStdString();
+    const auto values = samplesOf(dir.filePath(QStringLiteral("board%1.txt").arg(k)));
+    ASSERT_EQ(values.size(), 40u) << k;
+    // A quiet scene: every sample of one file is its board's level.
+    levels.insert(std::lround(values.front()));
+  }
+  // Three different levels: three different boards.
+  EXPECT_EQ(levels.size(), 3u);
+  EXPECT_TRUE(heldByPath(runProgram({QStringLiteral("--list-boards")}).out)[QStringLiteral("1-2")] == false);
+}
+
+TEST(MultiBoardProgramTest, BoardChoiceOnAHeldBoardIsRefusedWithTheMessageAndNoBoardStatus) {
+  ThreeBoardBus rig;
+  Program1 holder("1-2");
+  ASSERT_EQ(holder.init(), usbstatus::Success);
+  ASSERT_EQ(holder.path(), "1-2");
+
+  const ProgramRun refused = runProgram({QStringLiteral("registers"), QStringLiteral("--board"), QStringLiteral("1-2")});
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_TRUE(refused.err.contains(QString::fromStdString(BoardHeldText("1-2")))) << refused.err.toStdString();
+  EXPECT_TRUE(refused.err.contains(QStringLiteral("No board attached within the attach wait.")));
+  EXPECT_EQ(refused.out, QString());
+
+  // Without a choice the program passes over the held board to the next one, and says so.
+  const ProgramRun passedOver = runProgram({QStringLiteral("registers")});
+  EXPECT_EQ(passedOver.status, 0) << passedOver.err.toStdString();
+  EXPECT_TRUE(passedOver.err.contains(QString::fromStdString(BoardHeldText("1-2"))));
+  EXPECT_FALSE(rig.firmwareOf("1-4.2").sensorCommands().empty());
+}
+
+TEST(MultiBoardProgramTest, UnpluggingOneBoardEndsOnlyTheCollectionOnIt) {
+  ThreeBoardBus rig;
+  QTemporaryDir dir;
+  std::map<std::string, std::unique_ptr<QProcess>> runs;
+  for (const std::string& path : kPathOrder)
+    runs[path] = start(collectArgs(dir.filePath(QString::fromStdString(path) + QStringLiteral(".txt")), 100, 30) +
+                       QStringList{QStringLiteral("--board"), QString::fromStdString(path)});
+  // Once every collection is well under way, pull one board. (A board behind a hub,
+  // pulled, is not reported to a child process by the emulator: the board on a port of
+  // the root hub is pulled here; the in-process test pulls each.)
+  ASSERT_TRUE(eventually(
+      [&] {
+        for (const std::string& path : kPathOrder)
+          if (rig.firmwareOf(path).sensorCommands().size() < 60) return false;
+        return true;
+      },
+      std::chrono::seconds(20)));
+  rig.board("1-10").unplug();
+
+  const ProgramRun pulled = finish(*runs["1-10"]);
+  EXPECT_EQ(pulled.status, 1);
+  EXPECT_TRUE(pulled.err.contains(QStringLiteral("Device has been disconnected"))) << pulled.err.toStdString() << pulled.out.toStdString();
+  EXPECT_TRUE(pulled.err.contains(QStringLiteral("The collection ended after")));
+  for (const std::string& path : {std::string("1-2"), std::string("1-4.2")}) {
+    const ProgramRun run = finish(*runs[path]);
+    EXPECT_EQ(run.status, 0) << path << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("disconnected"))) << path;
+    EXPECT_EQ(samplesOf(dir.filePath(QString::fromStdString(path) + QStringLiteral(".txt"))).size(), 100u) << path;
+    EXPECT_FALSE(run.err.contains(QStringLiteral("failed"))) << path << run.err.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace corvane::test
