@@ -23,6 +23,7 @@ class DialogService;
 class EventPump;
 class UiDispatcher;
 class frmGPIO;
+class SampleSink;
 
 // Outside world of the program: set up by main() or by a test fixture. Not owned.
 struct Services {
@@ -170,6 +171,9 @@ struct MeasureState {
   std::atomic<bool> CollectRunning{false};
   std::array<double, 1011> Samples{};
   CollectionTiming timing;
+  // Who takes every sample as it is taken (the sample log, a run's standard output):
+  // not owned, each removed by its owner before it goes.
+  std::vector<SampleSink*> SampleSinks;
   std::int32_t SampleIndex = 0;
   double LastReading = 0;
   std::int32_t AdMaximum = -9999999;

@@ -344,6 +344,25 @@ TextWriteResult CheckWritableTarget(const QString& path, bool /*append*/) {
   return {true, {}};
 }
 
+int OpenForAppending(const QString& path, QString* error) {
+  if (path.isEmpty()) {
+    *error = QStringLiteral("No file name given");
+    return -1;
+  }
+  if (auto refusal = SharedFolderLinkRefusal(path)) {
+    *error = *refusal;
+    return -1;
+  }
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = PathError(path, EISDIR);
+    return -1;
+  }
+  return OpenWithoutWaiting(path, O_APPEND | O_CREAT, error);
+}
+
+QString FileFailure(const QString& path, int code) { return PathError(path, code); }
+
 bool WriteLine(QIODevice& out, const QString& line) {
   QByteArray bytes = line.toUtf8();
   bytes.append("\r\n", 2);

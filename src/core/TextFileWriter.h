@@ -48,6 +48,15 @@ struct FileOutput {
 // file whole. The first failure is reported.
 TextWriteResult ReplaceFiles(const std::vector<FileOutput>& outputs);
 
+// Opens `path` to append to it for as long as the caller writes (a log kept open), the
+// way every output is opened: never waiting on a FIFO nobody reads, no link of another
+// user followed in a shared folder, a folder refused. Returns the descriptor (blocking
+// writes, close-on-exec; the caller closes it), or -1 with the reason in `error`.
+int OpenForAppending(const QString& path, QString* error);
+
+// "PATH: the system's description of `code`", as every failure of a write reads.
+QString FileFailure(const QString& path, int code);
+
 // Writes `line` (encoded as UTF-8; the program's own lines are ASCII) and CR LF.
 // False when the device refused the bytes.
 bool WriteLine(QIODevice& out, const QString& line);

@@ -8,6 +8,7 @@
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
 #include "measure/ReadingDisplay.h"
+#include "measure/SampleLog.h"
 #include "measure/SampleTiming.h"
 #include "measure/StripChart.h"
 
@@ -218,8 +219,15 @@ void RunCollection(Program& p, CollectionForm& form) {
 
     if (m.CollectRunning) {
       m.timing.IntervalMs = interval;
-      NoteSample(m.timing, static_cast<std::size_t>(std::clamp(m.SampleIndex, 0, 1010)), takenUs, taken.raw, taken.unit,
-                 taken.status);
+      const auto slot = static_cast<std::size_t>(std::clamp(m.SampleIndex, 0, 1010));
+      const std::int64_t index = m.timing.SamplesTaken;
+      NoteSample(m.timing, slot, takenUs, taken.raw, taken.unit, taken.status);
+      if (!m.SampleSinks.empty()) {
+        const LoggedSample row = LoggedSampleOf(p, index, takenUs - m.timing.StartUs, taken.raw, m.Samples[slot],
+                                                taken.unit, taken.status, interval);
+        // A sink never removes itself here: its owner does that outside the pass's step.
+        for (SampleSink* sink : m.SampleSinks) sink->take(row);
+      }
       stamp = clock32(p);
       deadline = add32(stamp, interval);
       ui.setText(QStringLiteral("txtTime1"), SignedText(static_cast<double>(add32(clock32(p), -previous))));

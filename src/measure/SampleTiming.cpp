@@ -52,6 +52,13 @@ int KeptSamples(const CollectionTiming& t) {
   return static_cast<int>(std::min<std::int64_t>(t.SamplesTaken, static_cast<std::int64_t>(t.SampleTimeUs.size())));
 }
 
+QString KeptSamplesText(const CollectionTiming& t) {
+  const auto room = static_cast<std::int64_t>(t.SampleTimeUs.size());
+  if (t.SamplesTaken <= room)
+    return t.SamplesTaken == 1 ? QStringLiteral("the 1 sample") : QStringLiteral("all %1 samples").arg(t.SamplesTaken);
+  return QStringLiteral("the first %1 and the latest of %2 samples").arg(room - 1).arg(t.SamplesTaken);
+}
+
 int FailedSamplesIn(const CollectionTiming& t, int first, int count) {
   const int begin = std::max(0, first);
   const int end = std::min(KeptSamples(t), first + std::max(0, count));

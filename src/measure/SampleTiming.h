@@ -27,6 +27,10 @@ void NoteSample(CollectionTiming& t, std::size_t slot, std::int64_t nowUs, doubl
 // once the buffer is full).
 int KeptSamples(const CollectionTiming& t);
 
+// What the kept slots hold of the collection: "all N samples", or, once the last slot
+// has been overwritten, "the first 1010 and the latest of N samples".
+QString KeptSamplesText(const CollectionTiming& t);
+
 // Failed samples among the `count` kept slots from `first` on.
 int FailedSamplesIn(const CollectionTiming& t, int first, int count);
 

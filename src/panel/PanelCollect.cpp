@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include "measure/Collection.h"
+#include "measure/SampleLog.h"
 #include "panel/frmLXQ6540.h"
 
 namespace corvane {
@@ -66,6 +67,7 @@ void frmLXQ6540::cmdCollectData_Click() {
   RunCollection(p_, form);
   --collectDepth_;
   if (collectDepth_ > 0) return;
+  reportSampleLog();
   // A close or "Exit" asked for while the loop ran is carried out now that it has returned.
   if (exitAfterCollection_) {
     exitAfterCollection_ = closeAfterCollection_ = false;

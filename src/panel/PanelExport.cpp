@@ -1,8 +1,12 @@
-// The "Data" menu: the samples as CSV, the chart saved as pictures, the timing report.
+// The "Data" menu: the samples as CSV, the chart saved as pictures, the timing report,
+// the sample log.
 #include <QMenuBar>
+#include <algorithm>
+#include <QMetaObject>
 
 #include "core/DialogService.h"
 #include "measure/ChartPicture.h"
+#include "measure/SampleLog.h"
 #include "measure/SampleTiming.h"
 #include "panel/TimingReport.h"
 #include "panel/frmLXQ6540.h"
@@ -23,6 +27,11 @@ void frmLXQ6540::buildDataMenu() {
   auto* report = data->addAction(QStringLiteral("&Timing Report…"));
   report->setObjectName(QStringLiteral("mnuTimingReport"));
   connect(report, &QAction::triggered, this, &frmLXQ6540::mnuTimingReport_Click);
+  data->addSeparator();
+  logAction_ = data->addAction(QStringLiteral("&Log Every Sample…"));
+  logAction_->setObjectName(QStringLiteral("mnuLogEverySample"));
+  logAction_->setCheckable(true);
+  connect(logAction_, &QAction::triggered, this, &frmLXQ6540::mnuLogEverySample_Click);
   // Beside "Script".
   const QList<QAction*> items = menuBar()->actions();
   QAction* before = nullptr;
@@ -70,7 +79,90 @@ void frmLXQ6540::mnuExportSamplesCsv_Click() {
                                      QStringLiteral("*.csv"));
   if (path.isEmpty()) return;
   const TextWriteResult result = WriteSamplesCsv(path, p_.measure);
-  p_.env.dialogs->message(result.ok ? QStringLiteral("%1 samples exported to %2").arg(kept).arg(path) : result.error);
+  // A history that kept the first 1010 and the latest of more samples says so.
+  const QString what = p_.measure.timing.SamplesTaken > kept ? KeptSamplesText(p_.measure.timing)
+                                                             : QStringLiteral("%1 samples").arg(kept);
+  p_.env.dialogs->message(result.ok ? QStringLiteral("%1 exported to %2").arg(what, path) : result.error);
+}
+
+void frmLXQ6540::mnuLogEverySample_Click(bool checked) {
+  if (!checked) {
+    closeSampleLog();
+    return;
+  }
+  if (logAction_) logAction_->setChecked(false);  // ticked once the log is open
+  const QString path = AskExportPath(p_.env.dialogs, QStringLiteral("Log Every Sample"), QStringLiteral("samples-log.csv"),
+                                     QStringLiteral("CSV Files (*.csv)|*.csv"), QStringLiteral("*.csv"));
+  if (path.isEmpty()) return;
+  openSampleLog(path);
+}
+
+bool frmLXQ6540::openSampleLog(const QString& path, SampleLog::Options options) {
+  closeSampleLog();
+  QString error;
+  sampleLog_ = SampleLog::open(path, &error, options);
+  if (!sampleLog_) {
+    if (p_.env.dialogs) p_.env.dialogs->message(QStringLiteral("Cannot log every sample: ") + error);
+    return false;
+  }
+  droppedReported_ = 0;
+  logMessage_.clear();
+  // Found inside a pass: handled once the pass's step is done, the collection going on.
+  sampleLog_->stopped = [this](const QString& message) {
+    logMessage_ = message;
+    QMetaObject::invokeMethod(this, &frmLXQ6540::sampleLogStopped, Qt::QueuedConnection);
+  };
+  p_.measure.SampleSinks.push_back(sampleLog_.get());
+  if (logAction_) logAction_->setChecked(true);
+  surface_.setText(QStringLiteral("Label18"), QStringLiteral("Logging every sample to %1").arg(path));
+  return true;
+}
+
+void frmLXQ6540::closeSampleLog() {
+  if (logAction_) logAction_->setChecked(false);
+  if (!sampleLog_) return;
+  auto& sinks = p_.measure.SampleSinks;
+  sinks.erase(std::remove(sinks.begin(), sinks.end(), sampleLog_.get()), sinks.end());
+  const QString failure = sampleLog_->close();
+  if (!failure.isEmpty()) logMessage_ = failure;
+  const std::unique_ptr<SampleLog> closed = std::move(sampleLog_);
+  tellSampleLog(*closed);
+}
+
+void frmLXQ6540::sampleLogStopped() {
+  if (!sampleLog_ || !sampleLog_->isStopped()) return;  // closed (and reported) meanwhile
+  auto& sinks = p_.measure.SampleSinks;
+  sinks.erase(std::remove(sinks.begin(), sinks.end(), sampleLog_.get()), sinks.end());
+  if (logAction_) logAction_->setChecked(false);
+  if (collectDepth_ > 0) {
+    // The collection goes on: the status line says it now, a message once it ends.
+    surface_.setText(QStringLiteral("Label18"), logMessage_);
+    return;
+  }
+  closeSampleLog();
+}
+
+void frmLXQ6540::reportSampleLog() {
+  if (!sampleLog_ || collectDepth_ > 0) return;
+  if (sampleLog_->isStopped())
+    closeSampleLog();  // stopped: closed, and said once
+  else
+    tellSampleLog(*sampleLog_);
+}
+
+void frmLXQ6540::tellSampleLog(const SampleLog& log) {
+  QString text = logMessage_;
+  logMessage_.clear();
+  const std::int64_t dropped = log.rowsDropped();
+  if (dropped > droppedReported_) {
+    if (!text.isEmpty()) text += QLatin1Char('\n');
+    text += QStringLiteral("The sample log %1 dropped %2 of %3 rows: the disk did not keep up.")
+                .arg(log.path())
+                .arg(dropped - droppedReported_)
+                .arg(log.rowsTaken());
+    droppedReported_ = dropped;
+  }
+  if (!text.isEmpty() && p_.env.dialogs) p_.env.dialogs->message(text);
 }
 
 // A modeless window, kept and refreshed when asked for again.

@@ -68,12 +68,14 @@ frmTimingReport::frmTimingReport(const CollectionTiming& timing, QWidget* parent
   CloseOnEscape(this);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  static const char* const kCaptions[8] = {"Samples taken:",  "Failed reads:",   "Interval asked:",
-                                           "Median period:",  "99th percentile:", "Minimum period:",
-                                           "Maximum period:", "Late passes:"};
-  static const char* const kNames[8] = {"lblSamples", "lblFailedReads", "lblInterval", "lblMedian",
-                                        "lblP99",     "lblMinimum",     "lblMaximum",  "lblLate"};
-  for (int i = 0; i < 8; ++i) {
+  static const char* const kCaptions[kFigures] = {"Samples taken:",  "Failed reads:",   "Interval asked:",
+                                                  "Median period:",  "99th percentile:", "Minimum period:",
+                                                  "Maximum period:", "Late passes:",     "Samples kept:"};
+  static const char* const kNames[kFigures] = {"lblSamples", "lblFailedReads", "lblInterval", "lblMedian", "lblP99",
+                                               "lblMinimum", "lblMaximum",     "lblLate",     "lblKept"};
+  // What was kept sits under what was taken.
+  static const int kOrder[kFigures] = {0, 8, 1, 2, 3, 4, 5, 6, 7};
+  for (const int i : kOrder) {
     figures_[i] = new QLabel(this);
     figures_[i]->setObjectName(QString::fromLatin1(kNames[i]));
     figures_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -105,6 +107,8 @@ void frmTimingReport::refresh() {
   QString late = QString::number(f.late);
   if (f.recent < f.periods) late += QStringLiteral(" of the last %1 periods").arg(f.recent);
   figures_[7]->setText(any ? late : none);
+  // What the panel's history (the samples export, the chart's rescale) still holds.
+  figures_[8]->setText(f.samples > 0 ? KeptSamplesText(timing_) : none);
   histogram_->setFigures(f);
 }
 

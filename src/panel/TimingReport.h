@@ -35,7 +35,8 @@ class frmTimingReport : public QWidget {
 
  private:
   const CollectionTiming& timing_;
-  QLabel* figures_[8] = {};
+  static constexpr int kFigures = 9;
+  QLabel* figures_[kFigures] = {};
   PeriodHistogram* histogram_ = nullptr;
 };
 

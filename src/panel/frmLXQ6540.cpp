@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <algorithm>
 #include <cstdlib>
 
 #include "boardlink/Lamps.h"
@@ -19,6 +20,7 @@
 #include "ui/RepaintPacer.h"
 #include "ui/TabOrder.h"
 #include "measure/Recording.h"
+#include "measure/SampleLog.h"
 #include "simwindow/SimBoardMenu.h"
 
 namespace corvane {
@@ -61,6 +63,12 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
 }
 
 frmLXQ6540::~frmLXQ6540() {
+  // The program's end closes the sample log cleanly: every queued row written.
+  if (sampleLog_) {
+    auto& sinks = p_.measure.SampleSinks;
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sampleLog_.get()), sinks.end());
+    sampleLog_->close();
+  }
   // The link must not paint on a form that is gone.
   if (p_.link.CurrentForm == &surface_) p_.link.CurrentForm = nullptr;
   p_.link.BoardChanged = nullptr;
@@ -334,6 +342,7 @@ void frmLXQ6540::closeEvent(QCloseEvent* event) {
   // Closing the start-up form may close this window again on its way out.
   if (closing_) return;
   closing_ = true;
+  closeSampleLog();
   Form_QueryUnload();
   if (hooks_.unloadStartup) hooks_.unloadStartup();
 }

@@ -14,10 +14,14 @@
 //   PanelGraph.cpp      graph scale and the strip chart's pictures
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 #include "core/Program.h"
+#include "measure/SampleLog.h"
 #include "panel/PanelScale.h"
 #include "ui/WidgetControlSurface.h"
+
+class QAction;
 
 namespace corvane {
 
@@ -109,6 +113,15 @@ class frmLXQ6540 : public QMainWindow {
   void mnuSaveChartPng_Click();
   void mnuExportSamplesCsv_Click();
   void mnuTimingReport_Click();
+  // "Log Every Sample…": ticked, asks for a file and logs every sample of every
+  // collection to it; unticked, closes it.
+  void mnuLogEverySample_Click(bool checked);
+  // The sample log of "Log Every Sample…", opened on `path` without a dialog (the
+  // item ticked); false when it cannot be opened (the reason shown). Closing reports a
+  // failure or dropped rows not yet reported; the item is unticked.
+  bool openSampleLog(const QString& path, SampleLog::Options options = {});
+  void closeSampleLog();
+  SampleLog* sampleLog() const { return sampleLog_.get(); }
 
   // ---- graph: the pictures show the chart's images (measure/StripChart.h)
   void cmdScale_Click();
@@ -146,6 +159,9 @@ class frmLXQ6540 : public QMainWindow {
   void buildChartPictures();  // the chart's images and the views that show them
   void buildDataMenu();       // PanelExport.cpp
   void buildViewMenu();
+  void sampleLogStopped();  // the log's failure, outside the pass
+  void reportSampleLog();                         // at a collection's end: what is not yet said
+  void tellSampleLog(const SampleLog& log);       // its failure and new dropped rows, once
   void repaintGraph();
   void repaintLabels();
 
@@ -160,6 +176,10 @@ class frmLXQ6540 : public QMainWindow {
   int collectDepth_ = 0;
   bool closeAfterCollection_ = false;
   bool exitAfterCollection_ = false;
+  std::unique_ptr<SampleLog> sampleLog_;
+  QAction* logAction_ = nullptr;
+  QString logMessage_;               // a failure to show once the collection has ended
+  std::int64_t droppedReported_ = 0;
   QWidget* graphView_ = nullptr;
   QWidget* labelView_ = nullptr;
 };

@@ -39,11 +39,13 @@ class PanelTimingTest : public PanelFixture {
   }
 };
 
-TEST_F(PanelTimingTest, DataMenuHoldsTheThreeItems) {
+TEST_F(PanelTimingTest, DataMenuHoldsItsItems) {
   QStringList texts;
-  for (QAction* a : panel().findChild<QMenu*>(QStringLiteral("mnuData"))->actions()) texts << a->text();
+  for (QAction* a : panel().findChild<QMenu*>(QStringLiteral("mnuData"))->actions())
+    if (!a->isSeparator()) texts << a->text();
   EXPECT_EQ(texts, (QStringList{QStringLiteral("Export Samples as &CSV…"), QStringLiteral("Save Chart as &PNG…"),
-                                QStringLiteral("&Timing Report…")}));
+                                QStringLiteral("&Timing Report…"), QStringLiteral("&Log Every Sample…")}));
+  EXPECT_TRUE(action("mnuLogEverySample")->isCheckable());
 }
 
 // "ALS Cont." at the panel's 8 ms: each pass's pacing ends 3 ms before its deadline.

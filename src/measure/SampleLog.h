@@ -1,0 +1,130 @@
+#pragma once
+// The sample log: every sample of every collection, one CSV row each, appended to a
+// file while the collection runs, for runs of hours.
+//
+// The pass never waits on the disk: it hands each row to a bounded queue and goes on.
+// A writer thread of the log's own takes the rows from the queue, formats them and
+// writes them to the file at least every kFlushEvery, so a program killed outright
+// loses at most the rows of the last half second. The thread touches nothing but the
+// queue and the file. When the queue is full (a disk that stalls), rows are counted as
+// dropped; when the disk fails, the log stops with the system's reason and the rows
+// written, and the collection goes on.
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/Program.h"
+
+namespace corvane {
+
+// One sample as the log writes it: what was taken, and the settings in force.
+struct LoggedSample {
+  std::int64_t index = 0;   // from 0, over every sample of the collection
+  std::int64_t timeUs = 0;  // since the collection started
+  double raw = 0;           // the count, or the proximity-minus-infrared difference
+  double value = 0;         // the sample: count, lux or difference
+  SampleUnit unit = SampleUnit::Counts;
+  SampleStatus status = SampleStatus::Ok;
+  std::uint8_t operation = 0;  // SampleOperation code (see SampleOperationName)
+  std::int32_t range = 0;      // the lux range of register 1
+  std::int16_t bits = 0;       // the resolution of register 1
+  std::int32_t intervalMs = 0;
+};
+
+// Who takes every sample of a collection as it is taken (the sample log, a run's
+// standard output). Called on the pass's thread, right after the sample is kept.
+class SampleSink {
+ public:
+  virtual ~SampleSink() = default;
+  virtual void take(const LoggedSample& sample) = 0;
+};
+
+// The sample `index` of the collection as a sink sees it, with the operation, range and
+// resolution the registers were last written with and the pass's interval.
+LoggedSample LoggedSampleOf(const Program& p, std::int64_t index, std::int64_t timeUs, double raw, double value,
+                            SampleUnit unit, SampleStatus status, std::int32_t intervalMs);
+
+// The operation of register 0 as the log and `collect --operation` name it: off,
+// als-once, ir-once, prox-once, prox-ir, als, ir, prox.
+QString SampleOperationName(std::uint8_t operation);
+
+// The log's header line, and one sample's line (no line end): every field is a number
+// or a fixed word, none needs quoting.
+QString SampleLogHeader();
+QString SampleLogLine(const LoggedSample& sample);
+
+class SampleLog : public SampleSink {
+ public:
+  static constexpr std::chrono::milliseconds kFlushEvery{100};
+
+  struct Options {
+    std::size_t capacity = 16384;  // rows the queue holds: two minutes at 8 ms
+  };
+
+  // Opens `path` for appending (a header first when the file is new or empty) and
+  // starts the writer. Null with the reason in `error` when the file cannot be opened.
+  static std::unique_ptr<SampleLog> open(const QString& path, QString* error, Options options);
+  static std::unique_ptr<SampleLog> open(const QString& path, QString* error) { return open(path, error, Options{}); }
+  ~SampleLog() override;
+
+  SampleLog(const SampleLog&) = delete;
+  SampleLog& operator=(const SampleLog&) = delete;
+
+  // Queues the row; never waits on the disk. A full queue drops (and counts) it.
+  void take(const LoggedSample& sample) override;
+
+  // Writes what is queued, stops the writer and closes the file. Returns the failure
+  // message when the log stopped (now or at the close) and it was not yet reported.
+  QString close();
+
+  // Called once, on the feeding thread, when the writer has stopped on a failure: the
+  // message names the file, the system's reason and the rows written.
+  std::function<void(const QString& message)> stopped;
+
+  // Reports a failure found since the last look to `stopped` (take() looks at every
+  // row). True when the log has stopped.
+  bool poll();
+
+  const QString& path() const { return path_; }
+  bool isStopped() const { return failure_.load() != 0; }
+  std::int64_t rowsWritten() const { return written_.load(); }
+  std::int64_t rowsDropped() const { return dropped_.load(); }
+  std::int64_t rowsTaken() const { return taken_; }
+
+  // Test seam: while stalled, the writer takes nothing from the queue (a disk that does
+  // not answer).
+  void stallWriter(bool stalled);
+
+ private:
+  SampleLog(const QString& path, int fd, Options options);
+  void run();
+  QString failureMessage();  // once
+  bool writeRows(const std::vector<LoggedSample>& rows);
+  bool writeBytes(const QByteArray& bytes, std::int64_t* complete, const std::vector<qsizetype>& ends);
+
+  QString path_;
+  int fd_ = -1;
+  bool needsHeader_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<LoggedSample> ring_;
+  std::size_t head_ = 0, count_ = 0;
+  bool closing_ = false;
+  bool stalled_ = false;
+  std::int64_t taken_ = 0;  // feeding thread only
+  std::atomic<std::int64_t> written_{0};
+  std::atomic<std::int64_t> dropped_{0};
+  std::atomic<int> failure_{0};  // errno of the failure that stopped the writer
+  bool reported_ = false;        // feeding thread only
+  std::thread writer_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,173 @@
+// The sample log on its own: its lines, the header of a new or empty file, appending,
+// the files it refuses, a stalled writer and a file-size limit.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "measure/SampleLog.h"
+
+namespace corvane::test {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+LoggedSample Row(std::int64_t index) {
+  LoggedSample s;
+  s.index = index;
+  s.timeUs = 8000 * index + 250;
+  s.raw = 1310;
+  s.value = 319.82421875;
+  s.unit = SampleUnit::Lux;
+  s.operation = 5;
+  s.range = 1000;
+  s.bits = 16;
+  s.intervalMs = 8;
+  return s;
+}
+
+TEST(SampleLog, LinesOfEveryKind) {
+  struct Case {
+    LoggedSample sample;
+    const char* line;
+  };
+  LoggedSample prox = Row(7);
+  prox.unit = SampleUnit::ProxIr;
+  prox.raw = prox.value = -12;
+  prox.operation = 4;
+  prox.range = 64000;
+  prox.bits = 4;
+  prox.intervalMs = 100;
+  LoggedSample failed = Row(3);
+  failed.raw = failed.value = 0;
+  failed.status = SampleStatus::Fail;
+  failed.unit = SampleUnit::Counts;
+  failed.operation = 6;
+  failed.timeUs = 5;
+  const Case cases[] = {
+      {Row(0), "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8"},
+      {prox, "7,56.250,-12,-12,Prox-IR,ok,prox-ir,64000,4,100"},
+      {failed, "3,0.005,0,0,counts,fail,ir,1000,16,8"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SampleLogLine(c.sample).toStdString(), c.line);
+  const char* const names[] = {"off", "als-once", "ir-once", "prox-once", "prox-ir", "als", "ir", "prox"};
+  for (std::uint8_t op = 0; op < 8; ++op) EXPECT_EQ(SampleOperationName(op).toStdString(), names[op]);
+}
+
+// A new file and an empty one get the header; a file with rows gets none again.
+TEST(SampleLog, HeaderOnlyWhenNewOrEmptyThenAppends) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("log.csv"));
+  for (int round = 0; round < 2; ++round) {
+    QString error;
+    auto log = SampleLog::open(path, &error);
+    ASSERT_TRUE(log) << error.toStdString();
+    log->take(Row(round));
+    EXPECT_TRUE(log->close().isEmpty());
+    EXPECT_EQ(log->rowsWritten(), 1);
+  }
+  EXPECT_EQ(ReadAll(path).toStdString(),
+            "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms\r\n"
+            "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8\r\n"
+            "1,8.250,1310,319.82421875,lux,ok,als,1000,16,8\r\n");
+  const QString empty = dir.filePath(QStringLiteral("empty.csv"));
+  QFile f(empty);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  QString error;
+  auto log = SampleLog::open(empty, &error);
+  ASSERT_TRUE(log);
+  log->close();
+  EXPECT_EQ(ReadAll(empty).toStdString(), "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms\r\n");
+}
+
+// Refused at once, with the reason: a folder, a FIFO nobody reads, a missing folder.
+TEST(SampleLog, RefusedTargets) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  struct Case {
+    QString path;
+    QString error;
+  };
+  const Case cases[] = {
+      {dir.path(), dir.path() + QStringLiteral(": Is a directory")},
+      {fifo, fifo + QStringLiteral(": nothing is reading this FIFO (No such device or address)")},
+      {dir.filePath(QStringLiteral("no/log.csv")), dir.filePath(QStringLiteral("no/log.csv")) + QStringLiteral(": No such file or directory")},
+  };
+  for (const Case& c : cases) {
+    QString error;
+    EXPECT_EQ(SampleLog::open(c.path, &error), nullptr);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// A writer that takes nothing: the queue holds its capacity, the rest is dropped and
+// counted; at the close what the queue held is written.
+TEST(SampleLog, StalledWriterDropsAndCountsWhatTheQueueCannotHold) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("log.csv"));
+  QString error;
+  auto log = SampleLog::open(path, &error, SampleLog::Options{8});
+  ASSERT_TRUE(log);
+  log->stallWriter(true);
+  for (int i = 0; i < 20; ++i) log->take(Row(i));
+  EXPECT_EQ(log->rowsDropped(), 12);
+  EXPECT_EQ(log->rowsTaken(), 20);
+  EXPECT_TRUE(log->close().isEmpty());
+  EXPECT_EQ(log->rowsWritten(), 8);
+  const QList<QByteArray> lines = ReadAll(path).split('\n');
+  ASSERT_EQ(lines.size(), 1 + 8 + 1);
+  EXPECT_TRUE(lines[8].startsWith("7,"));
+}
+
+// A file that may not grow past 1000 bytes (SIGXFSZ ignored, as the program would see
+// a full disk): the writer stops with the system's reason and the rows written; the
+// file ends with a whole row; rows after the stop are neither queued nor dropped.
+TEST(SampleLog, FileSizeLimitStopsTheWriterOnce) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("log.csv"));
+  QString error;
+  auto log = SampleLog::open(path, &error);
+  ASSERT_TRUE(log);
+  QStringList said;
+  log->stopped = [&](const QString& m) { said << m; };
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  for (int i = 0; i < 100; ++i) log->take(Row(i));
+  QElapsedTimer t;
+  t.start();
+  while (!log->isStopped() && t.elapsed() < 10000) QThread::msleep(5);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  ASSERT_TRUE(log->isStopped());
+  for (int i = 100; i < 110; ++i) log->take(Row(i));
+  log->take(Row(110));
+  EXPECT_EQ(log->rowsDropped(), 0);
+  const QByteArray bytes = ReadAll(path);
+  EXPECT_LE(bytes.size(), 1000);
+  EXPECT_TRUE(bytes.endsWith("\r\n"));
+  const std::int64_t rows = bytes.count('\n') - 1;
+  EXPECT_EQ(log->rowsWritten(), rows);
+  const QString expected =
+      QStringLiteral("Logging every sample stopped: %1: File too large. %2 rows were written to it.").arg(path).arg(rows);
+  EXPECT_EQ(said, QStringList{expected});
+  EXPECT_TRUE(log->close().isEmpty()) << "said once, through stopped";
+  EXPECT_EQ(said.size(), 1);
+}
+
+}  // namespace
+}  // namespace corvane::test
