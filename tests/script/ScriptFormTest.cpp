@@ -321,7 +321,7 @@ TEST(ScriptForm, PanelClosedDuringACollectionEndsALoopRunningInsideIt) {
 // when it ends, which must not lose a close of the script form made meanwhile.
 TEST(ScriptForm, CloseDuringACollectionInsideALoopEndsTheLoopAfterTheCollection) {
   ScriptFormRig s;
-  s.open({"04,,00"});
+  s.open({"04,,00", "04,,00", "04,,00"});
   s.form->show();
   s.panel.ui().setChecked(QStringLiteral("ChkSampleInt"), false);
   bool collecting = false;
@@ -347,8 +347,12 @@ TEST(ScriptForm, CloseDuringACollectionInsideALoopEndsTheLoopAfterTheCollection)
   };
   s.click("cmdRunContinuous");
   s.panel.rig.pump.everyCall = nullptr;
-  ASSERT_GE(passesAtClose, 0);
-  EXPECT_LE(s.ui().text("txtLoopCount").toInt(), passesAtClose + 1);
+  ASSERT_EQ(passesAtClose, 0);  // the collection began in the first pass
+  // The pass in progress ended after the row the collection ran in, and counts; no
+  // further row or pass ran.
+  EXPECT_EQ(s.ui().text("txtLoopCount").toInt(), 1);
+  EXPECT_EQ(s.table().cell(2, ColActRd), "--");
+  EXPECT_EQ(s.table().cell(3, ColActRd), "--");
   EXPECT_FALSE(s.form->engine().LoopRunning);
   EXPECT_FALSE(s.form->isVisible());
 }
