@@ -46,7 +46,8 @@ QStringList argumentsOf(int argc, char** argv) {
 }
 
 // The simulated board's window opens at the bottom of the screen, clear of the
-// start-up form and the panel, which open at the top.
+// start-up form and the panel, which open at the top. Its frame is not known yet: the
+// window corrects its place once it is framed (KeepInsideScreen).
 void PlaceBesideTheForms(QWidget& window) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 
 #include "panel/frmLXQ6540.h"
 #include "ui/ButtonActions.h"
@@ -26,7 +27,7 @@ namespace {
 
 enum class Kind { Frame, Text, Button, Option, Check, Label, Lamp, Circle, Picture };
 
-enum : unsigned { Hidden = 1u, Checked = 2u, White = 4u, NotExclusive = 8u, Black = 16u };
+enum : unsigned { Hidden = 1u, Checked = 2u, White = 4u, NotExclusive = 8u, Black = 16u, Wraps = 32u };
 
 struct Design {
   Kind kind;
@@ -180,7 +181,8 @@ const Design kDesign[] = {
      900, 630, 1080, 255, 0},
     {Kind::Button, "cmdStartRec", 0, "frmDataRecord", "Write to Disk", "Click here to save measurement to disk file.",
      2040, 600, 1200, 330, 0},
-    {Kind::Label, "Label18", -1, "frmDataRecord", "", nullptr, 60, 1020, 3180, 420, 0},
+    // The status line: two lines' room, so the longest status wraps onto the second.
+    {Kind::Label, "Label18", -1, "frmDataRecord", "", nullptr, 60, 1020, 3180, 420, Wraps},
 
     // range, resolution, IR scheme; range "1000" is marked because the load writes range bits 0
     {Kind::Frame, "frGain", -1, nullptr, "AD Sensitivity - Range Select", nullptr, 11880, 450, 3000, 870, 0},
@@ -318,7 +320,15 @@ QWidget* makeControl(const Design& d, QWidget* parent, const PanelScale& scale) 
       w = b;
       break;
     }
-    case Kind::Label: w = new QLabel(text, parent); break;
+    case Kind::Label: {
+      auto* l = new QLabel(text, parent);
+      if (d.flags & Wraps) {
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      }
+      w = l;
+      break;
+    }
     case Kind::Lamp: w = new Lamp(parent, Lamp::Shape::Rectangle); break;
     case Kind::Circle: w = new Lamp(parent, Lamp::Shape::Circle); break;
     case Kind::Picture: {
@@ -377,15 +387,17 @@ void frmLXQ6540::buildControls() {
   area->setObjectName(QStringLiteral("PanelArea"));
   // The geometry is laid out for a dialog font a point and a half below the desktop's
   // (10 pixels at the usual 9 points); a larger desktop font grows the captions.
-  QFont small = area->font();
-  if (small.pointSizeF() > 0)
-    small.setPointSizeF(small.pointSizeF() - 1.5);
-  else
-    small.setPixelSize(std::max(8, small.pixelSize() - 2));
+  const QFont small = DesignFont(area->font());
   area->setFont(small);
   scale_ = PanelScale(small);
   area->setFixedSize(scale_.px(kFormWidth), scale_.px(kFormHeight));
-  setCentralWidget(area);
+  // The panel scrolls where the screen is smaller than it (a large desktop font on a
+  // small screen); where it fits, no scroll bar shows and it looks as designed.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("PanelScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(area);
+  setCentralWidget(scroll);
 
   auto* script = menuBar()->addAction(QStringLiteral("&Script"));
   script->setObjectName(QStringLiteral("mnuScript"));

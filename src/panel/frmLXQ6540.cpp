@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <cstdlib>
 
@@ -18,6 +21,7 @@
 #include "core/ProgramEvents.h"
 #include "ui/HelpMenu.h"
 #include "ui/RepaintPacer.h"
+#include "ui/ScreenFit.h"
 #include "ui/TabOrder.h"
 #include "measure/Recording.h"
 #include "measure/SampleLog.h"
@@ -60,6 +64,30 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
   connectHandlers();
   installEntryFilters();
   new RepaintPacer(this, PanelFrameMs(this));
+  KeepInsideScreen(this);
+}
+
+void frmLXQ6540::fitToScreen(const QRect& available, const QMargins& frame) {
+  auto* scroll = qobject_cast<QScrollArea*>(centralWidget());
+  if (!scroll || !scroll->widget()) return;
+  const QSize panel = scroll->widget()->size();
+  const int bar = menuBar()->isVisible() || !isVisible() ? menuBar()->sizeHint().height() : 0;
+  QSize wanted(panel.width(), panel.height() + bar);
+  const QSize room = SizeWithin(wanted, available, frame);
+  // Where one side scrolls, the other makes room for its scroll bar.
+  const int across = scroll->verticalScrollBar()->sizeHint().width();
+  const int down = scroll->horizontalScrollBar()->sizeHint().height();
+  if (room.height() < wanted.height()) wanted.rwidth() += across;
+  if (room.width() < wanted.width()) wanted.rheight() += down;
+  resize(SizeWithin(wanted, available, frame));
+}
+
+void frmLXQ6540::showEvent(QShowEvent* event) {
+  if (!fitted_) {
+    fitted_ = true;
+    if (const QScreen* s = screen()) fitToScreen(s->availableGeometry());
+  }
+  QMainWindow::showEvent(event);
 }
 
 frmLXQ6540::~frmLXQ6540() {

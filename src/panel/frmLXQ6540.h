@@ -43,6 +43,10 @@ class frmLXQ6540 : public QMainWindow {
   ~frmLXQ6540() override;
 
   WidgetControlSurface& ui() { return surface_; }
+  // Sizes the window to show the whole panel where `available` (a screen's available
+  // area, `frame` the window manager's frame) has room, and as much as it has otherwise:
+  // the rest scrolls. The first show does this for the panel's screen.
+  void fitToScreen(const QRect& available, const QMargins& frame = {});
   Program& program() { return p_; }
   bool isLoaded() const { return loaded_; }
 
@@ -133,6 +137,7 @@ class frmLXQ6540 : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -170,6 +175,7 @@ class frmLXQ6540 : public QMainWindow {
   WidgetControlSurface surface_;
   PanelScale scale_;  // set by buildControls from the panel's font
   bool loaded_ = false;
+  bool fitted_ = false;  // sized to its screen at the first show
   bool closing_ = false;
   // Runs of the collection on the stack (a rescale nests one); a close or "Exit" asked
   // for meanwhile waits until the outermost run has returned.

@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <algorithm>
 
+#include "panel/PanelScale.h"
 #include "simwindow/SimBoardMenu.h"
 #include "simwindow/frmSimBoard.h"
 #include "ui/ButtonActions.h"
@@ -138,14 +139,15 @@ constexpr SpokenName kSpokenNames[] = {
 
 constexpr int kWindowWidth = 1252;
 constexpr int kWindowHeight = 330;
-constexpr int kFontPixels = 11;
+// The design's font: 11 pixels at the usual desktop font of 9 points.
+constexpr double kDesignPoints = 8.25;
 
 QString controlName(const char* name, int index) {
   const QString base = QString::fromLatin1(name);
   return index < 0 ? base : arrayName(base, index);
 }
 
-QWidget* makeControl(const Design& d, QWidget* parent) {
+QWidget* makeControl(const Design& d, QWidget* parent, const PanelScale& scale) {
   const QString text = d.text ? QString::fromUtf8(d.text) : QString();
   QWidget* w = nullptr;
   switch (d.kind) {
@@ -182,7 +184,7 @@ QWidget* makeControl(const Design& d, QWidget* parent) {
   }
   w->setObjectName(controlName(d.name, d.index));
   if (d.tip) w->setToolTip(QString::fromUtf8(d.tip));
-  w->setGeometry(d.left, d.top, d.width, d.height);
+  w->setGeometry(scale.scaled(d.left), scale.scaled(d.top), scale.scaled(d.width), scale.scaled(d.height));
   return w;
 }
 
@@ -200,12 +202,13 @@ const QString SimBoardTexts::Idle = QStringLiteral("no");
 void frmSimBoard::buildControls() {
   UseClicksForButtonActions();
   setWindowTitle(QStringLiteral("Simulated Board"));
-  QFont small = font();
-  small.setPixelSize(kFontPixels);
+  // A larger desktop font grows the window with its captions, as it grows the panel.
+  const QFont small = DesignFont(font(), kDesignPoints);
   setFont(small);
+  const PanelScale scale(small, kDesignPoints);
   for (const Design& d : kDesign) {
     QWidget* parent = d.parent ? findChild<QWidget*>(QString::fromLatin1(d.parent)) : this;
-    makeControl(d, parent ? parent : this);
+    makeControl(d, parent ? parent : this, scale);
   }
   NameControls(this, kSpokenNames);
   // What the lamps' colours mean, beside the colour, for assistive technology.
@@ -219,8 +222,8 @@ void frmSimBoard::buildControls() {
   OrderTabsWithinFrames(this);
   // A frame grown to its captions stays inside the window.
   const QRect used = childrenRect();
-  setFixedSize(std::max(kWindowWidth, used.right() + 1 + used.left()),
-               std::max(kWindowHeight, used.bottom() + 1 + used.top()));
+  setFixedSize(std::max(scale.scaled(kWindowWidth), used.right() + 1 + used.left()),
+               std::max(scale.scaled(kWindowHeight), used.bottom() + 1 + used.top()));
 }
 
 QAction* AddSimBoardMenuItem(QMenuBar* bar, std::function<void()> open) {

@@ -9,6 +9,7 @@
 
 #include "boardlink/TextRules.h"
 #include "core/ControlSurface.h"
+#include "ui/ScreenFit.h"
 
 namespace corvane {
 
@@ -33,6 +34,9 @@ frmSimBoard::frmSimBoard(sim::SimBoardControl& control, QWidget* parent)
   // A helper window: closing it never ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
   buildControls();
+  // At the bottom of the screen, clear of the forms that open at the top; placed once
+  // the window manager has framed it, so the frame never hangs below the screen.
+  KeepInsideScreen(this, true);
   showBoardSettings();
   refreshChip();
   connectHandlers();

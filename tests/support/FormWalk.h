@@ -2,6 +2,7 @@
 // Walks over a form's controls on the offscreen platform: whether every caption fits
 // the geometry it is given, and a desktop font made larger for the length of a test.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
@@ -65,7 +66,10 @@ inline QStringList CaptionMisfits(QWidget* root) {
                    .arg(frame->objectName())
                    .arg(frame->contentsRect().top());
     }
-    if (parent && !parent->isWindow() && !parent->rect().contains(w->geometry()))
+    // What a scroll area shows may be larger than it: that is what it scrolls.
+    const auto* scroller = parent ? qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
+    const bool scrolled = scroller && scroller->viewport() == parent;
+    if (parent && !parent->isWindow() && !scrolled && !parent->rect().contains(w->geometry()))
       out << QStringLiteral("%1: passes the edge of %2").arg(w->objectName(), parent->objectName());
   }
   return out;

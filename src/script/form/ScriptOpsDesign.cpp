@@ -33,14 +33,13 @@ struct Design {
   unsigned flags;
 };
 
-constexpr int kTwipsPerPixel = 15;
-constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
-
 // Client area of the form in twips; the frames sit below the grid (their tops follow
 // the form's height, see Form_Resize).
 constexpr int kFormWidth = 11100;
 constexpr int kFormHeight = 8100;
 constexpr int kFrameTop = kFormHeight - 2760;
+// The smallest inside that shows both frames side by side and a few rows of the grid.
+constexpr int kMinHeight = 4400;
 
 const Design kDesign[] = {
     {Kind::Label, "lblTitle", nullptr, "IC - Script Load / Execute", nullptr, 120, 60, 4500, 300, 0},
@@ -90,7 +89,7 @@ constexpr SpokenName kSpokenNames[] = {
     {"txtRdPass", "Read Operations Pass"}, {"txtRdFails", "Read Operations Fail"}, {"txtFilePath", "File path"},
 };
 
-QWidget* makeControl(const Design& d, QWidget* parent) {
+QWidget* makeControl(const Design& d, QWidget* parent, const PanelScale& scale) {
   const QString text = d.text ? QString::fromLatin1(d.text) : QString();
   QWidget* w = nullptr;
   switch (d.kind) {
@@ -109,7 +108,7 @@ QWidget* makeControl(const Design& d, QWidget* parent) {
   }
   w->setObjectName(QString::fromLatin1(d.name));
   if (d.tip) w->setToolTip(QString::fromLatin1(d.tip));
-  w->setGeometry(px(d.left), px(d.top), px(d.width), px(d.height));
+  w->setGeometry(scale.px(d.left), scale.px(d.top), scale.px(d.width), scale.px(d.height));
   if (d.flags & Hidden) w->setVisible(false);
   return w;
 }
@@ -121,10 +120,11 @@ void frmScriptOps::buildControls() {
   setObjectName(script::control::Form);
   auto* area = new QWidget(this);
   area->setObjectName(QStringLiteral("ScriptArea"));
-  area->setMinimumSize(px(6000), px(5000));
-  QFont small = area->font();
-  small.setPixelSize(10);
+  // The design's 10 pixels at the usual desktop font; a larger desktop font grows the form.
+  const QFont small = DesignFont(area->font());
   area->setFont(small);
+  scale_ = PanelScale(small);
+  area->setMinimumSize(scale_.px(kFormWidth), scale_.px(kMinHeight));
   setCentralWidget(area);
 
   auto* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -145,16 +145,16 @@ void frmScriptOps::buildControls() {
 
   grid_ = new QTableView(area);
   grid_->setObjectName(QStringLiteral("vbalGrid1"));
-  grid_->setGeometry(px(100), px(420), px(kFormWidth - 400), px(kFormHeight - 3300));
+  grid_->setGeometry(scale_.px(100), scale_.px(420), scale_.px(kFormWidth - 400), scale_.px(kFormHeight - 3300));
 
   for (const Design& d : kDesign) {
     QWidget* parent = d.parent ? area->findChild<QWidget*>(QString::fromLatin1(d.parent)) : area;
-    makeControl(d, parent ? parent : area);
+    makeControl(d, parent ? parent : area, scale_);
   }
   NameControls(area, kSpokenNames);
   DescribeLinkLamps(area);
   OrderTabsWithinFrames(area);
-  resize(px(kFormWidth), px(kFormHeight) + menuBar()->sizeHint().height());
+  resize(scale_.px(kFormWidth), scale_.px(kFormHeight) + menuBar()->sizeHint().height());
 }
 
 }  // namespace corvane

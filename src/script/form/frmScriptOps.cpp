@@ -5,20 +5,19 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "core/DialogService.h"
 #include "core/ProgramEvents.h"
 #include "script/form/ScriptGridDelegate.h"
+#include "ui/ScreenFit.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
-constexpr int twips(int pixels) { return pixels * kTwipsPerPixel; }
-constexpr int kRowHeightPx = 15;
+constexpr int kRowHeightPx = 15;  // at the design font
 constexpr int kEmptyRows = 24;
 
 namespace ctl = script::control;
@@ -30,6 +29,7 @@ frmScriptOps::frmScriptOps(Program& program, ControlSurface* returnForm, QWidget
   buildControls();
   buildGrid();
   connectHandlers();
+  KeepInsideScreen(this);
 }
 
 frmScriptOps::~frmScriptOps() {
@@ -44,11 +44,11 @@ void frmScriptOps::buildGrid() {
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->verticalHeader()->setVisible(false);
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid_->verticalHeader()->setDefaultSectionSize(kRowHeightPx);
-  grid_->verticalHeader()->setMinimumSectionSize(kRowHeightPx);
+  grid_->verticalHeader()->setDefaultSectionSize(scale_.scaled(kRowHeightPx));
+  grid_->verticalHeader()->setMinimumSectionSize(scale_.scaled(kRowHeightPx));
   // The selected row keeps its pass and fail colours: it is drawn framed.
   grid_->setItemDelegate(new ScriptGridDelegate(grid_));
-  for (int c = 1; c <= script::kColumnCount; ++c) grid_->setColumnWidth(c - 1, script::kColumns[c - 1].widthPx);
+  for (int c = 1; c <= script::kColumnCount; ++c) grid_->setColumnWidth(c - 1, scale_.scaled(script::kColumns[c - 1].widthPx));
   grid_->installEventFilter(this);
   engine_.selectRow = [this](int row) {
     if (row >= 1) grid_->selectRow(row - 1);
@@ -90,7 +90,7 @@ void frmScriptOps::runGuarded(const std::function<void()>& handler) {
 
 void frmScriptOps::Form_Load() {
   engine_.FormLoad();
-  for (int r = 0; r < kEmptyRows; ++r) grid_->setRowHeight(r, kRowHeightPx);
+  for (int r = 0; r < kEmptyRows; ++r) grid_->setRowHeight(r, scale_.scaled(kRowHeightPx));
   surface_.setVisible(ctl::ScriptExec, false);
   setWindowTitle(QStringLiteral("No Script File Selected"));
   p_.link.CurrentForm = &surface_;
@@ -107,14 +107,26 @@ void frmScriptOps::Form_Activate() { p_.link.CurrentForm = &surface_; }
 void frmScriptOps::Form_Resize() {
   QWidget* area = centralWidget();
   if (!area || isMinimized()) return;
-  const int insideW = twips(area->width());
-  const int insideH = twips(area->height());
+  const int insideW = scale_.twips(area->width());
+  const int insideH = scale_.twips(area->height());
   int height = grid_->height();
-  if (insideH >= 4000) height = px(insideH - 3300);
-  grid_->setGeometry(px(100), grid_->y(), px(insideW - 400), height);
+  if (insideH >= 4000) height = scale_.px(insideH - 3300);
+  grid_->setGeometry(scale_.px(100), grid_->y(), scale_.px(insideW - 400), height);
+  stretchColumns();
   // The two frames stay below the grid.
   for (const QString& name : {ctl::ScriptExec, QStringLiteral("frmDataRecord")})
-    if (QWidget* frame = surface_.widget(name)) frame->move(frame->x(), std::max(grid_->geometry().bottom() + 4, px(insideH - 2760)));
+    if (QWidget* frame = surface_.widget(name)) frame->move(frame->x(), std::max(grid_->geometry().bottom() + 4, scale_.px(insideH - 2760)));
+}
+
+void frmScriptOps::stretchColumns() {
+  int others = 0;
+  for (int c = 1; c <= script::kColumnCount; ++c)
+    if (c != script::ColComment) others += scale_.scaled(script::kColumns[c - 1].widthPx);
+  // Room for the vertical scroll bar is kept, so a longer script does not make the
+  // columns jump.
+  const int room = grid_->width() - 2 * grid_->frameWidth() - grid_->verticalScrollBar()->sizeHint().width();
+  const int design = scale_.scaled(script::kColumns[script::ColComment - 1].widthPx);
+  grid_->setColumnWidth(script::ColComment - 1, std::max(design, room - others));
 }
 
 void frmScriptOps::Form_Unload() {
@@ -140,7 +152,7 @@ void frmScriptOps::mnuScript_Read_Click() {
   engine_.ScriptFileChosen = true;
   engine_.LoadScriptFile();
   showLoadRefusal();
-  for (int r = 0; r < engine_.table().rows(); ++r) grid_->setRowHeight(r, kRowHeightPx);
+  for (int r = 0; r < engine_.table().rows(); ++r) grid_->setRowHeight(r, scale_.scaled(kRowHeightPx));
   surface_.setVisible(ctl::Reload, true);
 }
 

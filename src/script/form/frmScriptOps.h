@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/Program.h"
+#include "panel/PanelScale.h"
 #include "script/ScriptEngine.h"
 #include "ui/HelpMenu.h"
 #include "ui/WidgetControlSurface.h"
@@ -59,6 +60,8 @@ class frmScriptOps : public QMainWindow {
   void buildGrid();
   // Runs a handler that may let events run; an unload asked for meanwhile follows it.
   void runGuarded(const std::function<void()>& handler);
+  // The "Comment" column takes the width the grid has beyond the design's columns.
+  void stretchColumns();
   // The message for a load the engine refused (a FIFO nobody writes, a file too large).
   void showLoadRefusal();
 
@@ -68,6 +71,7 @@ class frmScriptOps : public QMainWindow {
   WidgetControlSurface surface_;
   script::ScriptEngine engine_;
   QTableView* grid_ = nullptr;
+  PanelScale scale_;  // set by buildControls from the form's font
   int running_ = 0;  // handlers on the stack
   bool unloadPending_ = false;
   bool unloaded_ = false;
