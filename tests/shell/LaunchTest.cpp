@@ -32,6 +32,17 @@ TEST(CommandLine, ChipNamesVendorIdsAndDefaults) {
   EXPECT_EQ(plain.options.vendorId, CORVANE_DEFAULT_VENDOR_ID);
   EXPECT_TRUE(plain.options.usbTraceFile.isEmpty());
   EXPECT_TRUE(plain.subcommand.isEmpty());
+  // One board, the first free one: as before the board options came.
+  EXPECT_TRUE(plain.options.board.isEmpty());
+  EXPECT_EQ(plain.options.simBoards, 1);
+
+  const LaunchRequest boards = parse({"--simulate", "--sim-boards", "3", "--board", "sim-2"});
+  ASSERT_EQ(boards.outcome, LaunchRequest::Outcome::Run) << boards.text.toStdString();
+  EXPECT_EQ(boards.options.simBoards, 3);
+  EXPECT_EQ(boards.options.board, QStringLiteral("sim-2"));
+  const LaunchRequest listing = parse({"--list-boards", "--vendor-id", "0x1234"});
+  ASSERT_EQ(listing.outcome, LaunchRequest::Outcome::ListBoards) << listing.text.toStdString();
+  EXPECT_EQ(listing.options.vendorId, 0x1234);
 
   const LaunchRequest full =
       parse({"--simulate", "--chip", "LXQ6547", "--usb-trace", "/tmp/t.txt", "--vendor-id", "0x1a2B"});
@@ -103,6 +114,13 @@ TEST(CommandLine, RefusesWhatItCannotRun) {
       {{"--simulate", "--sim-fault", "short=-1"}, "short=-1"},
       {{"--simulate", "--sim-fault", "unplug"}, "unplug"},
       {{"--simulate", "--sim-virtual-time"}, "subcommands"},
+      {{"--sim-boards", "2"}, "--simulate"},
+      {{"--simulate", "--sim-boards", "0"}, "\"0\""},
+      {{"--simulate", "--sim-boards", "17"}, "17"},
+      {{"--simulate", "--sim-boards", "three"}, "three"},
+      {{"--board", ""}, "--board needs"},
+      {{"--board", " "}, "--board needs"},
+      {{"--board", "1-2", "--board", "1-3"}, "--board"},
   };
   for (const auto& r : refused) {
     const LaunchRequest request = parse(r.args);
@@ -252,6 +270,12 @@ TEST(CommandLine, TheProgramJudgesItsCommandLineWithoutADisplay) {
       {{"--simulate", "--usb-trace", dir.filePath(QStringLiteral("no/such/trace.txt"))}, 1, "",
        "No such file or directory"},
       {{"--simulate", "--usb-trace", fifo}, 1, "", "Cannot write the USB trace"},
+      {{"--simulate", "--sim-boards", "3", "--list-boards"}, 0,
+       "sim-1  bus 000 address 001  serial SIM-1  free\nsim-2  bus 000 address 002  serial SIM-2  free\n"
+       "sim-3  bus 000 address 003  serial SIM-3  free\n",
+       ""},
+      {{"--simulate", "--vendor-id", "0x1234", "--list-boards"}, 0, "sim-1", ""},
+      {{"--help"}, 0, "--list-boards", ""},
   };
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));

@@ -1,0 +1,57 @@
+// The subcommands with several simulated boards: --board picks one by path or serial
+// number, a board that is not there is no board (status 3), and one board with no
+// option given runs as it always has.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+namespace corvane::test {
+namespace {
+
+struct BoardRun {
+  int status = -1;
+  QString out, err;
+};
+
+BoardRun RunProgram(const QStringList& args) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  program.setProcessEnvironment(env);
+  program.setStandardInputFile(QProcess::nullDevice());
+  program.start(QStringLiteral(CORVANE_APP_PATH), args);
+  BoardRun run;
+  if (!program.waitForFinished(30000)) return run;
+  run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+  run.out = QString::fromLocal8Bit(program.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(program.readAllStandardError());
+  return run;
+}
+
+TEST(SeveralBoards, BoardOptionPicksTheSimulatedBoardOrFindsNone) {
+  const struct {
+    QStringList extra;
+    int status;
+    const char* err;  // part of standard error; empty: nothing on it
+  } cases[] = {
+      {{}, 0, ""},
+      {{"--sim-boards", "3"}, 0, ""},
+      {{"--sim-boards", "3", "--board", "sim-3"}, 0, ""},
+      {{"--sim-boards", "3", "--board", "SIM-2"}, 0, ""},
+      {{"--board", "sim-1"}, 0, ""},
+      {{"--sim-boards", "3", "--board", "sim-4"}, 3, "No board attached within the attach wait."},
+      {{"--board", "1-4.2"}, 3, "No board attached within the attach wait."},
+  };
+  for (const auto& c : cases) {
+    const QStringList args = QStringList{QStringLiteral("registers"), QStringLiteral("--simulate")} + c.extra;
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const BoardRun run = RunProgram(args);
+    EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+    if (*c.err) EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.err))) << run.err.toStdString();
+    else EXPECT_FALSE(run.err.contains(QStringLiteral("No board"))) << run.err.toStdString();
+    EXPECT_EQ(run.out.contains(QStringLiteral("R0 Opr")), c.status == 0);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::test
