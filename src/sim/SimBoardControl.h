@@ -43,6 +43,7 @@ class SimBoardControl {
 
   // The path of the board under control ("sim-2").
   std::string boardPath() const { return usb_.bench().path(index()); }
+  bool severalBoards() const { return usb_.bench().boardCount() > 1; }
 
   SimScene scene() const { return board().scene(); }
   // Conversions finished before the change keep the old levels; the next one sees the new.

@@ -105,13 +105,22 @@ void frmSimBoard::showBoardSettings() {
 }
 
 void frmSimBoard::showPlugState() {
+  showBoardInTitle();
   const bool plugged = control_.plugged();
   surface_.setText(QStringLiteral("cmdPlug"), plugged ? SimBoardTexts::Unplug : SimBoardTexts::PlugIn);
   surface_.setText(QStringLiteral("lblPlugged"), plugged ? SimBoardTexts::Plugged : SimBoardTexts::Unplugged);
   surface_.setLampColour(QStringLiteral("shpPlugged"), plugged ? palette::LightGreen : palette::LightRed);
 }
 
+// With several boards on the bench, the title names the one the window acts on.
+void frmSimBoard::showBoardInTitle() {
+  QString title = QStringLiteral("Simulated Board");
+  if (control_.severalBoards()) title += QStringLiteral(" - ") + QString::fromStdString(control_.boardPath());
+  if (windowTitle() != title) setWindowTitle(title);
+}
+
 void frmSimBoard::refreshChip() {
+  showBoardInTitle();
   const sim::ChipSnapshot chip = control_.chip();
   for (int r = 0; r < regmap::kRegisterCount; ++r) {
     const std::uint8_t value = chip.registers[static_cast<std::size_t>(r)];

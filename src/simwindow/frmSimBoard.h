@@ -45,6 +45,7 @@ class frmSimBoard : public QWidget {
   // Shows the chip's registers, interrupt line and conversion as they are now; the
   // window's timer calls it while the window is shown.
   void refreshChip();
+  void showBoardInTitle();
 
   static constexpr int kRefreshMs = 200;
 
