@@ -245,9 +245,10 @@ class TracePixels {
 QRect ScrollTrace(GraphState& g) {
   const int newest = NewestColumn(g);
   if (g.TraceStart > newest) return {};
-  auto& ty = g.TraceY;
-  // Each step reads two rows past its column.
-  const int last = std::min(newest - 1, static_cast<int>(ty.size()) - 3);
+  // Each step reads two rows past its column. A plain pointer: the pixel writes
+  // cannot move it, so it is not read again after each of them.
+  const int last = std::min(newest - 1, static_cast<int>(g.TraceY.size()) - 3);
+  std::int32_t* const ty = g.TraceY.data();
   const QRgb c = qRgb(g.TraceColour[0], g.TraceColour[1], g.TraceColour[2]);
   TracePixels px(g);
   for (int k = std::max(g.TraceStart - 1, 0); k <= last; ++k) {
