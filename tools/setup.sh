@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those that are missing.
 # Usage: tools/setup.sh [run|test|smoke|bench|fuzz|package]   (test adds the test tools, smoke adds
-# Xvfb, bench Google Benchmark, fuzz clang with libFuzzer, package man (to check the manual page) and the
+# Xvfb, a window manager and the qt6ct platform theme, bench Google Benchmark, fuzz clang with libFuzzer, package man (to check the manual page) and the
 # package checkers)
 set -euo pipefail
 purpose=${1:-run}
@@ -9,7 +9,7 @@ purpose=${1:-run}
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libusb-1.0-0-dev)
 case "$purpose" in
   test) packages+=(libgtest-dev libbenchmark-dev umockdev libumockdev-dev) ;;
-  smoke) packages+=(libgtest-dev xvfb xauth x11-apps imagemagick xdotool) ;;
+  smoke) packages+=(libgtest-dev xvfb xauth x11-apps imagemagick xdotool openbox qt6ct) ;;
   bench) packages+=(libgtest-dev libbenchmark-dev) ;;
   # libclang-rt-14-dev is only recommended by clang: named here so it comes in.
   fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev) ;;
