@@ -94,6 +94,8 @@ TEST(ScriptForm, SelectedFailingRowKeepsItsColoursAndJudgedCellsSayTheirVerdict)
   EXPECT_EQ(shot.pixelColor(QPoint(failed.center().x(), failed.top())), frame);
   EXPECT_EQ(shot.pixelColor(QPoint(at(3, ColComment).center().x(), failed.bottom())), frame);
   EXPECT_NE(shot.pixelColor(at(2, ColComment).center()), frame);
+  // Inside the frame, a cell without a verdict colour shows the grid's own background.
+  EXPECT_EQ(shot.pixelColor(at(3, ColComment).center()), grid->palette().color(QPalette::Active, QPalette::Base));
 
   QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
   ASSERT_NE(table, nullptr);

@@ -9,6 +9,9 @@ void ScriptGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   QStyleOptionViewItem plain = option;
   const bool selected = option.state & QStyle::State_Selected;
   plain.state &= ~QStyle::State_Selected;
+  // The view has filled a selected row's panel with the selection colour already: the
+  // cell starts again from the grid's own background.
+  if (selected) painter->fillRect(option.rect, option.palette.brush(QPalette::Active, QPalette::Base));
   QStyledItemDelegate::paint(painter, plain, index);
   if (!selected) return;
   // The row's frame: its top and bottom edge on every cell, the sides on the first and
