@@ -6,7 +6,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "panel/PanelScale.h"
@@ -206,24 +209,40 @@ void frmSimBoard::buildControls() {
   const QFont small = DesignFont(font(), kDesignPoints);
   setFont(small);
   const PanelScale scale(small, kDesignPoints);
+  // The controls sit on an area that scrolls where the screen is smaller than the
+  // window (a large desktop font on a small screen).
+  auto* area = new QWidget;
+  area->setObjectName(QStringLiteral("SimBoardArea"));
   for (const Design& d : kDesign) {
-    QWidget* parent = d.parent ? findChild<QWidget*>(QString::fromLatin1(d.parent)) : this;
-    makeControl(d, parent ? parent : this, scale);
+    QWidget* parent = d.parent ? area->findChild<QWidget*>(QString::fromLatin1(d.parent)) : area;
+    makeControl(d, parent ? parent : area, scale);
   }
-  NameControls(this, kSpokenNames);
+  NameControls(area, kSpokenNames);
   // What the lamps' colours mean, beside the colour, for assistive technology.
-  if (auto* l = findChild<Lamp*>(QStringLiteral("shpPlugged")))
+  if (auto* l = area->findChild<Lamp*>(QStringLiteral("shpPlugged")))
     l->setMeanings({{palette::LightGreen, "plugged in"}, {palette::LightRed, "unplugged"}});
-  if (auto* l = findChild<Lamp*>(QStringLiteral("shpIntLine")))
+  if (auto* l = area->findChild<Lamp*>(QStringLiteral("shpIntLine")))
     l->setMeanings({{palette::LightRed, "interrupt line low, active"}, {palette::Black, "interrupt line high"}});
-  if (auto* l = findChild<Lamp*>(QStringLiteral("shpConv")))
+  if (auto* l = area->findChild<Lamp*>(QStringLiteral("shpConv")))
     l->setMeanings({{palette::LightGreen, "converting"}, {palette::Black, "idle"}});
-  FitForm(this);
-  OrderTabsWithinFrames(this);
+  FitForm(area);
+  OrderTabsWithinFrames(area);
   // A frame grown to its captions stays inside the window.
-  const QRect used = childrenRect();
-  setFixedSize(std::max(scale.scaled(kWindowWidth), used.right() + 1 + used.left()),
-               std::max(scale.scaled(kWindowHeight), used.bottom() + 1 + used.top()));
+  const QRect used = area->childrenRect();
+  area->setFixedSize(std::max(scale.scaled(kWindowWidth), used.right() + 1 + used.left()),
+                     std::max(scale.scaled(kWindowHeight), used.bottom() + 1 + used.top()));
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("SimBoardScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(area);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
+  // Never larger than the whole area (and its scroll bars); smaller once placed on a
+  // screen that has less room (KeepInsideScreen).
+  setMaximumSize(area->size() + QSize(scroll->verticalScrollBar()->sizeHint().width(),
+                                      scroll->horizontalScrollBar()->sizeHint().height()));
+  resize(area->size());
 }
 
 QAction* AddSimBoardMenuItem(QMenuBar* bar, std::function<void()> open) {

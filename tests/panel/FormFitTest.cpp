@@ -48,8 +48,12 @@ TEST_P(FormFit, SimulatedBoardWindowWithEveryFrameInside) {
   frmSimBoard window(rig.control);
   window.show();
   EXPECT_EQ(joined(CaptionMisfits(&window)), "");
-  for (QWidget* frame : window.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
-    EXPECT_TRUE(window.rect().contains(frame->geometry())) << frame->objectName().toStdString();
+  QWidget* area = window.findChild<QWidget*>(QStringLiteral("SimBoardArea"));
+  ASSERT_NE(area, nullptr);
+  const QList<QGroupBox*> frames = area->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+  EXPECT_EQ(frames.size(), 4);
+  for (QWidget* frame : frames)
+    EXPECT_TRUE(area->rect().contains(frame->geometry())) << frame->objectName().toStdString();
 }
 
 TEST_P(FormFit, PanelForEveryChipInBothLayouts) {
