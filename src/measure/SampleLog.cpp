@@ -38,6 +38,10 @@ LoggedSample LoggedSampleOf(const Program& p, std::int64_t index, std::int64_t t
   s.range = regmap::kLuxFullScale[static_cast<std::size_t>(regmap::Range.get(control))];
   s.bits = static_cast<std::int16_t>(regmap::kResolutionBits[static_cast<std::size_t>(regmap::Resolution.get(control))]);
   s.intervalMs = intervalMs;
+  const std::string& board = p.link.BoardPath;
+  // A port path is digits, dashes and dots: nothing a CSV field would need quoted for.
+  const std::size_t n = std::min(board.size(), s.board.size() - 1);
+  std::copy_n(board.begin(), n, s.board.begin());
   return s;
 }
 
@@ -46,7 +50,7 @@ QString SampleOperationName(std::uint8_t operation) {
 }
 
 QString SampleLogHeader() {
-  return QStringLiteral("index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms");
+  return QStringLiteral("index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board");
 }
 
 QString SampleLogLine(const LoggedSample& s) {
@@ -54,7 +58,8 @@ QString SampleLogLine(const LoggedSample& s) {
       .arg(QString::number(s.index), MillisecondsText(s.timeUs), PlainText(s.raw), PlainText(s.value),
            SampleUnitName(s.unit), SampleStatusName(s.status), SampleOperationName(s.operation),
            QString::number(s.range), QString::number(s.bits))
-      .arg(s.intervalMs);
+      .arg(s.intervalMs) +
+         QLatin1Char(',') + QString::fromLatin1(s.board.data());
 }
 
 std::unique_ptr<SampleLog> SampleLog::open(const QString& path, QString* error, Options options) {

@@ -11,6 +11,7 @@
 // written, and the collection goes on.
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +38,9 @@ struct LoggedSample {
   std::int32_t range = 0;      // the lux range of register 1
   std::int16_t bits = 0;       // the resolution of register 1
   std::int32_t intervalMs = 0;
+  // Port path of the board the sample came from ("1-4.2"), NUL-terminated; empty when
+  // unknown. Fixed in size, so handing a row to the writer never allocates.
+  std::array<char, 32> board{};
 };
 
 // Who takes every sample of a collection as it is taken (the sample log, a run's

@@ -53,10 +53,13 @@ TEST(SampleLog, LinesOfEveryKind) {
   failed.unit = SampleUnit::Counts;
   failed.operation = 6;
   failed.timeUs = 5;
+  const auto onBoard = [](LoggedSample& s, const char* path) { std::snprintf(s.board.data(), s.board.size(), "%s", path); };
+  onBoard(prox, "1-4.2");
+  onBoard(failed, "sim-3");
   const Case cases[] = {
-      {Row(0), "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8"},
-      {prox, "7,56.250,-12,-12,Prox-IR,ok,prox-ir,64000,4,100"},
-      {failed, "3,0.005,0,0,counts,fail,ir,1000,16,8"},
+      {Row(0), "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,"},
+      {prox, "7,56.250,-12,-12,Prox-IR,ok,prox-ir,64000,4,100,1-4.2"},
+      {failed, "3,0.005,0,0,counts,fail,ir,1000,16,8,sim-3"},
   };
   for (const Case& c : cases) EXPECT_EQ(SampleLogLine(c.sample).toStdString(), c.line);
   const char* const names[] = {"off", "als-once", "ir-once", "prox-once", "prox-ir", "als", "ir", "prox"};
@@ -76,9 +79,9 @@ TEST(SampleLog, HeaderOnlyWhenNewOrEmptyThenAppends) {
     EXPECT_EQ(log->rowsWritten(), 1);
   }
   EXPECT_EQ(ReadAll(path).toStdString(),
-            "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms\r\n"
-            "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8\r\n"
-            "1,8.250,1310,319.82421875,lux,ok,als,1000,16,8\r\n");
+            "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board\r\n"
+            "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\n"
+            "1,8.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\n");
   const QString empty = dir.filePath(QStringLiteral("empty.csv"));
   QFile f(empty);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -87,7 +90,7 @@ TEST(SampleLog, HeaderOnlyWhenNewOrEmptyThenAppends) {
   auto log = SampleLog::open(empty, &error);
   ASSERT_TRUE(log);
   log->close();
-  EXPECT_EQ(ReadAll(empty).toStdString(), "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms\r\n");
+  EXPECT_EQ(ReadAll(empty).toStdString(), "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board\r\n");
 }
 
 // Refused at once, with the reason: a folder, a FIFO nobody reads, a missing folder.

@@ -64,7 +64,7 @@ class PanelSampleLogTest : public PanelFixture {
   QTemporaryDir dir;
 };
 
-const QByteArray kHeader = "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms";
+const QByteArray kHeader = "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board";
 
 // 5000 passes: 5000 rows, in order, times strictly increasing, while the panel's
 // history keeps the first 1010 and the latest, and says so.
@@ -81,7 +81,7 @@ TEST_F(PanelSampleLogTest, EveryPassIsOneRowInOrder) {
   double previous = -1;
   for (int i = 1; i <= 5000; ++i) {
     const auto& f = lines[i];
-    ASSERT_EQ(f.size(), 10) << f.join(',').toStdString();
+    ASSERT_EQ(f.size(), 11) << f.join(',').toStdString();
     EXPECT_EQ(f[0].toInt(), i - 1);
     const double t = f[1].toDouble();
     ASSERT_GT(t, previous) << "row " << i;
@@ -93,6 +93,7 @@ TEST_F(PanelSampleLogTest, EveryPassIsOneRowInOrder) {
     EXPECT_EQ(f[7], "1000");
     EXPECT_EQ(f[8], "12");  // the panel opens at 12 bits, 8 ms
     EXPECT_EQ(f[9], ui().text(QStringLiteral("txtInterval")).toLatin1());
+    EXPECT_EQ(f[10], "sim-1");  // the board the sample came from
   }
   // The kept history's last slot is the newest sample: the log's last row.
   EXPECT_EQ(lines[5000][1], MillisecondsText(p().measure.timing.SampleTimeUs[1010]).toLatin1());
@@ -183,7 +184,7 @@ TEST_F(PanelSampleLogTest, FileSizeLimitStopsTheLogNotTheCollection) {
 
   const auto lines = rows(path);
   ASSERT_GT(lines.size(), 1);
-  for (const auto& f : lines) EXPECT_EQ(f.size(), 10) << f.join(',').toStdString();
+  for (const auto& f : lines) EXPECT_EQ(f.size(), 11) << f.join(',').toStdString();
   const QString expected = QStringLiteral("Logging every sample stopped: %1: File too large. %2 rows were written to it.")
                                .arg(path)
                                .arg(lines.size() - 1);
