@@ -168,8 +168,13 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   board.pump().onEvents = [&] {
     if (p.measure.CollectRunning && (p.measure.SampleIndex >= wanted || Interrupted())) panel.cmdStopData_Click();
   };
+  // The sample log, as "Log Every Sample…" keeps it; a file it cannot open is said on
+  // standard error and refused before the collection.
+  const QString log = Option(parser, "log");
+  if (!log.isEmpty() && !panel.openSampleLog(log)) return exitcode::Usage;
   panel.cmdCollectData_Click();
   board.pump().onEvents = nullptr;
+  if (!log.isEmpty()) panel.closeSampleLog();
 
   const bool interrupted = Interrupted();
   const bool complete = p.measure.SampleIndex >= wanted;

@@ -58,6 +58,10 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                     QCommandLineOption(QStringLiteral("interval"), QStringLiteral("Milliseconds between samples."), QStringLiteral("ms")),
                     QCommandLineOption(QStringLiteral("out"), QStringLiteral("Write the block to this file."), QStringLiteral("file")),
                     QCommandLineOption(QStringLiteral("append"), QStringLiteral("Append the block to the file.")),
+                    QCommandLineOption(QStringLiteral("log"),
+                                       QStringLiteral("Also append every sample as a row of the sample log (CSV, with "
+                                                      "the board's path) to this file."),
+                                       QStringLiteral("file")),
                     AddressOption(), UnpluggedOption()},
                    {},
                    0,

@@ -3,7 +3,9 @@
 // option given runs as it always has.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace corvane::test {
 namespace {
@@ -51,6 +53,26 @@ TEST(SeveralBoards, BoardOptionPicksTheSimulatedBoardOrFindsNone) {
     else EXPECT_FALSE(run.err.contains(QStringLiteral("No board"))) << run.err.toStdString();
     EXPECT_EQ(run.out.contains(QStringLiteral("R0 Opr")), c.status == 0);
   }
+}
+
+TEST(SeveralBoards, CollectLogsEverySampleWithItsBoardsPath) {
+  QTemporaryDir dir;
+  const QString log = dir.filePath(QStringLiteral("log.csv"));
+  const BoardRun run = RunProgram({QStringLiteral("collect"), QStringLiteral("--simulate"), QStringLiteral("--sim-boards"),
+                                   QStringLiteral("3"), QStringLiteral("--board"), QStringLiteral("sim-2"),
+                                   QStringLiteral("--samples"), QStringLiteral("9"), QStringLiteral("--log"), log});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QList<QByteArray> rows = f.readAll().trimmed().split('\n');
+  ASSERT_GE(rows.size(), 1 + 9);  // every sample of the collection, the first 11 too
+  EXPECT_EQ(rows[0].trimmed(), "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board");
+  for (int r = 1; r < rows.size(); ++r) EXPECT_TRUE(rows[r].trimmed().endsWith(",sim-2")) << rows[r].toStdString();
+
+  const BoardRun refused = RunProgram({QStringLiteral("collect"), QStringLiteral("--simulate"), QStringLiteral("--samples"),
+                                       QStringLiteral("9"), QStringLiteral("--log"), dir.filePath(QStringLiteral("no/log.csv"))});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(refused.err.contains(QStringLiteral("Cannot log every sample"))) << refused.err.toStdString();
 }
 
 }  // namespace

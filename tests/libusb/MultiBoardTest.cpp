@@ -305,7 +305,9 @@ TEST(MultiBoardProgramTest, ThreeCollectionsAtOnceEachTakeABoardOfTheirOwnAndThe
   ThreeBoardBus rig;
   QTemporaryDir dir;
   std::vector<std::unique_ptr<QProcess>> runs;
-  for (int k = 0; k < 3; ++k) runs.push_back(start(collectArgs(dir.filePath(QStringLiteral("board%1.txt").arg(k)), 40, 50)));
+  for (int k = 0; k < 3; ++k)
+    runs.push_back(start(collectArgs(dir.filePath(QStringLiteral("board%1.txt").arg(k)), 40, 50) +
+                         QStringList{QStringLiteral("--log"), dir.filePath(QStringLiteral("board%1.csv").arg(k))}));
 
   // While they run: every board held.
   std::map<QString, bool> held;
@@ -319,6 +321,7 @@ TEST(MultiBoardProgramTest, ThreeCollectionsAtOnceEachTakeABoardOfTheirOwnAndThe
   EXPECT_TRUE(allHeld);
 
   std::set<long> levels;
+  std::set<QString> boardsLogged;
   for (int k = 0; k < 3; ++k) {
     const ProgramRun run = finish(*runs[k]);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
@@ -327,7 +330,18 @@ TEST(MultiBoardProgramTest, ThreeCollectionsAtOnceEachTakeABoardOfTheirOwnAndThe
     ASSERT_EQ(values.size(), 40u) << k;
     // A quiet scene: every sample of one file is its board's level.
     levels.insert(std::lround(values.front()));
+    // The sample log's last column names the board, the same on every row.
+    QFile log(dir.filePath(QStringLiteral("board%1.csv").arg(k)));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = log.readAll().trimmed().split('\n');
+    ASSERT_GE(rows.size(), 41) << k;
+    EXPECT_TRUE(rows[0].trimmed().endsWith(",board"));
+    std::set<QString> inThisLog;
+    for (int r = 1; r < rows.size(); ++r) inThisLog.insert(QString::fromLatin1(rows[r].trimmed().split(',').last()));
+    ASSERT_EQ(inThisLog.size(), 1u) << k;
+    boardsLogged.insert(*inThisLog.begin());
   }
+  EXPECT_EQ(boardsLogged, (std::set<QString>{QStringLiteral("1-2"), QStringLiteral("1-4.2"), QStringLiteral("1-10")}));
   // Three different levels: three different boards.
   EXPECT_EQ(levels.size(), 3u);
   EXPECT_TRUE(heldByPath(runProgram({QStringLiteral("--list-boards")}).out)[QStringLiteral("1-2")] == false);
