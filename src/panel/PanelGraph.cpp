@@ -49,13 +49,30 @@ void frmLXQ6540::cmdScale_Click() {
   RestoreScreen();
 }
 
-void frmLXQ6540::buildChartPictures() {
+void frmLXQ6540::prepareChartImages() {
   QWidget* graph = surface_.widget(QStringLiteral("Picture1"));
   QWidget* labels = surface_.widget(QStringLiteral("Picture2"));
   // Drawn at the screen's pixels, so a scaled desktop shows the chart sharp.
   PrepareChartImages(p_.graph, graph ? graph->size() : QSize(kGraphWidth, kGraphHeight),
                      labels ? labels->size() : QSize(kLabelWidth, kLabelHeight), graph ? graph->pos() : kGraphAt,
                      devicePixelRatioF());
+}
+
+void frmLXQ6540::followPixelRatio() {
+  if (devicePixelRatioF() == p_.graph.PixelRatio || p_.graph.GraphImage.isNull()) return;
+  // The trace starts again, as after a rescale; a running collection draws on.
+  prepareChartImages();
+  ClearTrace(p_.graph);
+  p_.graph.TraceStart = NewestColumn(p_.graph);
+  DrawGrid();
+  SaveScreen();
+  DrawGridLabels2();
+}
+
+void frmLXQ6540::buildChartPictures() {
+  QWidget* graph = surface_.widget(QStringLiteral("Picture1"));
+  QWidget* labels = surface_.widget(QStringLiteral("Picture2"));
+  prepareChartImages();
   if (labels) {
     labelView_ = new RasterPicture(p_.graph.LabelImage, false, labels);
     labelView_->setGeometry(labels->rect());

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -88,6 +89,10 @@ void frmLXQ6540::showEvent(QShowEvent* event) {
     if (const QScreen* s = screen()) fitToScreen(s->availableGeometry());
   }
   QMainWindow::showEvent(event);
+  // The chart was drawn for the screen the panel was made on; it follows the one it is on.
+  followPixelRatio();
+  if (QWindow* w = windowHandle())
+    connect(w, &QWindow::screenChanged, this, &frmLXQ6540::followPixelRatio, Qt::UniqueConnection);
 }
 
 frmLXQ6540::~frmLXQ6540() {

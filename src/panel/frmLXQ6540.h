@@ -162,6 +162,8 @@ class frmLXQ6540 : public QMainWindow {
 
   // graph helpers (PanelGraph.cpp)
   void buildChartPictures();  // the chart's images and the views that show them
+  void prepareChartImages();  // the chart's images at the pictures' sizes and the screen's pixels
+  void followPixelRatio();    // on a screen of other pixels, the chart drawn again at those
   void buildDataMenu();       // PanelExport.cpp
   void buildViewMenu();
   void sampleLogStopped();  // the log's failure, outside the pass
