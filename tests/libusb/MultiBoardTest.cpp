@@ -306,7 +306,7 @@ TEST(MultiBoardProgramTest, ThreeCollectionsAtOnceEachTakeABoardOfTheirOwnAndThe
   QTemporaryDir dir;
   std::vector<std::unique_ptr<QProcess>> runs;
   for (int k = 0; k < 3; ++k)
-    runs.push_back(start(collectArgs(dir.filePath(QStringLiteral("board%1.txt").arg(k)), 40, 50) +
+    runs.push_back(start(collectArgs(dir.filePath(QStringLiteral("board%1.txt").arg(k)), 80, 50) +
                          QStringList{QStringLiteral("--log"), dir.filePath(QStringLiteral("board%1.csv").arg(k))}));
 
   // While they run: every board held.
@@ -325,16 +325,16 @@ TEST(MultiBoardProgramTest, ThreeCollectionsAtOnceEachTakeABoardOfTheirOwnAndThe
   for (int k = 0; k < 3; ++k) {
     const ProgramRun run = finish(*runs[k]);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("40 samples written"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("80 samples written"))) << run.out.toStdString();
     const auto values = samplesOf(dir.filePath(QStringLiteral("board%1.txt").arg(k)));
-    ASSERT_EQ(values.size(), 40u) << k;
+    ASSERT_EQ(values.size(), 80u) << k;
     // A quiet scene: every sample of one file is its board's level.
     levels.insert(std::lround(values.front()));
     // The sample log's last column names the board, the same on every row.
     QFile log(dir.filePath(QStringLiteral("board%1.csv").arg(k)));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> rows = log.readAll().trimmed().split('\n');
-    ASSERT_GE(rows.size(), 41) << k;
+    ASSERT_GE(rows.size(), 81) << k;
     EXPECT_TRUE(rows[0].trimmed().endsWith(",board"));
     std::set<QString> inThisLog;
     for (int r = 1; r < rows.size(); ++r) inThisLog.insert(QString::fromLatin1(rows[r].trimmed().split(',').last()));
