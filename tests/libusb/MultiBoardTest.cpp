@@ -373,9 +373,7 @@ TEST(MultiBoardProgramTest, UnpluggingOneBoardEndsOnlyTheCollectionOnIt) {
   for (const std::string& path : kPathOrder)
     runs[path] = start(collectArgs(dir.filePath(QString::fromStdString(path) + QStringLiteral(".txt")), 100, 30) +
                        QStringList{QStringLiteral("--board"), QString::fromStdString(path)});
-  // Once every collection is well under way, pull one board. (A board behind a hub,
-  // pulled, is not reported to a child process by the emulator: the board on a port of
-  // the root hub is pulled here; the in-process test pulls each.)
+  // Once every collection is well under way, pull the board behind the hub.
   ASSERT_TRUE(eventually(
       [&] {
         for (const std::string& path : kPathOrder)
@@ -383,13 +381,13 @@ TEST(MultiBoardProgramTest, UnpluggingOneBoardEndsOnlyTheCollectionOnIt) {
         return true;
       },
       std::chrono::seconds(20)));
-  rig.board("1-10").unplug();
+  rig.board("1-4.2").unplug();
 
-  const ProgramRun pulled = finish(*runs["1-10"]);
+  const ProgramRun pulled = finish(*runs["1-4.2"]);
   EXPECT_EQ(pulled.status, 1);
   EXPECT_TRUE(pulled.err.contains(QStringLiteral("Device has been disconnected"))) << pulled.err.toStdString() << pulled.out.toStdString();
   EXPECT_TRUE(pulled.err.contains(QStringLiteral("The collection ended after")));
-  for (const std::string& path : {std::string("1-2"), std::string("1-4.2")}) {
+  for (const std::string& path : {std::string("1-2"), std::string("1-10")}) {
     const ProgramRun run = finish(*runs[path]);
     EXPECT_EQ(run.status, 0) << path << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("disconnected"))) << path;
