@@ -72,8 +72,7 @@ void frmLXQ6540::fitToScreen(const QRect& available, const QMargins& frame) {
   auto* scroll = qobject_cast<QScrollArea*>(centralWidget());
   if (!scroll || !scroll->widget()) return;
   const QSize panel = scroll->widget()->size();
-  const int bar = menuBar()->isVisible() || !isVisible() ? menuBar()->sizeHint().height() : 0;
-  QSize wanted(panel.width(), panel.height() + bar);
+  QSize wanted(panel.width(), panel.height() + menuBar()->sizeHint().height());
   const QSize room = SizeWithin(wanted, available, frame);
   // Where one side scrolls, the other makes room for its scroll bar.
   const int across = scroll->verticalScrollBar()->sizeHint().width();
