@@ -9,7 +9,7 @@
 
 #include "app/StandardOutput.h"
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/UsbTrace.h"
 #include "boardlink/frmGPIO.h"
 #include "boardlink/libusb/LibusbLibrary.h"

@@ -10,7 +10,7 @@
 #include "app/HeadlessBoard.h"
 #include "app/StandardOutput.h"
 #include "app/Subcommands.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "measure/Recording.h"
 #include "measure/SampleTiming.h"
 #include "panel/frmLXQ6540.h"

@@ -8,7 +8,7 @@
 #include "app/StandardOutput.h"
 #include "app/Subcommands.h"
 #include "boardlink/RegisterMap.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 
 namespace corvane {

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/Lamps.h"
 #include "core/ControlSurface.h"
 #include "core/DialogService.h"
 #include "core/EventPump.h"
 #include "core/ProgramEvents.h"
-#include "measure/CountConversion.h"
+#include "core/CountConversion.h"
 
 namespace corvane {
 

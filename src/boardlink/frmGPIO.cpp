@@ -1,7 +1,7 @@
 #include "boardlink/frmGPIO.h"
 
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/Program.h"
 
@@ -122,9 +122,10 @@ void frmGPIO::setChecked(const QString& name, bool checked) {
 frmGPIO& EnsureGpioForm(Program& p) {
   if (!p.GpioForm) {
     p.GpioForm = std::make_unique<frmGPIO>(p);
-    p.GpioForm->Form_Load();
+    static_cast<frmGPIO&>(*p.GpioForm).Form_Load();
   }
-  return *p.GpioForm;
+  // Only this function fills the holder, always with a frmGPIO.
+  return static_cast<frmGPIO&>(*p.GpioForm);
 }
 
 void KeepLinkForChip(Program& p, std::uint8_t address) {

@@ -1,6 +1,6 @@
 #include "core/Program.h"
 
-#include "boardlink/frmGPIO.h"
+#include "core/ControlSurface.h"
 
 namespace corvane {
 

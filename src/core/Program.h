@@ -22,7 +22,6 @@ class Clock;
 class DialogService;
 class EventPump;
 class UiDispatcher;
-class frmGPIO;
 class SampleSink;
 
 // Outside world of the program: set up by main() or by a test fixture. Not owned.
@@ -231,8 +230,10 @@ struct Program {
   GraphState graph;
   ScriptState script;
 
-  // The GPIO holder form: loaded (not shown) by the chip-type choice, never unloaded.
-  std::unique_ptr<frmGPIO> GpioForm;
+  // The GPIO holder form (a frmGPIO): loaded (not shown) by the chip-type choice, never
+  // unloaded. Held as the control surface it is, so the program's state owns it without
+  // knowing the board link's form; EnsureGpioForm hands it out as the form.
+  std::unique_ptr<ControlSurface> GpioForm;
 
   Program();
   ~Program();

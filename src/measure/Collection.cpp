@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
 #include "measure/ReadingDisplay.h"

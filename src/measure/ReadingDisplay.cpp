@@ -1,6 +1,6 @@
 #include "measure/ReadingDisplay.h"
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 
 namespace corvane {
 

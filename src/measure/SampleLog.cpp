@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "boardlink/RegisterMap.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "core/TextFileWriter.h"
 #include "measure/SampleTiming.h"
 

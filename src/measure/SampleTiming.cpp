@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "core/Clock.h"
 
 namespace corvane {

@@ -1,7 +1,7 @@
 #include "measure/SingleReadings.h"
 
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 
 namespace corvane {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "measure/StripChart.h"
 #include "panel/RasterPicture.h"
 #include "panel/frmLXQ6540.h"

@@ -1,6 +1,6 @@
 // Interrupt frame: thresholds, persistence, the status bit and the interrupt pin.
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "boardlink/frmGPIO.h"
 #include "core/DialogService.h"

@@ -3,7 +3,7 @@
 #include <QPalette>
 
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "boardlink/frmGPIO.h"
 #include "core/DialogService.h"

@@ -2,7 +2,7 @@
 #include <QAbstractButton>
 #include <QDateTime>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "core/DialogService.h"
 #include "measure/Recording.h"
 #include "panel/frmLXQ6540.h"

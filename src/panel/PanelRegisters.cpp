@@ -2,7 +2,7 @@
 // button and lamp, and "Read All". The transfers and the row painting are the board
 // link's; these handlers add the checks around them.
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/DialogService.h"
 #include "panel/frmLXQ6540.h"

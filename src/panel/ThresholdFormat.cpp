@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "ui/CloseOnEscape.h"
 
 namespace corvane {

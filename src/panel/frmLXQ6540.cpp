@@ -17,7 +17,7 @@
 
 #include "boardlink/Lamps.h"
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
 #include "ui/HelpMenu.h"

@@ -1,6 +1,6 @@
 #include "script/ScriptCsv.h"
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "core/ControlSurface.h"
 #include "script/ScriptEngine.h"
 

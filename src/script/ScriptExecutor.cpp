@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/ControlSurface.h"
 #include "core/DialogService.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "core/ControlSurface.h"
 #include "core/ProgramEvents.h"
 #include "core/WholeFileReader.h"

@@ -9,7 +9,7 @@
 #include <QMenuBar>
 
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/frmGPIO.h"
 #include "core/Clock.h"
 #include "core/DialogService.h"

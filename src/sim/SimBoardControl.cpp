@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "boardlink/RegisterMap.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 
 namespace corvane::sim {
 

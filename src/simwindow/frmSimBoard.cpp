@@ -7,7 +7,7 @@
 #include <QSlider>
 #include <cmath>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "core/ControlSurface.h"
 #include "ui/ScreenFit.h"
 

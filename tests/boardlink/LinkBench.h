@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "core/Clock.h"
 #include "core/Program.h"
 #include "core/UiDispatcher.h"

@@ -6,7 +6,7 @@
 #include "boardlink/Link.h"
 #include "boardlink/Transfers.h"
 #include "boardlink/frmGPIO.h"
-#include "measure/CountConversion.h"
+#include "core/CountConversion.h"
 #include "support/SimFixture.h"
 
 namespace corvane::test {

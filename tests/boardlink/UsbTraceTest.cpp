@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "boardlink/UsbTrace.h"
 #include "support/SimFixture.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "core/Program.h"
 
 using namespace corvane;

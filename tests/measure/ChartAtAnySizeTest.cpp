@@ -6,7 +6,7 @@
 #include <QFontMetricsF>
 #include <cmath>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "measure/StripChart.h"
 
 namespace corvane::test {

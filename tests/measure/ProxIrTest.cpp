@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "boardlink/Link.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "core/Clock.h"
 #include "measure/SingleReadings.h"
 #include "sim/SimBoard.h"

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <vector>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "measure/SampleTiming.h"
 
 namespace corvane::test {

@@ -5,7 +5,7 @@
 #include <QFontMetricsF>
 #include <set>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "measure/StripChart.h"
 
 namespace corvane::test {

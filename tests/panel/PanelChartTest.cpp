@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "measure/StripChart.h"
 #include "panel/PanelFixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "panel/PanelFixture.h"
 
 namespace corvane::test {

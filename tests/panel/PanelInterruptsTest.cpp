@@ -4,7 +4,7 @@
 #include <QColor>
 
 #include "PanelFixture.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "panel/ThresholdFormat.h"
 
 namespace corvane {

@@ -4,7 +4,7 @@
 
 #include <QFocusEvent>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "measure/StripChart.h"
 #include "panel/PanelFixture.h"
 

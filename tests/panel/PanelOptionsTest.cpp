@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "PanelFixture.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 
 namespace corvane::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PanelFixture.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 
 namespace corvane::test {
 namespace {

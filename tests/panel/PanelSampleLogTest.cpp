@@ -14,7 +14,7 @@
 
 #include <sys/resource.h>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "measure/SampleLog.h"
 #include "panel/PanelFixture.h"
 #include "panel/TimingReport.h"

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "measure/SampleTiming.h"
 #include "panel/PanelFixture.h"
 #include "panel/TimingReport.h"

@@ -2,7 +2,7 @@
 // CR LF, replace and append, quoting, failures and the status line.
 #include "ScriptRig.h"
 
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 #include "script/ScriptCsv.h"
 
 namespace corvane::test {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ScriptRig.h"
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 
 namespace corvane::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "boardlink/TextRules.h"
+#include "core/TextRules.h"
 
 #include <QLocale>
 

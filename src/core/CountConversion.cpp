@@ -1,4 +1,4 @@
-#include "measure/CountConversion.h"
+#include "core/CountConversion.h"
 
 namespace corvane {
 
