@@ -25,6 +25,8 @@ namespace {
 constexpr auto kEventPassTimeout = std::chrono::milliseconds(50);
 // Init returns once the boards present at start have been offered to the attach handler.
 constexpr auto kEnumerationWait = std::chrono::milliseconds(3000);
+// A board answered busy is asked once more after this.
+constexpr auto kBusyRetryAfter = std::chrono::milliseconds(100);
 
 std::uint32_t statusOf(int libusbError) {
   switch (libusbError) {
@@ -238,7 +240,27 @@ struct LibusbLibrary::Impl {
     }
   }
 
+  // A board answered busy is tried once more a moment later: the board list of another
+  // run claims each free board for a moment to see whether it is held.
   bool offer(const PresentBoard& board, const std::string& choice) {
+    bool held = false;
+    if (offerOnce(board, choice, &held)) return true;
+    if (!held || stopping.load()) return false;
+    std::this_thread::sleep_for(kBusyRetryAfter);
+    if (stopping.load()) return false;
+    if (offerOnce(board, choice, &held)) return true;
+    if (held) {
+      const std::string text = BoardHeldText(board.path);
+      std::fprintf(stderr, "%s\n", text.c_str());
+      std::fflush(stderr);
+      std::lock_guard lock(mutex);
+      openFailure = text;
+    }
+    return false;
+  }
+
+  bool offerOnce(const PresentBoard& board, const std::string& choice, bool* held) {
+    *held = false;
     libusb_device* device = board.device;
     // A board named by its path is found without opening the others.
     if (namesAPortPath(choice) && choice != board.path) return false;
@@ -285,15 +307,8 @@ struct LibusbLibrary::Impl {
       if (devices.count(id) != 0) taken = id;
       return true;
     }
-    const bool held = open->heldElsewhere.load();
+    *held = open->heldElsewhere.load();
     close(id);
-    if (held) {
-      const std::string text = BoardHeldText(board.path);
-      std::fprintf(stderr, "%s\n", text.c_str());
-      std::fflush(stderr);
-      std::lock_guard lock(mutex);
-      openFailure = text;
-    }
     return false;
   }
 
