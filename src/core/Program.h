@@ -144,6 +144,16 @@ enum class SampleUnit : std::uint8_t { Counts, Lux, ProxIr };
 // tells it from a dark sensor.
 enum class SampleStatus : std::uint8_t { Ok, Fail };
 
+// Running moments of a series, kept in one pass with flat memory (measure/RunningStatistics
+// adds to them): how many, their mean, the sum of squared deviations from it, the extremes.
+struct RunningMoments {
+  std::int64_t count = 0;
+  double mean = 0;
+  double m2 = 0;
+  double min = 0;
+  double max = 0;
+};
+
 // The time a collection keeps beside its samples: for every slot of Samples its time
 // stamp, raw count, unit and status; for the passes running counters and the periods of the last
 // kRecentPeriods passes, so memory stays flat however long the collection runs.
@@ -155,6 +165,9 @@ struct CollectionTiming {
   std::array<SampleStatus, 1011> SampleStatuses{};
   std::int64_t SamplesTaken = 0;  // every sample of the collection, kept or overwritten
   std::int64_t SamplesFailed = 0;  // of those, the ones whose read failed
+  // The good samples of the whole collection: the value and the raw count.
+  RunningMoments RunValues;
+  RunningMoments RunRaw;
   std::int64_t StartUs = 0;       // the steady clock when the collection started
   std::int32_t IntervalMs = 0;    // the interval asked for, as of the last pass
   std::int64_t LastStampUs = 0;

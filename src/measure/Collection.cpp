@@ -8,6 +8,7 @@
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
 #include "measure/ReadingDisplay.h"
+#include "measure/RunningStatistics.h"
 #include "measure/SampleLog.h"
 #include "measure/SampleTiming.h"
 #include "measure/StripChart.h"
@@ -222,6 +223,7 @@ void RunCollection(Program& p, CollectionForm& form) {
       const auto slot = static_cast<std::size_t>(std::clamp(m.SampleIndex, 0, 1010));
       const std::int64_t index = m.timing.SamplesTaken;
       NoteSample(m.timing, slot, takenUs, taken.raw, taken.unit, taken.status);
+      AddSampleToRun(m.timing, taken.raw, m.Samples[slot], taken.status);
       if (!m.SampleSinks.empty()) {
         const LoggedSample row = LoggedSampleOf(p, index, takenUs - m.timing.StartUs, taken.raw, m.Samples[slot],
                                                 taken.unit, taken.status, interval);

@@ -16,6 +16,8 @@ void StartTiming(CollectionTiming& t, std::int64_t nowUs, std::int32_t intervalM
   t.SampleStatuses.fill(SampleStatus::Ok);
   t.SamplesTaken = 0;
   t.SamplesFailed = 0;
+  t.RunValues = {};
+  t.RunRaw = {};
   t.StartUs = nowUs;
   t.IntervalMs = intervalMs;
   t.LastStampUs = 0;

@@ -168,7 +168,7 @@ void frmLXQ6540::tellSampleLog(const SampleLog& log) {
 // A modeless window, kept and refreshed when asked for again.
 void frmLXQ6540::mnuTimingReport_Click() {
   auto* report = findChild<frmTimingReport*>(QStringLiteral("frmTimingReport"), Qt::FindDirectChildrenOnly);
-  if (!report) report = new frmTimingReport(p_.measure.timing, this);
+  if (!report) report = new frmTimingReport(p_.measure, this);
   report->refresh();
   report->show();
   report->raise();

@@ -1,13 +1,17 @@
 #include "panel/TimingReport.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 #include "core/TextRules.h"
+#include "measure/RunningStatistics.h"
 #include "ui/CloseOnEscape.h"
 
 namespace corvane {
@@ -15,6 +19,22 @@ namespace corvane {
 namespace {
 
 QString msText(std::int64_t us) { return MillisecondsText(us) + QStringLiteral(" ms"); }
+
+// Mean and standard deviation to three decimals; the extremes as the samples hold them.
+QString figure(double v) { return QString::number(v, 'f', 3); }
+
+// One column of the statistics table.
+std::array<QString, frmTimingReport::kStatRows> column(const SampleStatistics& s, const RunningMoments& m) {
+  const QString none = QStringLiteral("-");
+  const bool any = m.count > 0;
+  return {QString::number(s.count),
+          QString::number(s.failed),
+          any ? figure(m.mean) : none,
+          m.count > 1 ? figure(StandardDeviation(m)) : none,
+          any ? PlainText(m.min) : none,
+          any ? PlainText(m.max) : none,
+          any ? PlainText(PeakToPeak(m)) : none};
+}
 
 }  // namespace
 
@@ -61,8 +81,8 @@ void PeriodHistogram::paintEvent(QPaintEvent*) {
   painter.drawText(labels, Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("period"));
 }
 
-frmTimingReport::frmTimingReport(const CollectionTiming& timing, QWidget* parent)
-    : QWidget(parent, Qt::Window), timing_(timing) {
+frmTimingReport::frmTimingReport(const MeasureState& measure, QWidget* parent)
+    : QWidget(parent, Qt::Window), measure_(measure), timing_(measure.timing) {
   setObjectName(QStringLiteral("frmTimingReport"));
   setWindowTitle(QStringLiteral("Timing Report"));
   CloseOnEscape(this);
@@ -84,6 +104,30 @@ frmTimingReport::frmTimingReport(const CollectionTiming& timing, QWidget* parent
   layout->addLayout(form);
   histogram_ = new PeriodHistogram(this);
   layout->addWidget(histogram_, 1);
+
+  // Statistics of the good samples, over the whole run and over the kept history.
+  auto* box = new QGroupBox(QStringLiteral("Statistics"), this);
+  box->setObjectName(QStringLiteral("fraStatistics"));
+  auto* grid = new QGridLayout(box);
+  valueHeading_ = new QLabel(box);
+  grid->addWidget(valueHeading_, 0, 1, 1, 2, Qt::AlignHCenter);
+  grid->addWidget(new QLabel(QStringLiteral("Raw count"), box), 0, 3, 1, 2, Qt::AlignHCenter);
+  static const char* const kColumns[kStatColumns] = {"whole run", "kept", "whole run", "kept"};
+  for (int c = 0; c < kStatColumns; ++c) grid->addWidget(new QLabel(QString::fromLatin1(kColumns[c]), box), 1, 1 + c, Qt::AlignRight);
+  static const char* const kRows[kStatRows] = {"Count:", "Failed reads:", "Mean:", "Standard deviation:",
+                                               "Minimum:", "Maximum:", "Peak-to-peak:"};
+  for (int r = 0; r < kStatRows; ++r) {
+    grid->addWidget(new QLabel(QString::fromLatin1(kRows[r]), box), 2 + r, 0);
+    for (int c = 0; c < kStatColumns; ++c) {
+      auto* label = new QLabel(box);
+      label->setObjectName(QStringLiteral("lblStat_%1_%2").arg(r).arg(c));
+      label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      grid->addWidget(label, 2 + r, 1 + c);
+      statistics_[r][c] = label;
+    }
+  }
+  layout->addWidget(box);
   auto* refreshButton = new QPushButton(QStringLiteral("&Refresh"), this);
   refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
   connect(refreshButton, &QPushButton::clicked, this, &frmTimingReport::refresh);
@@ -110,6 +154,17 @@ void frmTimingReport::refresh() {
   // What the panel's history (the samples export, the chart's rescale) still holds.
   figures_[8]->setText(f.samples > 0 ? KeptSamplesText(timing_) : none);
   histogram_->setFigures(f);
+
+  const SampleStatistics run = RunStatistics(timing_);
+  const SampleStatistics kept = KeptStatistics(measure_);
+  const std::array<QString, kStatRows> columns[kStatColumns] = {column(run, run.value), column(kept, kept.value),
+                                                                column(run, run.raw), column(kept, kept.raw)};
+  for (int c = 0; c < kStatColumns; ++c)
+    for (int r = 0; r < kStatRows; ++r) statistics_[r][c]->setText(columns[c][static_cast<std::size_t>(r)]);
+  // The value is in the unit of the latest sample (a run keeps its unit unless its mode changes).
+  const int last = KeptSamples(timing_) - 1;
+  valueHeading_->setText(last < 0 ? QStringLiteral("Value")
+                                  : QStringLiteral("Value (%1)").arg(SampleUnitName(timing_.SampleUnits[static_cast<std::size_t>(last)])));
 }
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
-// "Timing Report…": the figures of the collection's pass timing and a histogram of
-// its periods. The figures are measure/SampleTiming's; this only shows them.
+// "Timing Report…": the figures of the collection's pass timing, a histogram of its
+// periods and the statistics of its samples. The figures are measure/SampleTiming's and
+// measure/RunningStatistics'; this only shows them.
 #include <QWidget>
 
 #include "measure/SampleTiming.h"
@@ -29,12 +30,19 @@ class frmTimingReport : public QWidget {
   Q_OBJECT
 
  public:
-  // `timing` is read again by "Refresh"; it must outlive the window.
-  frmTimingReport(const CollectionTiming& timing, QWidget* parent = nullptr);
+  // `measure` is read again by "Refresh"; it must outlive the window.
+  frmTimingReport(const MeasureState& measure, QWidget* parent = nullptr);
   void refresh();
 
+  // The statistics table's rows and columns (its labels are lblStat_<row>_<column>).
+  static constexpr int kStatRows = 7;     // count, failed reads, mean, sd, min, max, peak-to-peak
+  static constexpr int kStatColumns = 4;  // value over the run, value kept, raw over the run, raw kept
+
  private:
+  const MeasureState& measure_;
   const CollectionTiming& timing_;
+  QLabel* statistics_[kStatRows][kStatColumns] = {};
+  QLabel* valueHeading_ = nullptr;
   static constexpr int kFigures = 9;
   QLabel* figures_[kFigures] = {};
   PeriodHistogram* histogram_ = nullptr;

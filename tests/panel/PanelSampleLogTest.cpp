@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cmath>
 #include <csignal>
 #include <functional>
 
@@ -104,6 +105,29 @@ TEST_F(PanelSampleLogTest, EveryPassIsOneRowInOrder) {
   action("mnuExportSamplesCsv")->trigger();
   EXPECT_EQ(sim().dialogs.messages,
             QStringList{QStringLiteral("the first 1010 and the latest of 5000 samples exported to %1").arg(csv)});
+}
+
+// The report's statistics: the whole run and the kept history, value and raw count.
+// The simulated scene is steady: the first sample (its conversion not yet ended) is 0,
+// every later one 1310 counts.
+TEST_F(PanelSampleLogTest, StatisticsOfTheRunAndOfTheKeptHistory) {
+  ASSERT_EQ(collect(1200), 1200);
+  struct Cell {
+    int row, column;
+    QString text;
+  };
+  const double meanAll = 1310.0 * 1199 / 1200, meanKept = 1310.0 * 1010 / 1011;
+  const Cell cells[] = {
+      {0, 0, QStringLiteral("1200")},  {0, 1, QStringLiteral("1011")},  {0, 2, QStringLiteral("1200")},
+      {0, 3, QStringLiteral("1011")},  {1, 0, QStringLiteral("0")},     {1, 3, QStringLiteral("0")},
+      {2, 2, QString::number(meanAll, 'f', 3)},
+      {2, 3, QString::number(meanKept, 'f', 3)},
+      {3, 2, QString::number(std::sqrt((1199 * std::pow(1310 - meanAll, 2) + std::pow(meanAll, 2)) / 1199), 'f', 3)},
+      {4, 2, QStringLiteral("0")},     {5, 2, QStringLiteral("1310")},  {6, 3, QStringLiteral("1310")},
+      {5, 0, QStringLiteral("319.82421875")},
+  };
+  for (const Cell& c : cells) EXPECT_EQ(reportText(QStringLiteral("lblStat_%1_%2").arg(c.row).arg(c.column).toLatin1().constData()), c.text)
+      << c.row << "," << c.column;
 }
 
 // A short run keeps all its samples and says that.
