@@ -1,7 +1,9 @@
 // The collection on the real panel against the simulated board.
 //  - BM_CollectionPassWork: one pass's own work with no transfer latency, the pacing
-//    sleep excluded (the program clock is a fake one whose sleeps are instant).
-//    Target: <= 0.2 ms median.
+//    sleep excluded (the program clock is a fake one whose sleeps are instant). The
+//    panel's frames are timed on that clock too, so with the panel on screen the
+//    painting a pass would cost at its time is in the figure.
+//    Targets: <= 0.2 ms median hidden, <= 0.15 ms median shown.
 //  - BM_CollectionRealLoop: 2000 passes at interval 8 ms, 1 ms per transfer, on the
 //    steady clock, the panel on screen (argument 1) or hidden (0), three times. Prints
 //    the median and 99th-percentile period, the median work per pass and the CPU used.
@@ -198,9 +200,13 @@ void BM_CollectionPassWork(benchmark::State& state) {
   Bench bench(fake, fake, 0, state.range(0) != 0);
   for (auto _ : state) {
     const auto ends = bench.collect(500);
-    const double median = percentile(differences(ends), 0.5);
+    const auto work = differences(ends);
+    const double median = percentile(work, 0.5);
     state.SetIterationTime(median / 1e6);
-    state.counters["p99_us"] = percentile(differences(ends), 0.99);
+    state.counters["p99_us"] = percentile(work, 0.99);
+    double total = 0;
+    for (double w : work) total += w;
+    state.counters["mean_us"] = work.empty() ? 0 : total / static_cast<double>(work.size());
   }
 }
 

@@ -61,8 +61,11 @@ for variant in ("BM_ScrollTraceFullChart", "BM_ScrollTraceFullChartWithRepaint")
     upper("chart update %s" % variant[len("BM_ScrollTrace"):], time_of(variant), "ms", 0.1)
 # The worst case, a trace swinging over the whole height at every column: shown.
 info("chart update FullSwingWithRepaint", time_of("BM_ScrollTraceFullSwingWithRepaint"), "ms")
-for arg, shown in (("0", "hidden"), ("1", "shown")):
-    upper("pass work, panel %s (median)" % shown, time_of("BM_CollectionPassWork/%s/manual_time" % arg), "ms", 0.2)
+# The panel's frames are timed on the fake clock, so "shown" counts its painting.
+upper("pass work, panel hidden (median)", time_of("BM_CollectionPassWork/0/manual_time"), "ms", 0.2)
+upper("pass work with painting, panel shown (median)", time_of("BM_CollectionPassWork/1/manual_time"), "ms", 0.15)
+mean = counter("BM_CollectionPassWork/1/manual_time", "mean_us")
+info("pass work with painting, panel shown (mean)", None if mean is None else mean / 1000, "ms")
 loop = "BM_CollectionRealLoop/1/manual_time"
 median, predicted = counter(loop, "period_median_ms"), counter(loop, "predicted_ms")
 p99 = counter(loop, "period_p99_ms")

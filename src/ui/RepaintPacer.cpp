@@ -1,7 +1,6 @@
 #include "ui/RepaintPacer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
@@ -9,14 +8,21 @@
 #include <cmath>
 #include <memory>
 
+#include "core/Clock.h"
+
 namespace corvane {
 
-RepaintPacer::RepaintPacer(QWidget* window, int frameMs, std::function<std::int64_t()> nowMs)
-    : QObject(window), window_(window), frameMs_(std::max(1, frameMs)), nowMs_(std::move(nowMs)) {
-  if (!nowMs_) {
-    auto steady = std::make_shared<QElapsedTimer>();
-    steady->start();
-    nowMs_ = [steady] { return steady->elapsed(); };
+namespace {
+const QEvent::Type kCheckHeldFrame = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Checks in a row that find the clock where it was before the timer alone waits.
+constexpr int kStillChecks = 64;
+}  // namespace
+
+RepaintPacer::RepaintPacer(QWidget* window, int frameMs, const Clock* clock)
+    : QObject(window), window_(window), frameMs_(std::max(1, frameMs)), clock_(clock) {
+  if (!clock_) {
+    ownClock_ = std::make_unique<SteadyClock>();
+    clock_ = ownClock_.get();
   }
   held_.setSingleShot(true);
   held_.setTimerType(Qt::PreciseTimer);
@@ -28,20 +34,51 @@ RepaintPacer::RepaintPacer(QWidget* window, int frameMs, std::function<std::int6
 // and asks no more until that request has been served, so a request held here keeps
 // every later change waiting for it too: all of them are painted by the one request
 // sent when the frame is over.
+RepaintPacer::~RepaintPacer() = default;
+
+std::int64_t RepaintPacer::nowMs() const { return clock_->nowMs(); }
+
 bool RepaintPacer::eventFilter(QObject* watched, QEvent* event) {
   if (watched != window_ || event->type() != QEvent::UpdateRequest || releasing_) return false;
-  const std::int64_t now = nowMs_();
+  const std::int64_t now = nowMs();
   if (!lastPaintMs_ || now - *lastPaintMs_ >= frameMs_ || now < *lastPaintMs_) {
     lastPaintMs_ = now;
     return false;
   }
-  if (!held_.isActive()) held_.start(static_cast<int>(frameMs_ - (now - *lastPaintMs_)));
+  if (!held_.isActive()) {
+    held_.start(static_cast<int>(frameMs_ - (now - *lastPaintMs_)));
+    lastCheckMs_ = now;
+    stillChecks_ = 0;
+    postCheck();
+  }
   return true;
+}
+
+void RepaintPacer::postCheck() {
+  if (checkPosted_) return;
+  checkPosted_ = true;
+  QCoreApplication::postEvent(this, new QEvent(kCheckHeldFrame));
+}
+
+// Events have run since the frame was held: paint it if the clock says it is due.
+void RepaintPacer::customEvent(QEvent* event) {
+  if (event->type() != kCheckHeldFrame) return QObject::customEvent(event);
+  checkPosted_ = false;
+  if (!held_.isActive() || !lastPaintMs_) return;
+  const std::int64_t now = nowMs();
+  if (now - *lastPaintMs_ >= frameMs_ || now < *lastPaintMs_) {
+    held_.stop();
+    paintHeldFrame();
+    return;
+  }
+  stillChecks_ = now == lastCheckMs_ ? stillChecks_ + 1 : 0;
+  lastCheckMs_ = now;
+  if (stillChecks_ < kStillChecks) postCheck();
 }
 
 void RepaintPacer::paintHeldFrame() {
   if (!window_) return;
-  lastPaintMs_ = nowMs_();
+  lastPaintMs_ = nowMs();
   releasing_ = true;
   QEvent request(QEvent::UpdateRequest);
   QCoreApplication::sendEvent(window_, &request);

@@ -4,36 +4,52 @@
 // next one. A collection changes its boxes, lamps and chart on every pass, far more
 // often than a screen shows them or an eye follows, and painting each change would
 // cost most of the program's time on the bench.
+//
+// Frames are timed on the program's clock, so a fake clock (whose sleeps are instant)
+// sees the painting a pass would cost at its time. A held frame is released by a timer
+// and, while the clock keeps moving, also checked each time events run, which is where
+// a fake clock's time shows.
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace corvane {
 
+class Clock;
+
 class RepaintPacer : public QObject {
  public:
-  // `nowMs` is the time on a steady clock in milliseconds (a steady clock of its own
-  // when empty).
-  RepaintPacer(QWidget* window, int frameMs, std::function<std::int64_t()> nowMs = {});
+  // Frames are timed on `clock` (not owned; a steady clock of the pacer's own when null).
+  RepaintPacer(QWidget* window, int frameMs, const Clock* clock = nullptr);
+  ~RepaintPacer() override;
 
   int frameMs() const { return frameMs_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void customEvent(QEvent* event) override;
 
  private:
+  std::int64_t nowMs() const;
   void paintHeldFrame();
+  void postCheck();
 
   QWidget* window_;
   int frameMs_;
-  std::function<std::int64_t()> nowMs_;
+  const Clock* clock_;
+  std::unique_ptr<Clock> ownClock_;
   std::optional<std::int64_t> lastPaintMs_;  // none before the first paint
   bool releasing_ = false;
   QTimer held_;
+  // The check of a held frame when events next run: posted at most once at a time, and
+  // no longer once the clock has stood still for a while (the timer then serves).
+  bool checkPosted_ = false;
+  std::int64_t lastCheckMs_ = 0;
+  int stillChecks_ = 0;
 };
 
 // The frame the panel paints at: 30 frames a second, or the screen's own rate where

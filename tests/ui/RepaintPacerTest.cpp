@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLabel>
 
+#include "core/Clock.h"
 #include "ui/RepaintPacer.h"
 
 namespace corvane::test {
@@ -25,17 +26,33 @@ void settle() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-TEST(RepaintPacer, ChangesWithinAFrameArePaintedOnceWhenTheFrameEnds) {
-  std::int64_t now = 1000;
+// A label in a paced window on a fake clock, its paints counted from the first one after showing.
+struct PacedLabel {
+  // The clock and the window are made before the pacer that uses them, and outlive it.
+  explicit PacedLabel(int frameMs) : pacer(&window, frameMs, &clock) {
+    window.resize(200, 100);
+    label = new QLabel(QStringLiteral("0"), &window);
+    label->setGeometry(10, 10, 100, 20);
+    window.show();
+    settle();
+    label->installEventFilter(&counter);
+  }
+  FakeClock clock{1000};
   QWidget window;
-  window.resize(200, 100);
-  auto* label = new QLabel(QStringLiteral("0"), &window);
-  label->setGeometry(10, 10, 100, 20);
-  RepaintPacer pacer(&window, 40, [&] { return now; });
-  window.show();
-  settle();
+  QLabel* label = nullptr;
+  RepaintPacer pacer;
   PaintCounter counter;
-  label->installEventFilter(&counter);
+};
+
+TEST(RepaintPacer, ChangesWithinAFrameArePaintedOnceWhenTheFrameEnds) {
+  PacedLabel paced(40);
+  FakeClock& clock = paced.clock;
+  QLabel* label = paced.label;
+  PaintCounter& counter = paced.counter;
+  struct Advance {
+    FakeClock& c;
+    Advance& operator+=(int ms) { c.advance(ms); return *this; }
+  } now{clock};
 
   now += 40;  // a frame after the window was first painted: painted at once
   label->setText(QStringLiteral("1"));
@@ -61,6 +78,27 @@ TEST(RepaintPacer, ChangesWithinAFrameArePaintedOnceWhenTheFrameEnds) {
   label->setText(QStringLiteral("4"));
   settle();
   EXPECT_EQ(counter.paints, 3);
+}
+
+// The frames are timed on the program's clock: a held frame is painted as soon as that
+// clock reaches it and events run, without waiting for the frame in real time.
+TEST(RepaintPacer, HeldFrameIsPaintedWhenTheProgramClockReachesIt) {
+  PacedLabel paced(1000000);  // a frame far longer than the test, in real time
+  paced.clock.advance(1000000);
+  paced.label->setText(QStringLiteral("1"));
+  settle();
+  ASSERT_EQ(paced.counter.paints, 1);
+
+  paced.clock.advance(10);
+  paced.label->setText(QStringLiteral("2"));
+  settle();
+  EXPECT_EQ(paced.counter.paints, 1);  // held
+  for (int pass = 0; pass < 5; ++pass) {  // passes of the program, each moving its clock
+    paced.clock.advance(1000000 / 4);
+    settle();
+  }
+  EXPECT_EQ(paced.counter.paints, 2);
+  EXPECT_EQ(paced.label->text(), QStringLiteral("2"));
 }
 
 }  // namespace
