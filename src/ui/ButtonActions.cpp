@@ -1,5 +1,7 @@
 #include "ui/ButtonActions.h"
 
+#include "ui/SpokenNames.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -12,22 +14,6 @@
 namespace corvane {
 
 namespace {
-
-// A caption's mnemonic marks taken out ("&Start" -> "Start", "&&" -> "&").
-QString WithoutMnemonic(const QString& caption) {
-  QString out;
-  for (qsizetype i = 0; i < caption.size(); ++i) {
-    if (caption[i] == QLatin1Char('&')) {
-      if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&')) {
-        out += QLatin1Char('&');
-        ++i;
-      }
-      continue;
-    }
-    out += caption[i];
-  }
-  return out;
-}
 
 QAccessible::Role RoleOf(const QAbstractButton* b) {
   if (qobject_cast<const QRadioButton*>(b)) return QAccessible::RadioButton;
@@ -48,7 +34,7 @@ class ClickedButton : public QAccessibleWidget {
     QString s;
     if (t == QAccessible::Name) {
       s = button()->accessibleName();
-      if (s.isEmpty()) s = WithoutMnemonic(button()->text());
+      if (s.isEmpty()) s = SpokenCaption(button()->text());
     } else if (t == QAccessible::Accelerator) {
       const auto* push = qobject_cast<const QPushButton*>(button());
       if (push && push->isDefault()) s = QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
