@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <cstdio>
 #include <optional>
 
@@ -12,6 +13,8 @@
 #include "app/Subcommands.h"
 #include "core/TextRules.h"
 #include "measure/Recording.h"
+#include "measure/RunningStatistics.h"
+#include "measure/SampleLog.h"
 #include "measure/SampleTiming.h"
 #include "panel/frmLXQ6540.h"
 #include "shell/frmStartup.h"
@@ -60,6 +63,34 @@ std::optional<int> IndexOf(const QString& text, std::initializer_list<int> table
 
 QString Option(const QCommandLineParser& parser, const char* name) { return parser.value(QString::fromLatin1(name)); }
 
+// "30s", "10m", "8h" (or "500ms") in milliseconds; nothing for any other text or 0.
+std::optional<std::int64_t> DurationMs(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^([0-9]{1,9})(ms|s|m|h)$"));
+  const auto match = form.match(text.trimmed().toLower());
+  if (!match.hasMatch()) return std::nullopt;
+  const std::int64_t n = match.captured(1).toLongLong();
+  const QString unit = match.captured(2);
+  const std::int64_t scale = unit == QLatin1String("ms") ? 1 : unit == QLatin1String("s") ? 1000 : unit == QLatin1String("m") ? 60000 : 3600000;
+  if (n <= 0) return std::nullopt;
+  return n * scale;
+}
+
+// Every sample on standard output as it is taken: a CSV row (CR LF, as the log) or a
+// JSON object a line. A failed standard output ends the run (the event hook sees it).
+class StandardOutputRows : public SampleSink {
+ public:
+  explicit StandardOutputRows(bool json) : json_(json) {}
+  void take(const LoggedSample& sample) override {
+    if (json_)
+      stdoutput::Line(SampleJsonLine(sample));
+    else
+      stdoutput::Text(SampleLogLine(sample) + QStringLiteral("\r\n"));
+  }
+
+ private:
+  bool json_;
+};
+
 // One option group of the panel, chosen as a click on its button would.
 struct Choice {
   const char* array;
@@ -71,13 +102,31 @@ struct Choice {
 
 int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv) {
   bool ok = false;
-  const int samples = Option(parser, "samples").toInt(&ok);
-  if (!parser.isSet(QStringLiteral("samples")) || !ok || samples < kMinSamples || samples > kMaxSamples)
+  // The measurement block is written to --out, or to standard output when neither the
+  // sample log nor rows on standard output are asked for (as it always was); only a
+  // block bounds the samples.
+  const QString out = Option(parser, "out");
+  const QString log = Option(parser, "log");
+  const QString format = Option(parser, "format").trimmed().toLower();
+  if (parser.isSet(QStringLiteral("format")) && format != QLatin1String("csv") && format != QLatin1String("jsonl"))
+    return UsageError(QStringLiteral("Invalid value for --format: \"%1\" (csv or jsonl)").arg(Option(parser, "format")));
+  const bool block = !out.isEmpty() || (log.isEmpty() && format.isEmpty());
+  std::optional<std::int64_t> durationMs;
+  if (parser.isSet(QStringLiteral("duration")) && !(durationMs = DurationMs(Option(parser, "duration"))))
+    return UsageError(QStringLiteral("Invalid value for --duration: \"%1\" (a whole number and s, m or h: 30s, 10m, 8h)")
+                          .arg(Option(parser, "duration")));
+  const bool samplesSet = parser.isSet(QStringLiteral("samples"));
+  const std::int64_t samples = Option(parser, "samples").toLongLong(&ok);
+  if (block && (!samplesSet || !ok || samples < kMinSamples || samples > kMaxSamples))
     return UsageError(QStringLiteral("--samples needs a number from %1 to %2 (the block holds the samples after the "
                                      "first %3 of the buffer).")
                           .arg(kMinSamples)
                           .arg(kMaxSamples)
                           .arg(kFirstRecordedSample));
+  if (!block && samplesSet && (!ok || samples < 1))
+    return UsageError(QStringLiteral("--samples needs a number of 1 or more."));
+  if (!block && !samplesSet && !durationMs)
+    return UsageError(QStringLiteral("--log and --format need --samples N or --duration D to end the run."));
   std::optional<int> range, bits, scheme;
   if (parser.isSet(QStringLiteral("range")) && !(range = IndexOf(Option(parser, "range"), {1000, 4000, 16000, 64000})))
     return UsageError(QStringLiteral("Invalid value for --range: \"%1\" (1000, 4000, 16000 or 64000)").arg(Option(parser, "range")));
@@ -92,7 +141,6 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
       return UsageError(QStringLiteral("Invalid value for --interval: \"%1\" (milliseconds, 1 or more)").arg(Option(parser, "interval")));
     interval = ms;
   }
-  const QString out = Option(parser, "out");
   const bool append = parser.isSet(QStringLiteral("append"));
   if (append && out.isEmpty()) return UsageError(QStringLiteral("--append needs --out FILE."));
   // A path that cannot take the block is found before the board is touched.
@@ -162,19 +210,56 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   };
   if (const auto wrong = notAsAsked()) return UsageError(*wrong);
 
-  // "Stop" as soon as the block is full, or on Ctrl-C, the way a user would press it.
-  const int wanted = kFirstRecordedSample + samples;
+  // "Stop" as soon as the block is full, the samples are taken or the time is up, or on
+  // Ctrl-C or a standard output gone, the way a user would press it.
+  const std::int64_t wanted = kFirstRecordedSample + samples;
+  const auto done = [&] {
+    const auto& m = p.measure;
+    if (block && m.SampleIndex >= wanted) return true;
+    if (!block && samplesSet && m.timing.SamplesTaken >= samples) return true;
+    return durationMs && m.timing.SamplesTaken > 0 && SteadyUs(p) - m.timing.StartUs >= *durationMs * 1000;
+  };
   CatchInterrupt();
   board.pump().onEvents = [&] {
-    if (p.measure.CollectRunning && (p.measure.SampleIndex >= wanted || Interrupted())) panel.cmdStopData_Click();
+    if (p.measure.CollectRunning && (done() || Interrupted() || stdoutput::Failed())) panel.cmdStopData_Click();
   };
   // The sample log, as "Log Every Sample…" keeps it; a file it cannot open is said on
   // standard error and refused before the collection.
-  const QString log = Option(parser, "log");
   if (!log.isEmpty() && !panel.openSampleLog(log)) return exitcode::Usage;
+  StandardOutputRows rows(format == QLatin1String("jsonl"));
+  if (!format.isEmpty()) {
+    if (format == QLatin1String("csv")) stdoutput::Text(SampleLogHeader() + QStringLiteral("\r\n"));
+    p.measure.SampleSinks.push_back(&rows);
+  }
   panel.cmdCollectData_Click();
   board.pump().onEvents = nullptr;
-  if (!log.isEmpty()) panel.closeSampleLog();
+  std::erase(p.measure.SampleSinks, &rows);
+  const bool logWhole = panel.closeSampleLog();
+  const bool logOk = log.isEmpty() || logWhole;
+
+  // The statistics of the whole run, when the run is a long one (a log or rows).
+  const auto& timing = p.measure.timing;
+  if (!log.isEmpty() || !format.isEmpty()) {
+    const int last = KeptSamples(timing) - 1;
+    const QString unit = last < 0 ? QStringLiteral("counts") : SampleUnitName(timing.SampleUnits[static_cast<std::size_t>(last)]);
+    if (format == QLatin1String("jsonl"))
+      stdoutput::Line(StatisticsJson(RunStatistics(timing), unit));
+    else
+      for (const QString& line : StatisticsLines(RunStatistics(timing), unit)) PrintLine(stderr, line);
+  }
+  if (!block) {
+    const bool interrupted = Interrupted();
+    const bool complete = done();
+    if (!complete && !stdoutput::Failed())
+      PrintLine(stderr, QStringLiteral("The collection %1 after %2 samples.")
+                            .arg(interrupted ? QStringLiteral("was interrupted") : QStringLiteral("ended"))
+                            .arg(timing.SamplesTaken));
+    if (!logOk) return stdoutput::Finish(exitcode::Usage);
+    if (interrupted) return stdoutput::Finish(exitcode::Interrupted);
+    const bool failed = timing.SamplesFailed > 0;
+    if (failed) PrintLine(stderr, QStringLiteral("%1 of %2 reads failed.").arg(timing.SamplesFailed).arg(timing.SamplesTaken));
+    return stdoutput::Finish(complete && !failed ? exitcode::Ok : exitcode::ReadFailed);
+  }
 
   const bool interrupted = Interrupted();
   const bool complete = p.measure.SampleIndex >= wanted;
@@ -225,6 +310,7 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     PrintLine(stderr, QStringLiteral("%1 of %2 reads failed (their samples in the block are not readings).")
                           .arg(failed)
                           .arg(recorded));
+  if (!logOk) return stdoutput::Finish(exitcode::Usage);
   if (interrupted) return stdoutput::Finish(exitcode::Interrupted);
   return stdoutput::Finish(complete && failed == 0 ? exitcode::Ok : exitcode::ReadFailed);
 }

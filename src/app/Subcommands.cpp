@@ -43,11 +43,15 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                    0,
                    0});
   entries.push_back({QStringLiteral("collect"),
-                   QStringLiteral("--samples N [--operation OP] [--range R] [--bits B] [--scheme S] [--interval MS] "
-                                  "[--out FILE [--append]] [--address HEX]"),
-                   QStringLiteral("Takes a collection of N samples (9 to 999) and writes its measurement block. "
+                   QStringLiteral("--samples N|--duration D [--operation OP] [--range R] [--bits B] [--scheme S] "
+                                  "[--interval MS] [--out FILE [--append]] [--log FILE] [--format csv|jsonl] [--address HEX]"),
+                   QStringLiteral("Takes a collection of N samples (9 to 999) and writes its measurement block; with "
+                                  "only --log or --format, any number of samples or a duration, every sample logged. "
                                   "Example: corvane-als collect --simulate --samples 100 --operation \"ALS Cont.\" --out data.txt"),
-                   {QCommandLineOption(QStringLiteral("samples"), QStringLiteral("Samples to record, 9 to 999."), QStringLiteral("n")),
+                   {QCommandLineOption(QStringLiteral("samples"),
+                                       QStringLiteral("Samples to record, 9 to 999 for a block; any number with only "
+                                                      "--log or --format."),
+                                       QStringLiteral("n")),
                     QCommandLineOption(QStringLiteral("operation"),
                                        QStringLiteral("Operation by its caption or short name (off, als, ir, prox, als-once, "
                                                       "ir-once, prox-once, prox-ir)."),
@@ -62,6 +66,13 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                                        QStringLiteral("Also append every sample as a row of the sample log (CSV, with "
                                                       "the board's path) to this file."),
                                        QStringLiteral("file")),
+                    QCommandLineOption(QStringLiteral("duration"),
+                                       QStringLiteral("End the collection after this time: 30s, 10m, 8h."),
+                                       QStringLiteral("d")),
+                    QCommandLineOption(QStringLiteral("format"),
+                                       QStringLiteral("Also write every sample to standard output, as CSV or as JSON "
+                                                      "lines (csv, jsonl); the statistics at the end as JSON with jsonl."),
+                                       QStringLiteral("f")),
                     AddressOption(), UnpluggedOption()},
                    {},
                    0,

@@ -4,6 +4,8 @@
 // run and over the samples the panel's history kept. Welford's method: one pass, flat
 // memory however long the run, and no sum of squares that loses the digits of a small
 // noise on a large offset.
+#include <QStringList>
+
 #include "core/Program.h"
 
 namespace corvane {
@@ -29,5 +31,10 @@ struct SampleStatistics {
 // Over every sample of the collection, and over the kept slots of the history.
 SampleStatistics RunStatistics(const CollectionTiming& t);
 SampleStatistics KeptStatistics(const MeasureState& m);
+
+// The run's statistics as two lines of text (value in `unit`, raw count), and as one
+// JSON object {"statistics": {...}}.
+QStringList StatisticsLines(const SampleStatistics& s, const QString& unit);
+QString StatisticsJson(const SampleStatistics& s, const QString& unit);
 
 }  // namespace corvane

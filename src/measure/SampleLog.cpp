@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,21 @@ QString SampleLogLine(const LoggedSample& s) {
            QString::number(s.range), QString::number(s.bits))
       .arg(s.intervalMs) +
          QLatin1Char(',') + QString::fromLatin1(s.board.data());
+}
+
+QString JsonNumber(double value) { return std::isfinite(value) ? PlainText(value) : QStringLiteral("null"); }
+
+QString SampleJsonLine(const LoggedSample& s) {
+  QString line = QStringLiteral(
+                     "{\"index\":%1,\"time_ms\":%2,\"raw_count\":%3,\"value\":%4,\"unit\":\"%5\",\"status\":\"%6\","
+                     "\"operation\":\"%7\",\"range\":%8,\"bits\":%9,")
+                     .arg(QString::number(s.index), MillisecondsText(s.timeUs), JsonNumber(s.raw), JsonNumber(s.value),
+                          SampleUnitName(s.unit), SampleStatusName(s.status), SampleOperationName(s.operation),
+                          QString::number(s.range), QString::number(s.bits));
+  line += QStringLiteral("\"interval_ms\":%1").arg(s.intervalMs);
+  // A port path is digits, dashes and dots: nothing JSON would need escaped.
+  if (s.board[0] != 0) line += QStringLiteral(",\"board\":\"%1\"").arg(QString::fromLatin1(s.board.data()));
+  return line + QLatin1Char('}');
 }
 
 std::unique_ptr<SampleLog> SampleLog::open(const QString& path, QString* error, Options options) {

@@ -64,6 +64,11 @@ QString SampleOperationName(std::uint8_t operation);
 // or a fixed word, none needs quoting.
 QString SampleLogHeader();
 QString SampleLogLine(const LoggedSample& sample);
+// The same fields as one JSON object ("board" only when known); a value that is no
+// number (NaN, infinite) is null.
+QString SampleJsonLine(const LoggedSample& sample);
+// A number as JSON writes it: its plain text, or null.
+QString JsonNumber(double value);
 
 class SampleLog : public SampleSink {
  public:

@@ -118,15 +118,16 @@ bool frmLXQ6540::openSampleLog(const QString& path, SampleLog::Options options) 
   return true;
 }
 
-void frmLXQ6540::closeSampleLog() {
+bool frmLXQ6540::closeSampleLog() {
   if (logAction_) logAction_->setChecked(false);
-  if (!sampleLog_) return;
+  if (!sampleLog_) return true;
   auto& sinks = p_.measure.SampleSinks;
   sinks.erase(std::remove(sinks.begin(), sinks.end(), sampleLog_.get()), sinks.end());
   const QString failure = sampleLog_->close();
   if (!failure.isEmpty()) logMessage_ = failure;
   const std::unique_ptr<SampleLog> closed = std::move(sampleLog_);
   tellSampleLog(*closed);
+  return !closed->isStopped() && closed->rowsDropped() == 0;
 }
 
 void frmLXQ6540::sampleLogStopped() {

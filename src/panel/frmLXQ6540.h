@@ -122,9 +122,10 @@ class frmLXQ6540 : public QMainWindow {
   void mnuLogEverySample_Click(bool checked);
   // The sample log of "Log Every Sample…", opened on `path` without a dialog (the
   // item ticked); false when it cannot be opened (the reason shown). Closing reports a
-  // failure or dropped rows not yet reported; the item is unticked.
+  // failure or dropped rows not yet reported; the item is unticked. True when the log
+  // closed whole: nothing dropped, no failure (or there was no log).
   bool openSampleLog(const QString& path, SampleLog::Options options = {});
-  void closeSampleLog();
+  bool closeSampleLog();
   SampleLog* sampleLog() const { return sampleLog_.get(); }
 
   // ---- graph: the pictures show the chart's images (measure/StripChart.h)
