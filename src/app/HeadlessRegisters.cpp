@@ -1,6 +1,8 @@
 // `corvane-als registers`: optional register writes, then R0..R8 read and shown in
 // hexadecimal with their fields, through the register table's own access routines.
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <vector>
 
@@ -43,10 +45,30 @@ QString FieldsText(int reg, std::uint8_t value) {
   return parts.join(QLatin1Char(' '));
 }
 
+// {"register":0,"name":"Opr","ok":true,"value":26,"hex":"1A","fields":{"Operation":0,…}}
+QString RegisterJson(int reg, bool ok, std::uint8_t value) {
+  QJsonObject o{{QStringLiteral("register"), reg},
+                {QStringLiteral("name"), QString::fromLatin1(regmap::kRegisterHeaders[static_cast<std::size_t>(reg)])},
+                {QStringLiteral("ok"), ok}};
+  if (ok) {
+    o.insert(QStringLiteral("value"), value);
+    o.insert(QStringLiteral("hex"), Hex2(value));
+    QJsonObject fields;
+    for (const regmap::RegisterField& field : regmap::kFields)
+      if (field.reg == reg) fields.insert(QString::fromLatin1(field.name), field.get(value));
+    o.insert(QStringLiteral("fields"), fields);
+  }
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
 }  // namespace
 
 int RunRegistersSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  const QString format = parser.value(QStringLiteral("format")).trimmed().toLower();
+  if (parser.isSet(QStringLiteral("format")) && format != QLatin1String("text") && format != QLatin1String("jsonl"))
+    return UsageError(QStringLiteral("Invalid value for --format: \"%1\" (text or jsonl)").arg(parser.value(QStringLiteral("format"))));
+  const bool json = format == QLatin1String("jsonl");
   std::vector<RegisterWrite> writes;
   for (const QString& text : parser.values(QStringLiteral("write"))) {
     QString error;
@@ -75,7 +97,7 @@ int RunRegistersSubcommand(const LaunchRequest& request, const QCommandLineParse
     QString line = QStringLiteral("R%1 %2  ").arg(reg).arg(QString::fromLatin1(regmap::kRegisterHeaders[static_cast<std::size_t>(reg)]), -5);
     line += ok ? Hex2(value) + QStringLiteral("  ") + FieldsText(reg, value) : QStringLiteral("--  read failed");
     failed = failed || !ok;
-    if (!stdoutput::Line(line)) break;  // a reader gone ends the run as Ctrl-C would
+    if (!stdoutput::Line(json ? RegisterJson(reg, ok, value) : line)) break;  // a reader gone ends the run as Ctrl-C would
   }
   return stdoutput::Finish(failed ? exitcode::ReadFailed : exitcode::Ok);
 }

@@ -1,6 +1,8 @@
 // `corvane-als script FILE`: the script engine of the script form, run from the
 // terminal: one line per row run, a summary, the CSV export when asked.
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "app/HeadlessBoard.h"
 #include "app/StandardOutput.h"
@@ -66,6 +68,51 @@ QString Summary(const RunTotals& totals, int loops, const QString& passes, bool 
   return summary;
 }
 
+// A row as one JSON object: {"pass":1,"line":"007","operation":"1 Reg: R:1","read":"34",
+// "result":"fail","failure":"register 05: expected 35, got 34"}.
+QString RowJson(const script::ScriptTable& table, const RowOutcome& outcome, int pass) {
+  QJsonObject o{{QStringLiteral("pass"), pass},
+                {QStringLiteral("line"), table.cell(outcome.row, script::ColLine).trimmed()},
+                {QStringLiteral("operation"), outcome.operation}};
+  const QString actual = table.cell(outcome.row, script::ColActRd);
+  if (table.plan(outcome.row).ReadByteCount > 0)
+    o.insert(QStringLiteral("read"), outcome.actRd);
+  else if (!actual.isEmpty())
+    o.insert(QStringLiteral("action"), actual);
+  const bool transferFailed = !outcome.transferFailure.isEmpty();
+  QString result = QStringLiteral("done");
+  switch (outcome.verdict) {
+    case RowOutcome::Verdict::Pass: result = QStringLiteral("pass"); break;
+    case RowOutcome::Verdict::Decoded:
+      result = QStringLiteral("value");
+      o.insert(QStringLiteral("value"), outcome.adDecimal.trimmed());
+      break;
+    case RowOutcome::Verdict::SingleX: result = QStringLiteral("not judged"); break;
+    case RowOutcome::Verdict::Fail: result = QStringLiteral("fail"); break;
+    case RowOutcome::Verdict::None: break;
+  }
+  QStringList why;
+  if (transferFailed) why << outcome.transferFailure;
+  if (outcome.verdict == RowOutcome::Verdict::Fail && !outcome.readTransferFailed) why << CompareText(table, outcome);
+  if (!why.isEmpty()) {
+    result = QStringLiteral("fail");
+    o.insert(QStringLiteral("failure"), why.join(QStringLiteral("; ")));
+  }
+  o.insert(QStringLiteral("result"), result);
+  if (outcome.pauseCancelled) o.insert(QStringLiteral("pass_ended"), true);
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QString SummaryJson(const RunTotals& totals, const QString& passes) {
+  const QJsonObject summary{{QStringLiteral("passed"), totals.passed},
+                            {QStringLiteral("failed"), totals.failed},
+                            {QStringLiteral("decoded"), totals.decoded},
+                            {QStringLiteral("not_judged"), totals.singleX},
+                            {QStringLiteral("transfers_failed"), totals.transfersFailed},
+                            {QStringLiteral("passes"), passes.trimmed().toInt()}};
+  return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("summary"), summary}}).toJson(QJsonDocument::Compact));
+}
+
 }  // namespace
 
 int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv) {
@@ -80,6 +127,10 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
       return UsageError(QStringLiteral("Invalid value for --loops: \"%1\" (expected a number of passes, 1 or more)")
                             .arg(parser.value(QStringLiteral("loops"))));
   }
+  const QString format = parser.value(QStringLiteral("format")).trimmed().toLower();
+  if (parser.isSet(QStringLiteral("format")) && format != QLatin1String("text") && format != QLatin1String("jsonl"))
+    return UsageError(QStringLiteral("Invalid value for --format: \"%1\" (text or jsonl)").arg(parser.value(QStringLiteral("format"))));
+  const bool json = format == QLatin1String("jsonl");
   const QString csv = parser.value(QStringLiteral("csv"));
   const bool append = parser.isSet(QStringLiteral("append"));
   if (append && csv.isEmpty()) return UsageError(QStringLiteral("--append needs --csv FILE."));
@@ -118,7 +169,7 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
     if (!outcome.transferFailure.isEmpty()) ++totals.transfersFailed;
     if (outcome.pauseCancelled) totals.endedAtPause = true;
     const QString prefix = loops > 1 ? QStringLiteral("pass %1  ").arg(pass) : QString();
-    stdoutput::Line(prefix + RowLine(engine.table(), outcome));
+    stdoutput::Line(json ? RowJson(engine.table(), outcome, pass) : prefix + RowLine(engine.table(), outcome));
   };
 
   CatchInterrupt();
@@ -128,7 +179,9 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
     engine.cmdExecAll();
   engine.rowRun = nullptr;
 
-  stdoutput::Line(Summary(totals, loops, board.form().text(script::control::LoopCount), !csv.isEmpty()));
+  const QString passes = board.form().text(script::control::LoopCount);
+  stdoutput::Line(json ? SummaryJson(totals, loops > 1 ? passes : QStringLiteral("1"))
+                       : Summary(totals, loops, passes, !csv.isEmpty()));
   if (Interrupted()) PrintLine(stderr, QStringLiteral("Interrupted: the run ended after row %1.").arg(lastRow));
   if (totals.endedAtPause && !Interrupted())
     PrintLine(stderr, QStringLiteral("The pass ended at the key-press pause of row %1.").arg(lastRow));

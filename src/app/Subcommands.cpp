@@ -15,6 +15,11 @@ QCommandLineOption UnpluggedOption() {
   return {QStringLiteral("sim-unplugged"), QStringLiteral("Simulated board: start with the board not plugged in.")};
 }
 
+QCommandLineOption FormatOption() {
+  return {QStringLiteral("format"), QStringLiteral("Print the results as text (the default) or as JSON objects, one a line (jsonl)."),
+          QStringLiteral("text|jsonl")};
+}
+
 std::vector<SubcommandEntry> MakeSubcommands() {
   std::vector<SubcommandEntry> entries;
   entries.push_back({QStringLiteral("script"),
@@ -29,7 +34,7 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                     QCommandLineOption(QStringLiteral("loops"), QStringLiteral("Run this many passes, as \"Loop Cont\"."),
                                        QStringLiteral("n")),
                     QCommandLineOption(QStringLiteral("abort-on-fail"), QStringLiteral("End the pass at the first failed read.")),
-                    AddressOption(), UnpluggedOption()},
+                    FormatOption(), AddressOption(), UnpluggedOption()},
                    {},
                    1,
                    1});
@@ -38,7 +43,7 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                                   "Example: corvane-als registers --simulate --write 4=12"),
                    {QCommandLineOption(QStringLiteral("write"), QStringLiteral("Write register REG (0-8) first."),
                                        QStringLiteral("reg=hex")),
-                    AddressOption(), UnpluggedOption()},
+                    FormatOption(), AddressOption(), UnpluggedOption()},
                    {QStringLiteral("write")},
                    0,
                    0});

@@ -235,3 +235,61 @@ TEST_F(LongRun, CtrlCClosesTheLogWhole) {
 
 }  // namespace
 }  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+QList<QJsonObject> JsonLines(const QByteArray& out) {
+  QList<QJsonObject> objects;
+  for (const QByteArray& line : out.split('\n')) {
+    if (line.isEmpty()) continue;
+    QJsonParseError error{};
+    objects << QJsonDocument::fromJson(line, &error).object();
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+  }
+  return objects;
+}
+
+// registers --format jsonl: one object per register, its fields by name; a written
+// register reads back as written.
+TEST_F(LongRun, RegistersAsJsonLines) {
+  const Outcome run = RunProgram({"registers", "--simulate", "--write", "4=12", "--format", "jsonl"});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  const auto objects = JsonLines(run.out);
+  ASSERT_EQ(objects.size(), 9);
+  for (int reg = 0; reg < 9; ++reg) {
+    EXPECT_EQ(objects[reg].value("register").toInt(), reg);
+    EXPECT_TRUE(objects[reg].value("ok").toBool());
+    EXPECT_TRUE(objects[reg].value("fields").isObject());
+  }
+  EXPECT_EQ(objects[4].value("name").toString(), "ILLSB");
+  EXPECT_EQ(objects[4].value("value").toInt(), 0x12);
+  EXPECT_EQ(objects[4].value("hex").toString(), "12");
+  EXPECT_EQ(objects[4].value("fields").toObject().value("LowThresholdLow").toInt(), 0x12);
+  EXPECT_EQ(RunProgram({"registers", "--simulate", "--format", "xml"}).status, 2);
+}
+
+// script --format jsonl: one object per row run, then the summary object, which counts
+// as the text summary does; a failed compare says what was expected.
+TEST_F(LongRun, ScriptAsJsonLines) {
+  const QString script = dir.filePath(QStringLiteral("s.txt"));
+  QFile f(script);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("`A88\n04,55\n04,,55\n04,,56\n");
+  f.close();
+  const Outcome run = RunProgram({"script", script, "--simulate", "--format", "jsonl"});
+  EXPECT_EQ(run.status, 1) << run.err.toStdString();
+  const auto objects = JsonLines(run.out);
+  ASSERT_EQ(objects.size(), 5) << run.out.toStdString();
+  EXPECT_EQ(objects[2].value("result").toString(), "pass");
+  EXPECT_EQ(objects[2].value("read").toString(), "55");
+  EXPECT_EQ(objects[3].value("result").toString(), "fail");
+  EXPECT_TRUE(objects[3].value("failure").toString().contains("expected 56, got 55")) << objects[3].value("failure").toString().toStdString();
+  const QJsonObject summary = objects[4].value("summary").toObject();
+  EXPECT_EQ(summary.value("passed").toInt(), 1);
+  EXPECT_EQ(summary.value("failed").toInt(), 1);
+  EXPECT_EQ(summary.value("passes").toInt(), 1);
+}
+
+}  // namespace
+}  // namespace corvane::test
