@@ -1,5 +1,6 @@
 #include "ui/RepaintPacer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
@@ -12,12 +13,6 @@
 
 namespace corvane {
 
-namespace {
-const QEvent::Type kCheckHeldFrame = static_cast<QEvent::Type>(QEvent::registerEventType());
-// Checks in a row that find the clock where it was before the timer alone waits.
-constexpr int kStillChecks = 64;
-}  // namespace
-
 RepaintPacer::RepaintPacer(QWidget* window, int frameMs, const Clock* clock)
     : QObject(window), window_(window), frameMs_(std::max(1, frameMs)), clock_(clock) {
   if (!clock_) {
@@ -27,17 +22,19 @@ RepaintPacer::RepaintPacer(QWidget* window, int frameMs, const Clock* clock)
   held_.setSingleShot(true);
   held_.setTimerType(Qt::PreciseTimer);
   connect(&held_, &QTimer::timeout, this, &RepaintPacer::paintHeldFrame);
+  if (auto* loop = QAbstractEventDispatcher::instance())
+    connect(loop, &QAbstractEventDispatcher::awake, this, &RepaintPacer::checkHeldFrame);
   if (window_) window_->installEventFilter(this);
 }
+
+RepaintPacer::~RepaintPacer() = default;
+
+std::int64_t RepaintPacer::nowMs() const { return clock_->nowMs(); }
 
 // The widgets' repaint manager asks its window for a repaint with one update request
 // and asks no more until that request has been served, so a request held here keeps
 // every later change waiting for it too: all of them are painted by the one request
 // sent when the frame is over.
-RepaintPacer::~RepaintPacer() = default;
-
-std::int64_t RepaintPacer::nowMs() const { return clock_->nowMs(); }
-
 bool RepaintPacer::eventFilter(QObject* watched, QEvent* event) {
   if (watched != window_ || event->type() != QEvent::UpdateRequest || releasing_) return false;
   const std::int64_t now = nowMs();
@@ -45,35 +42,18 @@ bool RepaintPacer::eventFilter(QObject* watched, QEvent* event) {
     lastPaintMs_ = now;
     return false;
   }
-  if (!held_.isActive()) {
-    held_.start(static_cast<int>(frameMs_ - (now - *lastPaintMs_)));
-    lastCheckMs_ = now;
-    stillChecks_ = 0;
-    postCheck();
-  }
+  if (!held_.isActive()) held_.start(static_cast<int>(frameMs_ - (now - *lastPaintMs_)));
   return true;
 }
 
-void RepaintPacer::postCheck() {
-  if (checkPosted_) return;
-  checkPosted_ = true;
-  QCoreApplication::postEvent(this, new QEvent(kCheckHeldFrame));
-}
-
-// Events have run since the frame was held: paint it if the clock says it is due.
-void RepaintPacer::customEvent(QEvent* event) {
-  if (event->type() != kCheckHeldFrame) return QObject::customEvent(event);
-  checkPosted_ = false;
+// The event loop woke (events are about to run): a held frame the clock has reached is
+// painted now rather than when the timer, which counts real time, runs out.
+void RepaintPacer::checkHeldFrame() {
   if (!held_.isActive() || !lastPaintMs_) return;
   const std::int64_t now = nowMs();
-  if (now - *lastPaintMs_ >= frameMs_ || now < *lastPaintMs_) {
-    held_.stop();
-    paintHeldFrame();
-    return;
-  }
-  stillChecks_ = now == lastCheckMs_ ? stillChecks_ + 1 : 0;
-  lastCheckMs_ = now;
-  if (stillChecks_ < kStillChecks) postCheck();
+  if (now - *lastPaintMs_ < frameMs_ && now >= *lastPaintMs_) return;
+  held_.stop();
+  paintHeldFrame();
 }
 
 void RepaintPacer::paintHeldFrame() {

@@ -7,8 +7,8 @@
 //
 // Frames are timed on the program's clock, so a fake clock (whose sleeps are instant)
 // sees the painting a pass would cost at its time. A held frame is released by a timer
-// and, while the clock keeps moving, also checked each time events run, which is where
-// a fake clock's time shows.
+// and also checked each time the event loop wakes, which is where a fake clock's time
+// shows.
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -31,12 +31,11 @@ class RepaintPacer : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void customEvent(QEvent* event) override;
 
  private:
   std::int64_t nowMs() const;
+  void checkHeldFrame();
   void paintHeldFrame();
-  void postCheck();
 
   QWidget* window_;
   int frameMs_;
@@ -45,11 +44,6 @@ class RepaintPacer : public QObject {
   std::optional<std::int64_t> lastPaintMs_;  // none before the first paint
   bool releasing_ = false;
   QTimer held_;
-  // The check of a held frame when events next run: posted at most once at a time, and
-  // no longer once the clock has stood still for a while (the timer then serves).
-  bool checkPosted_ = false;
-  std::int64_t lastCheckMs_ = 0;
-  int stillChecks_ = 0;
 };
 
 // The frame the panel paints at: 30 frames a second, or the screen's own rate where
