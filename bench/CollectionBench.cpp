@@ -14,6 +14,8 @@
 //    the full chart's 1 ms): the CPU spent inside them, and the CPU one 1 ms sleep
 //    costs here when nothing else runs.
 #include <benchmark/benchmark.h>
+#include <QFile>
+#include <QTemporaryDir>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -29,6 +31,7 @@
 #include "core/DialogService.h"
 #include "core/EventPump.h"
 #include "core/UiDispatcher.h"
+#include "measure/SampleLog.h"
 #include "panel/frmLXQ6540.h"
 #include "sim/SimBoard.h"
 #include "sim/SimulatedUsbLibrary.h"
@@ -253,7 +256,70 @@ void BM_CollectionRealLoop(benchmark::State& state) {
   }
 }
 
+// The resident memory of this process in bytes (0 where /proc cannot tell).
+long long residentBytes() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  return 0;
+}
+
+// The pass's work with the sample log off and on, in the same run: 2000 passes each way
+// per iteration, the median pass of each. Target: on <= 1.05 x off.
+void BM_PassWorkWithSampleLog(benchmark::State& state) {
+  FakeClock fake;
+  Bench bench(fake, fake, 0, false);
+  QTemporaryDir dir;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const double off = percentile(differences(bench.collect(2000)), 0.5);
+    bench.panel->openSampleLog(dir.filePath(QStringLiteral("log.csv")));
+    const double on = percentile(differences(bench.collect(2000)), 0.5);
+    bench.panel->closeSampleLog();
+    state.SetIterationTime(on / 1e6);
+    state.counters["off_us"] = off;
+    state.counters["on_us"] = on;
+    state.counters["on_over_off"] = off > 0 ? on / off : 0;
+  }
+}
+
+// Eight hours of collection at the panel's 8 ms on the fake clock (3.6 million passes),
+// logged to /dev/null through the sample log: the memory the run adds after its first
+// 20 000 passes. Target: <= 1 MB.
+void BM_EightHourRunMemory(benchmark::State& state) {
+  FakeClock fake;
+  Bench bench(fake, fake, 0, false);
+  bench.panel->ui().setText(QStringLiteral("txtInterval"), QStringLiteral("8"));
+  for (auto _ : state) {
+    bench.panel->openSampleLog(QStringLiteral("/dev/null"));
+    long long warm = 0;
+    long passes = 0;
+    const long kPasses = 3600000;
+    const std::int64_t startUs = fake.nowUs();
+    bench.pump.hook = [&] {
+      if (!bench.p.measure.CollectRunning || bench.p.tx.BusBusy) return;
+      if (++passes == 20000) warm = residentBytes();
+      if (passes == kPasses) bench.panel->cmdStopData_Click();
+    };
+    const double wallStart = nowUs();
+    bench.panel->cmdCollectData_Click();
+    bench.pump.hook = nullptr;
+    const long long end = residentBytes();
+    SampleLog* log = bench.panel->sampleLog();
+    state.counters["rows_dropped"] = log ? static_cast<double>(log->rowsDropped()) : -1;
+    bench.panel->closeSampleLog();
+    state.SetIterationTime((nowUs() - wallStart) / 1e6);
+    state.counters["passes"] = static_cast<double>(passes);
+    state.counters["fake_hours"] = static_cast<double>(fake.nowUs() - startUs) / 3.6e9;
+    state.counters["growth_mb"] = static_cast<double>(end - warm) / (1024.0 * 1024.0);
+  }
+}
+
 }  // namespace
+
+BENCHMARK(BM_PassWorkWithSampleLog)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+BENCHMARK(BM_EightHourRunMemory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 BENCHMARK(BM_CollectionPassWork)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(BM_CollectionRealLoop)

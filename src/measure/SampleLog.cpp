@@ -167,19 +167,28 @@ void SampleLog::run() {
     std::int64_t complete = 0;
     if (!writeBytes(header, &complete, {})) return;
   }
+  // Rows go out in batches of at most kBatch: the writer's own memory stays the same
+  // small size however far behind a stalled disk has left it.
+  constexpr std::size_t kBatch = 1024;
   std::vector<LoggedSample> batch;
-  batch.reserve(ring_.size());
+  batch.reserve(kBatch);
+  bool more = false;  // rows were left in the queue: no wait before the next batch
   for (;;) {
     bool last = false;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, kFlushEvery, [&] { return closing_ || (!stalled_ && count_ >= ring_.size() / 2); });
-      if (stalled_ && !closing_) continue;
-      for (; count_ > 0; --count_) {
+      if (!more)
+        wake_.wait_for(lock, kFlushEvery, [&] { return closing_ || (!stalled_ && count_ >= ring_.size() / 2); });
+      if (stalled_ && !closing_) {
+        more = false;
+        continue;
+      }
+      for (; count_ > 0 && batch.size() < kBatch; --count_) {
         batch.push_back(ring_[head_]);
         head_ = (head_ + 1) % ring_.size();
       }
-      last = closing_;
+      more = count_ > 0;
+      last = closing_ && !more;
     }
     if (!batch.empty() && !writeRows(batch)) return;
     batch.clear();

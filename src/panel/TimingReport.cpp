@@ -109,6 +109,7 @@ frmTimingReport::frmTimingReport(const MeasureState& measure, QWidget* parent)
   auto* box = new QGroupBox(QStringLiteral("Statistics"), this);
   box->setObjectName(QStringLiteral("fraStatistics"));
   auto* grid = new QGridLayout(box);
+  grid->setHorizontalSpacing(14);
   valueHeading_ = new QLabel(box);
   grid->addWidget(valueHeading_, 0, 1, 1, 2, Qt::AlignHCenter);
   grid->addWidget(new QLabel(QStringLiteral("Raw count"), box), 0, 3, 1, 2, Qt::AlignHCenter);
