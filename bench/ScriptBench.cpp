@@ -4,18 +4,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <malloc.h>
 
 #include "boardlink/Link.h"
 #include "boardlink/frmGPIO.h"
 #include "core/Clock.h"
+#include "core/DialogService.h"
 #include "core/EventPump.h"
 #include "core/NamedControls.h"
 #include "core/Program.h"
 #include "core/UiDispatcher.h"
 #include "script/ScriptCsv.h"
 #include "script/ScriptEngine.h"
+#include "script/form/frmScriptOps.h"
 #include "sim/SimBoard.h"
 #include "sim/SimulatedUsbLibrary.h"
 
@@ -195,3 +202,84 @@ static void BM_LoadScript10MB(benchmark::State& state) {
   state.counters["rows"] = rows;
 }
 BENCHMARK(BM_LoadScript10MB)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+namespace {
+
+// Answers the open-file dialog with one path; every message is acknowledged.
+class PathDialogs : public DialogService {
+ public:
+  MessageResult message(const QString&, MessageButtons) override { return MessageResult::Ok; }
+  QString openFile(const FileDialogRequest&) override { return path; }
+  QString saveFile(const FileDialogRequest&) override { return {}; }
+  void beep() override {}
+  QString path;
+};
+
+// The script form on screen over the same board and script as BenchRig.
+struct FormRig {
+  FormRig() : board(clock), usb(clock, board, true) {
+    p.env.usb = &usb;
+    p.env.pump = &pump;
+    p.env.clock = &clock;
+    p.env.ui = &ui;
+    p.env.dialogs = &dialogs;
+    p.env.vendorId = CORVANE_DEFAULT_VENDOR_ID;
+    p.tx.I2cEndpoint = 2;
+    p.tx.I2cAddrWrite = 0x88;
+    p.tx.I2cAddrRead = 0x89;
+    UsbInit(p);
+    UsbOpen(p);
+    p.link.KeepLinkOpen = true;
+    EnsureGpioForm(p);
+    form = std::make_unique<frmScriptOps>(p);
+    form->Form_Load();
+    form->show();
+    dialogs.path = WriteScript(dir);
+    form->mnuScript_Read_Click();
+    QCoreApplication::processEvents();
+  }
+  ~FormRig() {
+    form.reset();
+    UsbShutdown(p);
+  }
+
+  SteadyClock clock;
+  sim::SimBoard board;
+  sim::SimulatedUsbLibrary usb;
+  QtEventPump pump;
+  QueuedUiDispatcher ui;
+  PathDialogs dialogs;
+  Program p;
+  QTemporaryDir dir;
+  std::unique_ptr<frmScriptOps> form;
+};
+
+double Seconds(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// "Run All Steps" over the same 1000 reads in the script form on screen and in the
+// engine alone, no latency, taken in turns. The figure is the form's pass; "of_headless"
+// is the median form pass over the median engine pass. Target: at most 5.
+static void BM_FormRunAllSteps1000Reads(benchmark::State& state) {
+  FormRig formRig;
+  BenchRig headless(0);
+  std::vector<double> inForm, alone;
+  for (auto _ : state) {
+    const double f = Seconds([&] { formRig.form->cmdExecAll_Click(); });
+    state.SetIterationTime(f);
+    inForm.push_back(f);
+    alone.push_back(Seconds([&] { headless.engine.cmdExecAll(); }));
+  }
+  std::sort(inForm.begin(), inForm.end());
+  std::sort(alone.begin(), alone.end());
+  const double formMedian = inForm[inForm.size() / 2];
+  const double aloneMedian = alone[alone.size() / 2];
+  state.counters["headless_ms"] = aloneMedian * 1000;
+  state.counters["of_headless"] = aloneMedian > 0 ? formMedian / aloneMedian : 0;
+}
+BENCHMARK(BM_FormRunAllSteps1000Reads)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

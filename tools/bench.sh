@@ -96,6 +96,10 @@ upper("script pass, 1000 reads, no latency", time_of("BM_RunAllSteps1000Reads/0/
 # what a simulated 1 ms transfer really lasts here; against 500 rows/s: shown.
 lower("script pass, 1 ms transfers: of transfer-bound rate", counter("BM_RunAllSteps1000Reads/1/real_time", "of_transfer_bound"), "", 0.9)
 info("script pass, 1 ms transfers: of 500 rows/s", counter("BM_RunAllSteps1000Reads/1/real_time", "of_nominal"), "")
+# The same 1000 reads in the script form on screen, against the engine alone, in turns.
+info("form script pass, 1000 reads", time_of("BM_FormRunAllSteps1000Reads/manual_time"), "ms")
+info("headless script pass beside it, 1000 reads", counter("BM_FormRunAllSteps1000Reads/manual_time", "headless_ms"), "ms")
+upper("form script pass / headless pass", counter("BM_FormRunAllSteps1000Reads/manual_time", "of_headless"), "x", 5.0)
 
 # Start to the start-up window on the offscreen platform: the median of five runs.
 env = dict(os.environ, QT_QPA_PLATFORM="offscreen")

@@ -430,5 +430,40 @@ TEST(ScriptForm, BrowseAndWriteToDisk) {
   EXPECT_EQ(s.ui().text("Label18"), "kept");
 }
 
+// A pass lets events run several times a row, and each row changes the grid. The grid
+// is painted at most once a frame on the program's clock: while that clock stands
+// still, a pass of 40 rows paints it no more than once; when a frame has passed, the
+// rows' results are on screen.
+TEST(ScriptForm, PassPaintsTheGridAtMostOnceAFrame) {
+  struct PaintCounter : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+    int paints = 0;
+  } counter;
+  ScriptFormRig s;
+  s.panel.rig.board.setChipRegister(4, 0x0A);
+  QStringList lines;
+  for (int i = 0; i < 40; ++i) lines << "04,,0A";
+  s.open(lines);
+  s.form->resize(900, 500);
+  s.form->show();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  s.form->grid()->viewport()->installEventFilter(&counter);
+
+  s.panel.rig.clock.advance(1000);
+  const std::int64_t before = s.panel.rig.clock.nowMs();
+  s.click("cmdExecAll");
+  ASSERT_EQ(s.ui().text("txtRdPass"), "40");
+  ASSERT_LT(s.panel.rig.clock.nowMs() - before, 33) << "the pass should fit in one frame of the fake clock";
+  EXPECT_LE(counter.paints, 1);
+
+  const int duringPass = counter.paints;
+  s.panel.rig.clock.advance(1000);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_GT(counter.paints, duringPass);  // the held frame, with the last rows' verdicts
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -11,6 +11,7 @@
 #include "core/DialogService.h"
 #include "core/ProgramEvents.h"
 #include "script/form/ScriptGridDelegate.h"
+#include "ui/RepaintPacer.h"
 #include "ui/ScreenFit.h"
 
 namespace corvane {
@@ -29,6 +30,9 @@ frmScriptOps::frmScriptOps(Program& program, ControlSurface* returnForm, QWidget
   buildControls();
   buildGrid();
   connectHandlers();
+  // A pass lets events run several times a row; the grid and the form's boxes are
+  // painted at most once a frame, with whatever the rows run meanwhile have set.
+  new RepaintPacer(this, PanelFrameMs(this), p_.env.clock);
   KeepInsideScreen(this);
 }
 
