@@ -9,7 +9,8 @@
 //    the median and 99th-percentile period, the median work per pass and the CPU used.
 //    Targets: the median period within 1 ms of what the pacing predicts (the wait ends
 //    3 ms before the deadline, the pass's sampling work follows), the 99th percentile
-//    within 1.5 ms of the median, CPU under 5 % of one core. Beside them, what the
+//    within 1.5 ms of the median. Beside them the CPU used (held as ratios to the floor and
+//    reference programs in tools/bench.sh, not here) and what the
 //    machine charges for the loop's sleeps (the pacing wait, each simulated transfer,
 //    the full chart's 1 ms): the CPU spent inside them, and the CPU one 1 ms sleep
 //    costs here when nothing else runs.
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -330,3 +332,41 @@ BENCHMARK(BM_CollectionRealLoop)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(false);
+
+namespace {
+
+// One round of the loop against its references (tools/bench.sh runs it between the floor
+// and the bare widgets program): CORVANE_LOOP_PASSES passes at interval 8 ms, the panel
+// on screen, the argument's latency per transfer. Reports the CPU and the sleeps a pass,
+// which the references then repeat.
+void BM_CollectionLoopRound(benchmark::State& state) {
+  const char* passesText = std::getenv("CORVANE_LOOP_PASSES");
+  if (!passesText) {
+    state.SkipWithError("run by tools/bench.sh, which sets CORVANE_LOOP_PASSES");
+    return;
+  }
+  const int passes = std::max(10, std::atoi(passesText));
+  SteadyClock programSteady;
+  SteadyClock boardSteady;
+  CountingClock programClock(programSteady);
+  CountingClock boardClock(boardSteady);
+  Bench bench(programClock, boardClock, static_cast<int>(state.range(0)), true);
+  bench.panel->ui().setText(QStringLiteral("txtInterval"), QStringLiteral("8"));
+  bench.collect(20);  // settle: the first frames, the chart's first columns
+  for (auto _ : state) {
+    programClock.sleeps = boardClock.sleeps = 0;
+    const double cpuStart = cpuUs();
+    const double wallStart = nowUs();
+    bench.collect(passes);
+    const double wall = nowUs() - wallStart;
+    const double cpu = cpuUs() - cpuStart;
+    state.SetIterationTime(wall / 1e6);
+    state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    state.counters["cpu_us_per_pass"] = cpu / passes;
+    state.counters["sleeps_per_pass"] = static_cast<double>(programClock.sleeps + boardClock.sleeps) / passes;
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_CollectionLoopRound)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -9,12 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh bench
 cmake --preset release >/dev/null
-cmake --build --preset release --target corvane_bench corvane_startup_probe >/dev/null
+cmake --build --preset release --target corvane_bench corvane_startup_probe corvane_loop_reference >/dev/null
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 QT_QPA_PLATFORM=offscreen build/release/corvane_bench --benchmark_format=json --benchmark_out="$json" \
   --benchmark_out_format=json "$@" >/dev/null
-exec python3 - "$json" build/release/corvane_startup_probe <<'PY'
+exec python3 - "$json" build/release/corvane_startup_probe build/release/corvane_bench build/release/corvane_loop_reference <<'PY'
 import json, os, statistics, subprocess, sys, time
 
 with open(sys.argv[1]) as f:
@@ -71,7 +71,8 @@ median, predicted = counter(loop, "period_median_ms"), counter(loop, "predicted_
 p99 = counter(loop, "period_p99_ms")
 upper("paced loop: median period off its prediction", None if median is None or predicted is None else abs(median - predicted), "ms", 1.0)
 upper("paced loop: p99 over the median", None if median is None or p99 is None else p99 - median, "ms", 1.5)
-upper("paced loop: CPU, panel shown (median of 3)", counter(loop, "cpu_percent"), "%", 5.0)
+# Absolute CPU figures depend on the machine; their targets are the ratios to the reference below.
+info("paced loop: CPU, panel shown (median of 3)", counter(loop, "cpu_percent"), "%")
 info("paced loop: CPU, panel hidden (median of 3)", counter("BM_CollectionRealLoop/0/manual_time", "cpu_percent"), "%")
 info("paced loop: sleeps per pass", counter(loop, "sleeps_per_pass"), "")
 info("this machine: CPU of one 1 ms sleep", counter(loop, "sleep_cost_us"), "us")
@@ -100,6 +101,38 @@ info("script pass, 1 ms transfers: of 500 rows/s", counter("BM_RunAllSteps1000Re
 info("form script pass, 1000 reads", time_of("BM_FormRunAllSteps1000Reads/manual_time"), "ms")
 info("headless script pass beside it, 1000 reads", counter("BM_FormRunAllSteps1000Reads/manual_time", "headless_ms"), "ms")
 upper("form script pass / headless pass", counter("BM_FormRunAllSteps1000Reads/manual_time", "of_headless"), "x", 5.0)
+
+# The real loop against its floor (only the pass's sleeps) and its reference (a bare Qt
+# Widgets program doing the same sleeps and repainting a chart-sized widget at 30 frames
+# a second), taken in turns: loop, floor, reference, three rounds for each latency. The
+# references repeat the sleeps a pass the loop of the same round made.
+LOOP_PASSES, ROUNDS = 750, 3
+env_loop = dict(os.environ, QT_QPA_PLATFORM="offscreen", CORVANE_LOOP_PASSES=str(LOOP_PASSES))
+def reference_run(kind, sleeps):
+    out = subprocess.run([sys.argv[4], kind, str(LOOP_PASSES), "8", "%.3f" % sleeps], env=env_loop,
+                         capture_output=True, text=True, timeout=120).stdout
+    values = dict(line.split() for line in out.splitlines() if len(line.split()) == 2)
+    return float(values["cpu_percent"])
+for latency, limit in ((0, 1.5), (1, 1.3)):
+    loops, floors, refs, over_ref, over_floor = [], [], [], [], []
+    for _ in range(ROUNDS):
+        out = subprocess.run([sys.argv[3], "--benchmark_filter=BM_CollectionLoopRound/%d/" % latency,
+                              "--benchmark_format=json"], env=env_loop, capture_output=True, text=True, timeout=300).stdout
+        r = [b for b in json.loads(out)["benchmarks"] if "cpu_percent" in b]
+        if not r:
+            break
+        loop_cpu, sleeps = float(r[0]["cpu_percent"]), float(r[0]["sleeps_per_pass"])
+        floor_cpu, ref_cpu = reference_run("floor", sleeps), reference_run("widgets", sleeps)
+        loops.append(loop_cpu); floors.append(floor_cpu); refs.append(ref_cpu)
+        over_ref.append(loop_cpu / ref_cpu if ref_cpu > 0 else float("inf"))
+        over_floor.append(loop_cpu / floor_cpu if floor_cpu > 0 else float("inf"))
+    med = lambda v: statistics.median(v) if v else None
+    tag = "%d ms transfers" % latency if latency else "no latency"
+    info("loop, panel shown, %s: CPU (median of %d)" % (tag, ROUNDS), med(loops), "%")
+    info("floor beside it (sleeps only): CPU", med(floors), "%")
+    info("reference beside it (bare widgets, 30 fps): CPU", med(refs), "%")
+    info("loop, %s: CPU / floor" % tag, med(over_floor), "x")
+    upper("loop, %s: CPU / reference" % tag, med(over_ref), "x", limit)
 
 # Start to the start-up window on the offscreen platform: the median of five runs.
 env = dict(os.environ, QT_QPA_PLATFORM="offscreen")

@@ -1,0 +1,95 @@
+// The two programs the collection loop's CPU is held against, run by tools/bench.sh in
+// turns with the real loop:
+//   loop_reference floor PASSES PERIOD_MS SLEEPS_PER_PASS
+//     only the pass's sleeps: per pass, its 1 ms sleeps (SLEEPS_PER_PASS less the
+//     pacing wait, spread evenly over the passes), then a wait to the pass's deadline.
+//   loop_reference widgets PASSES PERIOD_MS SLEEPS_PER_PASS
+//     the same sleeps in a bare Qt Widgets program that lets events run once a pass
+//     and repaints a widget of the chart's size (404 x 304) at 30 frames a second.
+// Prints "cpu_percent X" and "cpu_us_per_pass Y".
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+double cpuUs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+}
+
+// A chart-sized area with a grid and a trace, drawn whole at every paint.
+class ChartArea : public QWidget {
+ public:
+  ChartArea() { setFixedSize(404, 304); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    painter.setPen(Qt::darkGreen);
+    for (int x = 0; x < width(); x += 40) painter.drawLine(x, 0, x, height());
+    for (int y = 0; y < height(); y += 30) painter.drawLine(0, y, width(), y);
+    painter.setPen(Qt::red);
+    for (int x = 1; x < width(); ++x) painter.drawLine(x - 1, (x * 7 + frame_) % height(), x, (x * 7 + 7 + frame_) % height());
+    ++frame_;
+  }
+
+ private:
+  int frame_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5 || (std::strcmp(argv[1], "floor") != 0 && std::strcmp(argv[1], "widgets") != 0)) {
+    std::fprintf(stderr, "usage: %s floor|widgets PASSES PERIOD_MS SLEEPS_PER_PASS\n", argv[0]);
+    return 2;
+  }
+  const bool widgets = std::strcmp(argv[1], "widgets") == 0;
+  const int passes = std::atoi(argv[2]);
+  const auto period = std::chrono::milliseconds(std::atoi(argv[3]));
+  const double extraSleeps = std::max(0.0, std::atof(argv[4]) - 1.0);  // less the pacing wait
+  using Clock = std::chrono::steady_clock;
+
+  std::unique_ptr<QApplication> app;
+  std::unique_ptr<ChartArea> chart;
+  if (widgets) {
+    app = std::make_unique<QApplication>(argc, argv);
+    chart = std::make_unique<ChartArea>();
+    chart->show();
+    QCoreApplication::processEvents();
+  }
+  const auto frame = std::chrono::milliseconds(33);
+  auto lastFrame = Clock::now();
+  double owed = 0;
+  const double cpuStart = cpuUs();
+  const auto wallStart = Clock::now();
+  auto deadline = wallStart;
+  for (int pass = 0; pass < passes; ++pass) {
+    deadline += period;
+    std::this_thread::sleep_until(deadline - std::chrono::milliseconds(3));
+    for (owed += extraSleeps; owed >= 1.0; owed -= 1.0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (widgets) {
+      if (Clock::now() - lastFrame >= frame) {
+        lastFrame = Clock::now();
+        chart->update();
+      }
+      QCoreApplication::processEvents();
+    }
+  }
+  const double wall = std::chrono::duration<double, std::micro>(Clock::now() - wallStart).count();
+  const double cpu = cpuUs() - cpuStart;
+  std::printf("cpu_percent %.4f\ncpu_us_per_pass %.2f\n", 100.0 * cpu / wall, cpu / passes);
+  return 0;
+}
