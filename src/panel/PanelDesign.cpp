@@ -16,6 +16,7 @@
 #include "panel/frmLXQ6540.h"
 #include "ui/ButtonActions.h"
 #include "ui/CaptionFit.h"
+#include "ui/ColourBox.h"
 #include "ui/Lamp.h"
 #include "ui/Readout.h"
 #include "ui/SpokenNames.h"
@@ -332,14 +333,12 @@ QWidget* makeControl(const Design& d, QWidget* parent, const PanelScale& scale) 
     case Kind::Lamp: w = new Lamp(parent, Lamp::Shape::Rectangle); break;
     case Kind::Circle: w = new Lamp(parent, Lamp::Shape::Circle); break;
     case Kind::Picture: {
+      if (d.flags & (White | Black)) {
+        w = new ColourBox((d.flags & White) ? QColor(255, 255, 255) : QColor(0, 0, 0), parent);
+        break;
+      }
       auto* l = new QLabel(parent);
       l->setFrameShape(QFrame::Box);
-      if (d.flags & (White | Black)) {
-        l->setAutoFillBackground(true);
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::Window, (d.flags & White) ? QColor(255, 255, 255) : QColor(0, 0, 0));
-        l->setPalette(pal);
-      }
       w = l;
       break;
     }

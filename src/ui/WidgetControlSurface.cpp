@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 
 #include "ui/CaptionFit.h"
+#include "ui/ColourBox.h"
 #include "ui/Lamp.h"
 #include "ui/SpokenNames.h"
 
@@ -104,12 +105,14 @@ void WidgetControlSurface::setLampColour(const QString& name, int paletteIndex) 
 
 QColor WidgetControlSurface::backColour(const QString& name) const {
   QWidget* w = widget(name);
+  if (auto* box = qobject_cast<ColourBox*>(w)) return box->fill();
   return w ? w->palette().color(w->backgroundRole()) : QColor();
 }
 
 void WidgetControlSurface::setBackColour(const QString& name, const QColor& colour) {
   QWidget* w = widget(name);
   if (!w) return;
+  if (auto* box = qobject_cast<ColourBox*>(w)) return box->setFill(colour);
   QPalette pal = w->palette();
   pal.setColor(w->backgroundRole(), colour);
   pal.setColor(QPalette::Base, colour);
