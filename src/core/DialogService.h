@@ -16,6 +16,7 @@ struct FileDialogRequest {
   QString fileName;   // proposed name
   QString filter;     // "Description|pattern|Description|pattern"
   QString defaultExtension;
+  bool appends = false;  // the chosen file is added to, never replaced: nothing to ask
 };
 
 class DialogService {

@@ -46,11 +46,11 @@ void frmLXQ6540::buildDataMenu() {
 namespace {
 
 // The path a "Data" item writes to, asked through the dialog service's save dialog (it
-// asks before replacing a file); empty when cancelled.
+// asks before replacing a file, not before adding to one); empty when cancelled.
 QString AskExportPath(DialogService* dialogs, const QString& title, const QString& name, const QString& filter,
-                      const QString& extension) {
+                      const QString& extension, bool appends = false) {
   if (!dialogs) return {};
-  return dialogs->saveFile(FileDialogRequest{title, name, filter, extension});
+  return dialogs->saveFile(FileDialogRequest{title, name, filter, extension, appends});
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ void frmLXQ6540::mnuLogEverySample_Click(bool checked) {
   }
   if (logAction_) logAction_->setChecked(false);  // ticked once the log is open
   const QString path = AskExportPath(p_.env.dialogs, QStringLiteral("Log Every Sample"), QStringLiteral("samples-log.csv"),
-                                     QStringLiteral("CSV Files (*.csv)|*.csv"), QStringLiteral("*.csv"));
+                                     QStringLiteral("CSV Files (*.csv)|*.csv"), QStringLiteral("*.csv"), /*appends=*/true);
   if (path.isEmpty()) return;
   openSampleLog(path);
 }

@@ -40,6 +40,7 @@ QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode 
   QFileDialog dialog(QApplication::activeWindow(), request.title, QString(), QtFileFilter(request.filter));
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(mode);  // a save dialog asks before it replaces a file
+  if (request.appends) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setDefaultSuffix(QtFileDialogSuffix(request.defaultExtension));
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   if (dialog.exec() != QDialog::Accepted) return {};

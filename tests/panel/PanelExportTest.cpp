@@ -39,13 +39,20 @@ TEST_F(PanelExportTest, OwnSavesUseTheSaveDialogAndBrowseKeepsTheOpenDialog) {
   saveChart()->trigger();
   panel().findChild<QAction*>(QStringLiteral("mnuExportSamplesCsv"))->trigger();
   rig().click(QStringLiteral("cmdBrowse"));
-  ASSERT_EQ(dialogs.fileKinds.size(), 3u);
+  panel().findChild<QAction*>(QStringLiteral("mnuLogEverySample"))->trigger();
+  ASSERT_EQ(dialogs.fileKinds.size(), 4u);
   EXPECT_EQ(dialogs.fileKinds[0], Kind::Save);
   EXPECT_EQ(dialogs.fileRequests[0].title, QStringLiteral("Save Chart as PNG"));
+  EXPECT_FALSE(dialogs.fileRequests[0].appends);
   EXPECT_EQ(dialogs.fileKinds[1], Kind::Save);
   EXPECT_EQ(dialogs.fileRequests[1].title, QStringLiteral("Export Samples as CSV"));
+  EXPECT_FALSE(dialogs.fileRequests[1].appends);
   EXPECT_EQ(dialogs.fileKinds[2], Kind::Open);
   EXPECT_EQ(dialogs.fileRequests[2].title, QStringLiteral("Select File For Recording"));
+  // The sample log only ever adds rows to a file: its save dialog asks nothing.
+  EXPECT_EQ(dialogs.fileKinds[3], Kind::Save);
+  EXPECT_EQ(dialogs.fileRequests[3].title, QStringLiteral("Log Every Sample"));
+  EXPECT_TRUE(dialogs.fileRequests[3].appends);
 }
 
 TEST_F(PanelExportTest, ChartIsSavedAndReadBackWithItsGridAndTrace) {

@@ -151,6 +151,16 @@ TEST(QtDialogService, SaveDialogAsksBeforeReplacingAFileAndOpenDialogDoesNot) {
   QTimer::singleShot(80, &settle, &QEventLoop::quit);
   settle.exec();
   EXPECT_FALSE(askedOnOpen);
+
+  // A file that is only added to is not replaced: its save dialog does not ask.
+  FileDialogRequest appending = request;
+  appending.appends = true;
+  whenModal<QFileDialog>([&](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(QFileInfo(dialogs.saveFile(appending)), QFileInfo(existing));
 }
 
 }  // namespace
