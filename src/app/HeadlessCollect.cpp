@@ -295,11 +295,9 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     panel.ui().setChecked(QStringLiteral("chkAppend"), append);
     const QString before = QStringLiteral("\x01");
     panel.ui().setText(QStringLiteral("Label18"), before);
-    panel.cmdStartRec_Click(0);  // a failure shows its reason on standard error
-    if (panel.ui().text(QStringLiteral("Label18")) == before) {
-      PrintLine(stderr, QStringLiteral("Cannot write \"%1\".").arg(out));
-      return exitcode::Usage;
-    }
+    // A failure has already said its reason (with the file's name) on standard error.
+    panel.cmdStartRec_Click(0);
+    if (panel.ui().text(QStringLiteral("Label18")) == before) return exitcode::Usage;
     stdoutput::Line(QStringLiteral("%1 samples written to %2").arg(recorded).arg(out));
   }
 

@@ -164,6 +164,7 @@ TEST(HeadlessOutputs, CollectAndScriptAgainstEveryTarget) {
       ::chmod(QFile::encodeName(dir).constData(), 0755);
       if (t.reason) {
         EXPECT_TRUE(run.err.contains(path + ": " + t.reason)) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(path), 1) << "the failure is said once: " << run.err.toStdString();
         if (path != QLatin1String("/dev/full")) {
           EXPECT_EQ(Bytes(path), before);
         }
