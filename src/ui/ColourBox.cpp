@@ -15,12 +15,18 @@ void ColourBox::setFill(const QColor& colour) {
   update();
 }
 
-void ColourBox::paintEvent(QPaintEvent* event) {
-  {
-    QPainter painter(this);
-    painter.fillRect(rect(), fill_);
-  }
-  QLabel::paintEvent(event);  // the frame
+// The fill and a plain one-pixel box in the text colour, as a plain framed label draws
+// its frame, without going through the style for it.
+void ColourBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect r = rect();
+  const int line = lineWidth();
+  painter.fillRect(r.adjusted(line, line, -line, -line), fill_);
+  const QColor edge = palette().color(foregroundRole());
+  painter.fillRect(QRect(r.left(), r.top(), r.width(), line), edge);
+  painter.fillRect(QRect(r.left(), r.bottom() - line + 1, r.width(), line), edge);
+  painter.fillRect(QRect(r.left(), r.top() + line, line, r.height() - 2 * line), edge);
+  painter.fillRect(QRect(r.right() - line + 1, r.top() + line, line, r.height() - 2 * line), edge);
 }
 
 }  // namespace corvane

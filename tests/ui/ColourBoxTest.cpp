@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
+#include <QPalette>
 #include <QWidget>
 
 #include "ui/ColourBox.h"
@@ -55,6 +57,25 @@ TEST(ColourBox, ColourSetThroughTheSurfaceIsPaintedWithoutAPaletteChange) {
   surface.setBackColour(QStringLiteral("Picture3"), colours[2]);
   QApplication::processEvents();
   EXPECT_EQ(paints.count, before);
+}
+
+// The box looks like the framed label with a palette background it replaces: the same
+// pixels, frame and fill, at a few sizes and colours.
+TEST(ColourBox, LooksLikeAFramedLabelFilledThroughThePalette) {
+  for (const QSize size : {QSize(80, 60), QSize(105, 129), QSize(3, 3)}) {
+    for (const QColor colour : {QColor(0, 0, 0), QColor(250, 0, 0), QColor(12, 200, 99)}) {
+      QLabel label;
+      label.setFrameShape(QFrame::Box);
+      label.setAutoFillBackground(true);
+      QPalette pal = label.palette();
+      pal.setColor(QPalette::Window, colour);
+      label.setPalette(pal);
+      label.resize(size);
+      ColourBox box(colour);
+      box.resize(size);
+      EXPECT_EQ(box.grab().toImage(), label.grab().toImage()) << size.width() << "x" << size.height();
+    }
+  }
 }
 
 }  // namespace
