@@ -204,6 +204,7 @@ struct EmulatedBoard::Impl {
   int claimed = 0;
   UMockdevIoctlClient* claimHolder = nullptr;  // the open node that holds interface 0
   int busyClaims = 0;
+  int claimsGranted = 0;  // every claim answered with success
   std::set<UMockdevIoctlClient*> liveClients;
   int resets = 0;
   int clearHalts = 0;
@@ -340,6 +341,7 @@ struct EmulatedBoard::Impl {
     if (claimHolder == client) return 0;
     claimHolder = client;
     ++claimed;
+    ++claimsGranted;
     return 0;
   }
 
@@ -432,8 +434,9 @@ struct EmulatedBoard::Impl {
         break;
       case USBDEVFS_GETDRIVER:
         if (auto* g = argument<usbdevfs_getdriver>(arg, &holder)) {
-          if (g->interface != 0 || !kernelDriverBound) error = ENODATA;
-          else std::snprintf(g->driver, sizeof g->driver, "%s", "usbhid");
+          // As the kernel: a program's claim binds the "usbfs" driver to the interface.
+          if (g->interface != 0 || (!kernelDriverBound && claimHolder == nullptr)) error = ENODATA;
+          else std::snprintf(g->driver, sizeof g->driver, "%s", kernelDriverBound ? "usbhid" : "usbfs");
         } else {
           error = EFAULT;
         }
@@ -667,6 +670,11 @@ std::string EmulatedBoard::portPath() const { return impl_->portPath; }
 int EmulatedBoard::claimsRefusedBusy() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->busyClaims;
+}
+
+int EmulatedBoard::claimsGranted() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->claimsGranted;
 }
 
 std::string EmulatedBoard::devNode() const {

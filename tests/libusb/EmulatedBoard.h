@@ -91,6 +91,7 @@ class EmulatedBoard {
   std::string devNode() const;   // /dev/bus/usb/BBB/DDD of the current (or last) plug
   std::string portPath() const;
   int claimsRefusedBusy() const;  // claims answered EBUSY because another client held it
+  int claimsGranted() const;      // claims of interface 0 answered with success
 
  private:
   struct Impl;

@@ -15,9 +15,11 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace corvane::test {
 namespace {
@@ -123,15 +125,56 @@ TEST(MultiBoardTest, BoardListNamesEveryBoardInPortPathOrderWithBusAddressSerial
   EXPECT_EQ(addresses.size(), 3u);
   for (const auto& b : boards) EXPECT_EQ(b.serial, "");  // the emulated boards have none
 
-  // The list's trial claim is given back: a program still takes the first board.
+  // The list asks without claiming: a program still takes the first board, and a
+  // held board is told from a free one with no claim made and none refused.
   Program1 a;
   ASSERT_EQ(a.init(), usbstatus::Success);
   EXPECT_EQ(a.path(), "1-2");
+  const auto claims = [&rig] {
+    int n = 0;
+    for (auto& b : rig.boards) n += b->claimsGranted() + b->claimsRefusedBusy();
+    return n;
+  };
+  const int claimsBefore = claims();
   boards = listed();
   ASSERT_EQ(boards.size(), 3u);
   EXPECT_TRUE(boards[0].held);
   EXPECT_FALSE(boards[1].held);
   EXPECT_FALSE(boards[2].held);
+  EXPECT_EQ(claims(), claimsBefore);
+}
+
+// Programs starting at the same moment while the board list runs over and over: each
+// ends with a board of its own, none is told a free board is held.
+TEST(MultiBoardTest, ProgramsStartingTogetherWhileTheListRunsEachTakeADifferentBoard) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    ThreeBoardBus rig;
+    std::atomic<bool> listing{true};
+    std::thread lister([&] {
+      while (listing) listed();
+    });
+    std::array<Program1, 3> programs;
+    std::array<std::uint32_t, 3> status{};
+    std::vector<std::thread> starts;
+    std::atomic<int> ready{0};
+    for (std::size_t k = 0; k < programs.size(); ++k)
+      starts.emplace_back([&, k] {
+        ++ready;
+        while (ready < 3) std::this_thread::yield();
+        status[k] = programs[k].init();
+      });
+    for (auto& t : starts) t.join();
+    listing = false;
+    lister.join();
+    std::set<std::string> taken;
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+      EXPECT_EQ(status[k], usbstatus::Success);
+      EXPECT_NE(programs[k].path(), "") << k << " " << programs[k].usb.boardOpenFailure();
+      taken.insert(programs[k].path());
+    }
+    EXPECT_EQ(taken, (std::set<std::string>{"1-2", "1-4.2", "1-10"}));
+  }
 }
 
 TEST(MultiBoardTest, ProgramsWithoutABoardChoiceTakeTheFreeBoardsInPortPathOrder) {
@@ -256,6 +299,41 @@ ProgramRun finish(QProcess& program, int ms = 60000) {
 
 ProgramRun runProgram(const QStringList& args) { return finish(*start(args)); }
 
+int boardsClaimed(ThreeBoardBus& rig) {
+  int n = 0;
+  for (auto& b : rig.boards) n += b->claimedInterfaces();
+  return n;
+}
+
+// What the programs said so far, for a failure message.
+std::string sayings(const std::vector<QProcess*>& runs) {
+  std::string text;
+  for (QProcess* run : runs)
+    text += "[" + run->arguments().join(QLatin1Char(' ')).toStdString() + "] " +
+            (run->state() == QProcess::NotRunning ? "ended: " : "running: ") +
+            run->readAllStandardError().toStdString() + run->readAllStandardOutput().toStdString() + "\n";
+  return text;
+}
+
+// Starts the programs one after another, each once the one before holds its board.
+// Programs of one emulated bus must not start their USB library at the same moment:
+// the emulator names each program's uevent socket after its descriptor number, the
+// same in every run of the program, so two starting together collide (one of them
+// fails to start its library, or loses its hot-plug notices to the other).
+std::vector<std::unique_ptr<QProcess>> startEachOnceTheLastHoldsABoard(ThreeBoardBus& rig,
+                                                                       const std::vector<QStringList>& args) {
+  std::vector<std::unique_ptr<QProcess>> runs;
+  for (const QStringList& a : args) {
+    const int held = boardsClaimed(rig);
+    runs.push_back(start(a));
+    QProcess* run = runs.back().get();
+    const bool holds = eventually([&] { return boardsClaimed(rig) > held || run->state() == QProcess::NotRunning; },
+                                  std::chrono::seconds(60));
+    EXPECT_TRUE(holds && boardsClaimed(rig) > held) << sayings({run});
+  }
+  return runs;
+}
+
 // The lux values of a measurement file's sample lines (after the header, before END).
 std::vector<double> samplesOf(const QString& path) {
   QFile f(path);
@@ -304,10 +382,11 @@ TEST(MultiBoardProgramTest, ListBoardsPrintsEachBoardOnALineInPortPathOrder) {
 TEST(MultiBoardProgramTest, ThreeCollectionsAtOnceEachTakeABoardOfTheirOwnAndTheListShowsAllThreeHeld) {
   ThreeBoardBus rig;
   QTemporaryDir dir;
-  std::vector<std::unique_ptr<QProcess>> runs;
+  std::vector<QStringList> args;
   for (int k = 0; k < 3; ++k)
-    runs.push_back(start(collectArgs(dir.filePath(QStringLiteral("board%1.txt").arg(k)), 80, 50) +
-                         QStringList{QStringLiteral("--log"), dir.filePath(QStringLiteral("board%1.csv").arg(k))}));
+    args.push_back(collectArgs(dir.filePath(QStringLiteral("board%1.txt").arg(k)), 80, 50) +
+                   QStringList{QStringLiteral("--log"), dir.filePath(QStringLiteral("board%1.csv").arg(k))});
+  std::vector<std::unique_ptr<QProcess>> runs = startEachOnceTheLastHoldsABoard(rig, args);
 
   // While they run: every board held.
   std::map<QString, bool> held;
@@ -369,29 +448,41 @@ TEST(MultiBoardProgramTest, BoardChoiceOnAHeldBoardIsRefusedWithTheMessageAndNoB
 TEST(MultiBoardProgramTest, UnpluggingOneBoardEndsOnlyTheCollectionOnIt) {
   ThreeBoardBus rig;
   QTemporaryDir dir;
-  std::map<std::string, std::unique_ptr<QProcess>> runs;
-  for (const std::string& path : kPathOrder)
-    runs[path] = start(collectArgs(dir.filePath(QString::fromStdString(path) + QStringLiteral(".txt")), 100, 30) +
-                       QStringList{QStringLiteral("--board"), QString::fromStdString(path)});
-  // Once every collection is well under way, pull the board behind the hub.
+  const auto fileOf = [&dir](const std::string& path) { return dir.filePath(QString::fromStdString(path) + ".txt"); };
+  // The collection on the board behind the hub, to be pulled, is too long to end by
+  // itself; the other two are long enough to be still running when it is pulled.
+  const std::string pulledPath = "1-4.2";
+  const std::vector<std::string> others = {"1-2", "1-10"};
+  constexpr int kSamples = 200;
+  std::vector<QStringList> args = {collectArgs(fileOf(pulledPath), 999, 30) +
+                                   QStringList{QStringLiteral("--board"), QString::fromStdString(pulledPath)}};
+  for (const std::string& path : others)
+    args.push_back(collectArgs(fileOf(path), kSamples, 30) +
+                   QStringList{QStringLiteral("--board"), QString::fromStdString(path)});
+  std::vector<std::unique_ptr<QProcess>> runs = startEachOnceTheLastHoldsABoard(rig, args);
+  const std::vector<QProcess*> all = {runs[0].get(), runs[1].get(), runs[2].get()};
+
+  // Once every collection is under way, pull the board behind the hub.
   ASSERT_TRUE(eventually(
       [&] {
         for (const std::string& path : kPathOrder)
-          if (rig.firmwareOf(path).sensorCommands().size() < 60) return false;
+          if (rig.firmwareOf(path).sensorCommands().size() < 10) return false;
         return true;
       },
-      std::chrono::seconds(20)));
-  rig.board("1-4.2").unplug();
+      std::chrono::seconds(60)))
+      << sayings(all);
+  rig.board(pulledPath).unplug();
 
-  const ProgramRun pulled = finish(*runs["1-4.2"]);
+  const ProgramRun pulled = finish(*runs[0]);
   EXPECT_EQ(pulled.status, 1);
   EXPECT_TRUE(pulled.err.contains(QStringLiteral("Device has been disconnected"))) << pulled.err.toStdString() << pulled.out.toStdString();
   EXPECT_TRUE(pulled.err.contains(QStringLiteral("The collection ended after")));
-  for (const std::string& path : {std::string("1-2"), std::string("1-10")}) {
-    const ProgramRun run = finish(*runs[path]);
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    const std::string& path = others[k];
+    const ProgramRun run = finish(*runs[k + 1]);
     EXPECT_EQ(run.status, 0) << path << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("disconnected"))) << path;
-    EXPECT_EQ(samplesOf(dir.filePath(QString::fromStdString(path) + QStringLiteral(".txt"))).size(), 100u) << path;
+    EXPECT_EQ(samplesOf(fileOf(path)).size(), static_cast<std::size_t>(kSamples)) << path;
     EXPECT_FALSE(run.err.contains(QStringLiteral("failed"))) << path << run.err.toStdString();
   }
 }

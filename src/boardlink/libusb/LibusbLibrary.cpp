@@ -1,6 +1,10 @@
 #include "boardlink/libusb/LibusbLibrary.h"
 
+#include <fcntl.h>
 #include <libusb.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +12,8 @@
 #include <climits>
 #include <cstdio>
 #include <condition_variable>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -25,8 +31,6 @@ namespace {
 constexpr auto kEventPassTimeout = std::chrono::milliseconds(50);
 // Init returns once the boards present at start have been offered to the attach handler.
 constexpr auto kEnumerationWait = std::chrono::milliseconds(3000);
-// A board answered busy is asked once more after this.
-constexpr auto kBusyRetryAfter = std::chrono::milliseconds(100);
 
 std::uint32_t statusOf(int libusbError) {
   switch (libusbError) {
@@ -62,6 +66,28 @@ std::string serialOf(libusb_device* device, libusb_device_handle* handle) {
   unsigned char text[128] = {};
   const int n = libusb_get_string_descriptor_ascii(handle, d.iSerialNumber, text, static_cast<int>(sizeof text));
   return n > 0 ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)) : std::string();
+}
+
+// Who has interface 0 of a board, asked of its device node without claiming anything:
+// a claim, even one given back at once, would make a program starting in that instant
+// find the board busy. The kernel names the driver bound to the interface; a program's
+// claim binds "usbfs".
+enum class Holder { None, Program, KernelDriver, Unknown };
+
+Holder interfaceHolder(libusb_device* device) {
+  char node[64];
+  std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(device),
+                libusb_get_device_address(device));
+  const int fd = ::open(node, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return Holder::Unknown;
+  usbdevfs_getdriver driver{};
+  driver.interface = 0;
+  const int r = ::ioctl(fd, USBDEVFS_GETDRIVER, &driver);
+  const int error = errno;
+  ::close(fd);
+  if (r != 0) return error == ENODATA ? Holder::None : Holder::Unknown;
+  driver.driver[sizeof driver.driver - 1] = '\0';
+  return std::strcmp(driver.driver, "usbfs") == 0 ? Holder::Program : Holder::KernelDriver;
 }
 
 // A --board value that only a port path can be: digits, dashes and dots.
@@ -240,14 +266,10 @@ struct LibusbLibrary::Impl {
     }
   }
 
-  // A board answered busy is tried once more a moment later: the board list of another
-  // run claims each free board for a moment to see whether it is held.
+  // A board answered busy is held by another program's claim (the board list asks
+  // without claiming, so it never makes a free board look held): skipped, and said so.
   bool offer(const PresentBoard& board, const std::string& choice) {
     bool held = false;
-    if (offerOnce(board, choice, &held)) return true;
-    if (!held || stopping.load()) return false;
-    std::this_thread::sleep_for(kBusyRetryAfter);
-    if (stopping.load()) return false;
     if (offerOnce(board, choice, &held)) return true;
     if (held) {
       const std::string text = BoardHeldText(board.path);
@@ -660,14 +682,21 @@ std::uint32_t LibusbLibrary::ListBoards(const UsbMatch& match, std::vector<UsbBo
       board.problem = std::string("cannot be opened: ") + libusb_strerror(opened);
     } else {
       board.serial = serialOf(device, handle);
-      // Held means claimed by a program; a kernel driver is left where it is. The
-      // trial claim is given back at once.
-      if (libusb_kernel_driver_active(handle, 0) == 1) {
-        board.problem = "a kernel driver has it";
-      } else {
-        const int claimed = libusb_claim_interface(handle, 0);
-        if (claimed == LIBUSB_ERROR_BUSY) board.held = true;
-        else if (claimed == LIBUSB_SUCCESS) libusb_release_interface(handle, 0);
+      switch (interfaceHolder(device)) {
+        case Holder::None: break;
+        case Holder::Program: board.held = true; break;
+        case Holder::KernelDriver: board.problem = "a kernel driver has it"; break;
+        case Holder::Unknown:
+          // Only where the node cannot be asked: a trial claim, given back at once. A
+          // kernel driver is left where it is.
+          if (libusb_kernel_driver_active(handle, 0) == 1) {
+            board.problem = "a kernel driver has it";
+          } else {
+            const int claimed = libusb_claim_interface(handle, 0);
+            if (claimed == LIBUSB_ERROR_BUSY) board.held = true;
+            else if (claimed == LIBUSB_SUCCESS) libusb_release_interface(handle, 0);
+          }
+          break;
       }
       libusb_close(handle);
     }

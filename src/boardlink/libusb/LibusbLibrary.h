@@ -29,8 +29,9 @@ class LibusbLibrary : public UsbLibrary {
   // A matching board that cannot be opened (no permission: the udev rule is missing or
   // names another vendor ID) is also reported on standard error when it is found.
   std::string boardOpenFailure() const override;
-  // Opens each matching board briefly to read its serial number and to try a claim of
-  // interface 0, which another program's claim answers busy.
+  // Opens each matching board briefly to read its serial number, and asks its device
+  // node which driver has interface 0 ("usbfs": another program's claim) without
+  // claiming it, so a program starting meanwhile never finds a free board busy.
   std::uint32_t ListBoards(const UsbMatch& match, std::vector<UsbBoardListing>* boards) override;
   std::string boardPath(UsbHandle device) const override;
   int boardsPresent() const override;
