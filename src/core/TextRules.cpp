@@ -149,13 +149,21 @@ QString HexText(std::int32_t value) {
   return QString::number(static_cast<std::uint32_t>(value), 16).toUpper();
 }
 
-QString Hex2(std::int32_t value) {
-  return QStringLiteral("%1").arg(static_cast<unsigned>(value) & 0xFFu, 2, 16, QLatin1Char('0')).toUpper();
+namespace {
+// The low `digits` hexadecimal digits of `value`, upper case, padded with zeros. Written
+// digit by digit: the collection formats several of these on every pass.
+QString fixedHex(std::uint32_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  QString text(digits, Qt::Uninitialized);
+  QChar* out = text.data();
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = QLatin1Char(kDigits[value & 0xFu]);
+  return text;
 }
+}  // namespace
 
-QString Hex4(std::int32_t value) {
-  return QStringLiteral("%1").arg(static_cast<unsigned>(value) & 0xFFFFu, 4, 16, QLatin1Char('0')).toUpper();
-}
+QString Hex2(std::int32_t value) { return fixedHex(static_cast<std::uint32_t>(value), 2); }
+
+QString Hex4(std::int32_t value) { return fixedHex(static_cast<std::uint32_t>(value), 4); }
 
 QString SignedText(double value) {
   const QString s = numberText(value);

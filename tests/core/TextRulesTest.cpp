@@ -54,6 +54,14 @@ TEST(TextRules, HexFormsAreUpperCaseAndPadded) {
   EXPECT_EQ(Hex2(0x1FF), "FF");
   EXPECT_EQ(Hex4(0x0005), "0005");
   EXPECT_EQ(Hex4(0x12AB), "12AB");
+  // Every word and byte, and values beyond them and below zero: the low digits, upper
+  // case, zero-padded.
+  for (std::int32_t v = -70000; v <= 70000; ++v) {
+    const auto word = static_cast<std::uint32_t>(v) & 0xFFFFu;
+    const auto byte = static_cast<std::uint32_t>(v) & 0xFFu;
+    ASSERT_EQ(Hex4(v), QString::number(word, 16).rightJustified(4, QLatin1Char('0')).toUpper()) << v;
+    ASSERT_EQ(Hex2(v), QString::number(byte, 16).rightJustified(2, QLatin1Char('0')).toUpper()) << v;
+  }
   EXPECT_EQ(HexText(0x5), "5");
   EXPECT_EQ(HexText(0x8), "8");
   EXPECT_EQ(HexText(-1), "FFFF");
