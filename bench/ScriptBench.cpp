@@ -39,10 +39,10 @@ QString WriteScript(const QTemporaryDir& dir) {
   return path;
 }
 
-// The engine against the simulated board on the real clock, the link up and kept
-// open as the chip-type choice leaves it.
-struct BenchRig {
-  explicit BenchRig(int latencyMs) : board(clock), usb(clock, board, true) {
+// The simulated board on the real clock, the link up and kept open as the chip-type
+// choice leaves it: what the engine and the form run over.
+struct LinkedBoard {
+  explicit LinkedBoard(int latencyMs = 0) : board(clock), usb(clock, board, true) {
     usb.faults().latencyMs = latencyMs;
     p.env.usb = &usb;
     p.env.pump = &pump;
@@ -50,17 +50,11 @@ struct BenchRig {
     p.env.ui = &ui;
     p.env.vendorId = CORVANE_DEFAULT_VENDOR_ID;
     p.tx.I2cEndpoint = 2;
-    p.tx.I2cAddrWrite = 0x88;
-    p.tx.I2cAddrRead = 0x89;
     UsbInit(p);
     UsbOpen(p);
-    p.link.KeepLinkOpen = true;
-    EnsureGpioForm(p);
-    engine.FormLoad();
-    engine.ScriptPath = WriteScript(dir);
-    engine.LoadScriptFile();
+    KeepLinkForChip(p, 0x88);
   }
-  ~BenchRig() { UsbShutdown(p); }
+  ~LinkedBoard() { UsbShutdown(p); }
 
   SteadyClock clock;
   sim::SimBoard board;
@@ -68,6 +62,16 @@ struct BenchRig {
   QtEventPump pump;
   QueuedUiDispatcher ui;
   Program p;
+};
+
+// The engine over the board, with the bench script loaded.
+struct BenchRig : LinkedBoard {
+  explicit BenchRig(int latencyMs) : LinkedBoard(latencyMs) {
+    engine.FormLoad();
+    engine.ScriptPath = WriteScript(dir);
+    engine.LoadScriptFile();
+  }
+
   NamedControls form;
   script::ScriptEngine engine{p, form};
   QTemporaryDir dir;
@@ -216,21 +220,9 @@ class PathDialogs : public DialogService {
 };
 
 // The script form on screen over the same board and script as BenchRig.
-struct FormRig {
-  FormRig() : board(clock), usb(clock, board, true) {
-    p.env.usb = &usb;
-    p.env.pump = &pump;
-    p.env.clock = &clock;
-    p.env.ui = &ui;
+struct FormRig : LinkedBoard {
+  FormRig() {
     p.env.dialogs = &dialogs;
-    p.env.vendorId = CORVANE_DEFAULT_VENDOR_ID;
-    p.tx.I2cEndpoint = 2;
-    p.tx.I2cAddrWrite = 0x88;
-    p.tx.I2cAddrRead = 0x89;
-    UsbInit(p);
-    UsbOpen(p);
-    p.link.KeepLinkOpen = true;
-    EnsureGpioForm(p);
     form = std::make_unique<frmScriptOps>(p);
     form->Form_Load();
     form->show();
@@ -240,16 +232,10 @@ struct FormRig {
   }
   ~FormRig() {
     form.reset();
-    UsbShutdown(p);
+    p.env.dialogs = nullptr;
   }
 
-  SteadyClock clock;
-  sim::SimBoard board;
-  sim::SimulatedUsbLibrary usb;
-  QtEventPump pump;
-  QueuedUiDispatcher ui;
   PathDialogs dialogs;
-  Program p;
   QTemporaryDir dir;
   std::unique_ptr<frmScriptOps> form;
 };
