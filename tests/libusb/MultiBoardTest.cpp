@@ -462,11 +462,12 @@ TEST(MultiBoardProgramTest, UnpluggingOneBoardEndsOnlyTheCollectionOnIt) {
   std::vector<std::unique_ptr<QProcess>> runs = startEachOnceTheLastHoldsABoard(rig, args);
   const std::vector<QProcess*> all = {runs[0].get(), runs[1].get(), runs[2].get()};
 
-  // Once every collection is under way, pull the board behind the hub.
+  // Once every collection is under way, pull the board behind the hub: its run well into
+  // its samples (past the set-up commands), the other two started.
   ASSERT_TRUE(eventually(
       [&] {
         for (const std::string& path : kPathOrder)
-          if (rig.firmwareOf(path).sensorCommands().size() < 10) return false;
+          if (rig.firmwareOf(path).sensorCommands().size() < (path == pulledPath ? 60u : 10u)) return false;
         return true;
       },
       std::chrono::seconds(60)))
