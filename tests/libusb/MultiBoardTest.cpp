@@ -28,11 +28,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The boards are made in another order than their port paths sort in, and with
 // scenes of their own, so a reading tells which board it came from.
-struct BoardSpec {
+struct BoardOnBus {
   const char* path;
   double lux;
 };
-constexpr std::array<BoardSpec, 3> kBoards = {{{"1-10", 4000.0}, {"1-2", 250.0}, {"1-4.2", 1000.0}}};
+constexpr std::array<BoardOnBus, 3> kBoards = {{{"1-10", 4000.0}, {"1-2", 250.0}, {"1-4.2", 1000.0}}};
 // Their port-path order: 1-2, 1-4.2, 1-10.
 const std::vector<std::string> kPathOrder = {"1-2", "1-4.2", "1-10"};
 
@@ -45,9 +45,9 @@ sim::SimScene sceneWithLux(double lux) {
 struct ThreeBoardBus {
   ThreeBoardBus() {
     EXPECT_TRUE(umockdev_in_mock_environment());
-    for (const BoardSpec& spec : kBoards) {
-      firmware.push_back(std::make_unique<sim::SimBoard>(clock, sceneWithLux(spec.lux)));
-      boards.push_back(std::make_unique<EmulatedBoard>(bus, *firmware.back(), spec.path));
+    for (const BoardOnBus& board : kBoards) {
+      firmware.push_back(std::make_unique<sim::SimBoard>(clock, sceneWithLux(board.lux)));
+      boards.push_back(std::make_unique<EmulatedBoard>(bus, *firmware.back(), board.path));
       boards.back()->plug();
     }
   }
