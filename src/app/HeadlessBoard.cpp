@@ -133,6 +133,7 @@ bool HeadlessBoard::attach(std::uint8_t address) {
   p.link.UsbAttached = false;
   p.link.UsbDetached = false;
   UsbInit(p);
+  initStatus_ = static_cast<std::uint32_t>(p.link.UsbStatus.load());
   SleepMs(p, 20);
   p.link.KeepLinkOpen = false;
   UsbOpen(p);
@@ -163,7 +164,10 @@ std::optional<int> HeadlessBoard::start(std::uint8_t address) {
   if (!openTrace(&error))
     return UsageError(QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(options_.usbTraceFile, error));
   if (!attach(address)) {
-    if (program_.link.UsbAttached)
+    if (initStatus_ != 0)
+      PrintLine(stderr, QStringLiteral("The USB library could not be started (USB status 0x%1).")
+                            .arg(initStatus_, 8, 16, QLatin1Char('0')));
+    else if (program_.link.UsbAttached)
       PrintLine(stderr, QStringLiteral("A board attached, but its link could not be opened (USB status 0x%1).")
                             .arg(static_cast<std::uint32_t>(program_.link.UsbStatus.load()), 8, 16, QLatin1Char('0')));
     else

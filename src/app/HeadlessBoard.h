@@ -114,6 +114,7 @@ class HeadlessBoard {
   Program program_;
   TerminalPump pump_{program_};
   NamedControls form_;
+  std::uint32_t initStatus_ = 0;  // what starting the USB library answered
 };
 
 }  // namespace corvane

@@ -62,5 +62,23 @@ TEST(HeadlessBoardTest, BoardWhoseDeviceInformationFailsIsNoUsableBoard) {
   }
 }
 
+// A USB library that will not start: the board behind it is never looked for.
+class LibraryThatWillNotStart : public sim::SimulatedUsbLibrary {
+ public:
+  using sim::SimulatedUsbLibrary::SimulatedUsbLibrary;
+  std::uint32_t Init(UsbHandle*, const UsbMatch&, const UsbEventTable&) override { return usbstatus::NotInitialised; }
+};
+
+TEST(HeadlessBoardTest, LibraryThatWillNotStartIsSaidAsSuchNotAsAMissingBoard) {
+  FakeClock clock;
+  sim::SimBoard board(clock);
+  HeadlessBoard headless(LaunchOptions{}, true, std::make_unique<LibraryThatWillNotStart>(clock, board, true));
+  std::optional<int> status;
+  const QByteArray err = StandardErrorOf([&] { status = headless.start(0x88); });
+  EXPECT_EQ(status, exitcode::NoBoard);
+  EXPECT_TRUE(err.contains("The USB library could not be started (USB status 0x20000003).")) << err.toStdString();
+  EXPECT_FALSE(err.contains("No board attached")) << err.toStdString();
+}
+
 }  // namespace
 }  // namespace corvane::test
