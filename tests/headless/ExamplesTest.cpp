@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include "support/ChildProcess.h"
 
 namespace corvane::test {
 namespace {
@@ -60,8 +61,7 @@ TEST(Examples, EveryExampleRunsAsItsCommentsPromise) {
       EXPECT_TRUE(run.arguments.contains(QStringLiteral("examples/") + name)) << "the run names another file";
 
       QProcess program;
-      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(variable));
+      QProcessEnvironment env = EnvironmentWithoutDisplay();
       program.setProcessEnvironment(env);
       program.setWorkingDirectory(QStringLiteral(CORVANE_SOURCE_DIR));
       program.setStandardInputFile(QProcess::nullDevice());

@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/ChildProcess.h"
 
 // Readable failure output for texts.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -27,14 +28,8 @@ struct Ran {
   QString out, err;
 };
 
-QProcessEnvironment NoDisplay() {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
-  return env;
-}
-
 void Prepare(QProcess& program) {
-  program.setProcessEnvironment(NoDisplay());
+  program.setProcessEnvironment(EnvironmentWithoutDisplay());
   program.setStandardInputFile(QProcess::nullDevice());
 }
 
@@ -158,7 +153,7 @@ TEST_F(HeadlessFailure, ScriptsFromPipesRunEveryLine) {
     for (const char* path : {"-", "/dev/stdin"}) {
       SCOPED_TRACE(std::string(path) + (end[0] == '\n' ? " LF" : end[1] ? " CR LF" : " CR"));
       QProcess program;
-      program.setProcessEnvironment(NoDisplay());
+      program.setProcessEnvironment(EnvironmentWithoutDisplay());
       program.start(QStringLiteral(CORVANE_APP_PATH), {"script", QString::fromLatin1(path), "--simulate"});
       ASSERT_TRUE(program.waitForStarted(10000));
       program.write(bytes);
@@ -308,7 +303,7 @@ TEST_F(HeadlessFailure, PassEndedAtAKeyPressPauseIsStatus4) {
     ASSERT_FALSE(terminal.slave.isEmpty());
     terminal.type(a.keys);  // waits in the terminal until the pause reads it
     QProcess program;
-    program.setProcessEnvironment(NoDisplay());
+    program.setProcessEnvironment(EnvironmentWithoutDisplay());
     program.setStandardInputFile(terminal.slave);
     program.start(QStringLiteral(CORVANE_APP_PATH), {"script", s, "--simulate"});
     const Ran run = Finish(program);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "../script/ScriptRig.h"
+#include "support/ChildProcess.h"
 
 namespace corvane::test {
 namespace {
@@ -27,15 +28,9 @@ struct Outcome {
   QString out, err;
 };
 
-QProcessEnvironment NoDisplay() {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
-  return env;
-}
-
 Outcome Program(const QStringList& args) {
   QProcess program;
-  program.setProcessEnvironment(NoDisplay());
+  program.setProcessEnvironment(EnvironmentWithoutDisplay());
   program.setStandardInputFile(QProcess::nullDevice());
   program.start(QStringLiteral(CORVANE_APP_PATH), args);
   Outcome run;
@@ -50,7 +45,7 @@ Outcome Program(const QStringList& args) {
 class Started {
  public:
   explicit Started(const QStringList& args) {
-    program_.setProcessEnvironment(NoDisplay());
+    program_.setProcessEnvironment(EnvironmentWithoutDisplay());
     program_.setStandardInputFile(QProcess::nullDevice());
     program_.start(QStringLiteral(CORVANE_APP_PATH), args);
   }
@@ -79,7 +74,7 @@ TerminalOutcome OnTerminal(const QStringList& args, const QByteArray& prompt, co
   std::vector<std::string> words{CORVANE_APP_PATH};
   for (const QString& a : args) words.push_back(a.toStdString());
   std::vector<std::string> environment;
-  for (const QString& e : NoDisplay().toStringList()) environment.push_back(e.toStdString());
+  for (const QString& e : EnvironmentWithoutDisplay().toStringList()) environment.push_back(e.toStdString());
   std::vector<char*> argv, envp;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -252,7 +247,7 @@ TEST_F(Headless, SubcommandTracesItsUsbCalls) {
 TEST_F(Headless, CtrlCEndsTheLoopAfterTheRowAndTheCsvHoldsWhatRan) {
   const QString csv = dir.filePath("stopped.csv");
   QProcess program;
-  program.setProcessEnvironment(NoDisplay());
+  program.setProcessEnvironment(EnvironmentWithoutDisplay());
   program.setStandardInputFile(QProcess::nullDevice());
   program.start(QStringLiteral(CORVANE_APP_PATH),
                 {"script", script({"04,,00", "`w20", "05,,00"}), "--simulate", "--loops", "100000", "--csv", csv});
@@ -355,7 +350,7 @@ TEST_F(Headless, CollectTakesShortOperationNamesInCapitals) {
 TEST_F(Headless, CtrlCDuringACollectionEndsItWithStatus130) {
   const QString trace = dir.filePath("collect-trace.txt");
   QProcess program;
-  program.setProcessEnvironment(NoDisplay());
+  program.setProcessEnvironment(EnvironmentWithoutDisplay());
   program.setStandardInputFile(QProcess::nullDevice());
   program.start(QStringLiteral(CORVANE_APP_PATH),
                 {"collect", "--simulate", "--samples", "999", "--interval", "20", "--usb-trace", trace});
@@ -477,7 +472,7 @@ TEST_F(Headless, CollectInterruptedWritesWhatWasCollected) {
   const auto interruptAfterReads = [&](const QStringList& options, int reads, Outcome& run) {
     const QString trace = dir.filePath(QStringLiteral("trace%1.txt").arg(++scripts));
     QProcess program;
-    program.setProcessEnvironment(NoDisplay());
+    program.setProcessEnvironment(EnvironmentWithoutDisplay());
     program.setStandardInputFile(QProcess::nullDevice());
     program.start(QStringLiteral(CORVANE_APP_PATH),
                   QStringList{"collect", "--simulate", "--samples", "999", "--usb-trace", trace} + options);

@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include <signal.h>
+#include "support/ChildProcess.h"
 
 namespace corvane::test {
 namespace {
@@ -23,15 +24,9 @@ struct Outcome {
   QByteArray out, err;
 };
 
-QProcessEnvironment NoDisplay() {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
-  return env;
-}
-
 Outcome RunProgram(const QStringList& args) {
   QProcess program;
-  program.setProcessEnvironment(NoDisplay());
+  program.setProcessEnvironment(EnvironmentWithoutDisplay());
   program.setStandardInputFile(QProcess::nullDevice());
   program.start(QStringLiteral(CORVANE_APP_PATH), args);
   Outcome run;
@@ -167,7 +162,7 @@ TEST_F(LongRun, JsonLinesAndADuration) {
 TEST_F(LongRun, KilledOutrightTheLogLosesAtMostHalfASecond) {
   const QString log = dir.filePath(QStringLiteral("run.csv"));
   QProcess program;
-  program.setProcessEnvironment(NoDisplay());
+  program.setProcessEnvironment(EnvironmentWithoutDisplay());
   program.setStandardInputFile(QProcess::nullDevice());
   QElapsedTimer clock;
   clock.start();
@@ -213,7 +208,7 @@ TEST_F(LongRun, KilledOutrightTheLogLosesAtMostHalfASecond) {
 TEST_F(LongRun, CtrlCClosesTheLogWhole) {
   const QString log = dir.filePath(QStringLiteral("run.csv"));
   QProcess program;
-  program.setProcessEnvironment(NoDisplay());
+  program.setProcessEnvironment(EnvironmentWithoutDisplay());
   program.setStandardInputFile(QProcess::nullDevice());
   program.start(QStringLiteral(CORVANE_APP_PATH), {"collect", "--simulate", "--duration", "1h", "--log", log});
   ASSERT_TRUE(program.waitForStarted());

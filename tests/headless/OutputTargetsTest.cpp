@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "support/OtherUser.h"
+#include "support/ChildProcess.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -46,8 +47,7 @@ struct Outcome {
 
 Outcome RunProgram(const QStringList& args, As as, const QString& home) {
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  QProcessEnvironment env = EnvironmentWithoutDisplay();
   env.insert(QStringLiteral("HOME"), home);
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
   program.setProcessEnvironment(env);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "support/ChildProcess.h"
 
 namespace corvane::test {
 namespace {
@@ -17,8 +18,7 @@ struct BoardRun {
 
 BoardRun RunProgram(const QStringList& args) {
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  QProcessEnvironment env = EnvironmentWithoutDisplay();
   program.setProcessEnvironment(env);
   program.setStandardInputFile(QProcess::nullDevice());
   program.start(QStringLiteral(CORVANE_APP_PATH), args);

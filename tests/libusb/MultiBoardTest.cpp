@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include "support/ChildProcess.h"
 
 namespace corvane::test {
 namespace {
@@ -269,15 +270,9 @@ struct ProgramRun {
   QString out, err;
 };
 
-QProcessEnvironment NoDisplay() {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
-  return env;
-}
-
 std::unique_ptr<QProcess> start(const QStringList& args) {
   auto program = std::make_unique<QProcess>();
-  program->setProcessEnvironment(NoDisplay());
+  program->setProcessEnvironment(EnvironmentWithoutDisplay());
   program->setStandardInputFile(QProcess::nullDevice());
   program->start(QStringLiteral(CORVANE_APP_PATH), args);
   EXPECT_TRUE(program->waitForStarted(10000));

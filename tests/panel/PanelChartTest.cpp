@@ -10,30 +10,15 @@
 #include "core/TextRules.h"
 #include "measure/StripChart.h"
 #include "panel/PanelFixture.h"
+#include "support/FormWalk.h"
 
 namespace corvane::test {
 namespace {
 
-// The desktop font at `points` until the guard goes.
-class DesktopFont {
- public:
-  explicit DesktopFont(double points) : saved_(QApplication::font()) {
-    QFont f = saved_;
-    f.setPointSizeF(points);
-    QApplication::setFont(f);
-  }
-  ~DesktopFont() { QApplication::setFont(saved_); }
-  DesktopFont(const DesktopFont&) = delete;
-  DesktopFont& operator=(const DesktopFont&) = delete;
-
- private:
-  QFont saved_;
-};
-
 // The font is set before the fixture builds its panel.
 struct FontFirst {
   explicit FontFirst(double points) : font(points) {}
-  DesktopFont font;
+  DesktopFontAt font;
 };
 
 class PanelChartAtFont : public ::testing::WithParamInterface<double>, public FontFirst, public PanelFixture {

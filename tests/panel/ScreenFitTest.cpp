@@ -23,20 +23,6 @@
 namespace corvane::test {
 namespace {
 
-// The desktop font at `points` until the guard goes.
-class DesktopFontAt {
- public:
-  explicit DesktopFontAt(double points) : saved_(QApplication::font()) {
-    QFont f = saved_;
-    f.setPointSizeF(points);
-    QApplication::setFont(f);
-  }
-  ~DesktopFontAt() { QApplication::setFont(saved_); }
-
- private:
-  QFont saved_;
-};
-
 // Shown, and placed once on the test's own screen; the test then gives it another.
 void showPastItsFirstPlacing(QWidget& window) {
   window.show();

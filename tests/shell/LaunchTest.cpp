@@ -15,6 +15,7 @@
 #include "shell/PanelHost.h"
 #include "shell/frmStartup.h"
 #include "support/SimFixture.h"
+#include "support/ChildProcess.h"
 
 namespace corvane::test {
 namespace {
@@ -277,8 +278,7 @@ TEST(CommandLine, TheProgramJudgesItsCommandLineWithoutADisplay) {
       {{"--simulate", "--vendor-id", "0x1234", "--list-boards"}, 0, "sim-1", ""},
       {{"--help"}, 0, "--list-boards", ""},
   };
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  QProcessEnvironment env = EnvironmentWithoutDisplay();
   for (const auto& r : runs) {
     QProcess program;
     program.setProcessEnvironment(env);

@@ -14,20 +14,26 @@
 
 namespace corvane::test {
 
-// The desktop font `points` larger until the guard goes; forms built meanwhile use it.
-class LargerDesktopFont {
+// The desktop font at `points` until the guard goes; forms built meanwhile use it.
+class DesktopFontAt {
  public:
-  explicit LargerDesktopFont(double points) : saved_(QApplication::font()) {
+  explicit DesktopFontAt(double points) : saved_(QApplication::font()) {
     QFont f = saved_;
-    f.setPointSizeF(f.pointSizeF() + points);
+    f.setPointSizeF(points);
     QApplication::setFont(f);
   }
-  ~LargerDesktopFont() { QApplication::setFont(saved_); }
-  LargerDesktopFont(const LargerDesktopFont&) = delete;
-  LargerDesktopFont& operator=(const LargerDesktopFont&) = delete;
+  ~DesktopFontAt() { QApplication::setFont(saved_); }
+  DesktopFontAt(const DesktopFontAt&) = delete;
+  DesktopFontAt& operator=(const DesktopFontAt&) = delete;
 
  private:
   QFont saved_;
+};
+
+// The desktop font `points` larger until the guard goes.
+class LargerDesktopFont : public DesktopFontAt {
+ public:
+  explicit LargerDesktopFont(double points) : DesktopFontAt(QApplication::font().pointSizeF() + points) {}
 };
 
 // Every control shown under `root` whose caption does not fit, or that sits across its frame's
