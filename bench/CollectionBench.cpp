@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <sys/resource.h>
+#include "ProcessCpu.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -44,12 +44,6 @@ namespace {
 
 double nowUs() {
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double cpuUs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
 }
 
 class SilentDialogs : public DialogService {
@@ -118,9 +112,9 @@ class CountingClock : public Clock {
   void sleepMs(std::int64_t ms) override {
     if (ms <= 0) return inner_.sleepMs(ms);
     ++sleeps;
-    const double start = cpuUs();
+    const double start = ProcessCpuUs();
     inner_.sleepMs(ms);
-    cpuInSleepsUs += cpuUs() - start;
+    cpuInSleepsUs += ProcessCpuUs() - start;
   }
   long sleeps = 0;
   double cpuInSleepsUs = 0;
@@ -133,9 +127,9 @@ class CountingClock : public Clock {
 double sleepCostUs() {
   SteadyClock clock;
   constexpr int kSleeps = 500;
-  const double start = cpuUs();
+  const double start = ProcessCpuUs();
   for (int i = 0; i < kSleeps; ++i) clock.sleepMs(1);
-  return (cpuUs() - start) / kSleeps;
+  return (ProcessCpuUs() - start) / kSleeps;
 }
 
 // The panel as the chip-type choice leaves it, on a simulated board with its own clock.
@@ -227,7 +221,7 @@ void BM_CollectionRealLoop(benchmark::State& state) {
     const double sleepCost = sleepCostUs();
     programClock.sleeps = boardClock.sleeps = 0;
     programClock.cpuInSleepsUs = boardClock.cpuInSleepsUs = 0;
-    const double cpuStart = cpuUs();
+    const double cpuStart = ProcessCpuUs();
     const double wallStart = nowUs();
     bench.clock.rearm();
     // A pass's sampling work: from the end of its pacing wait to its time stamp.
@@ -239,7 +233,7 @@ void BM_CollectionRealLoop(benchmark::State& state) {
       bench.clock.rearm();
     });
     const double wall = nowUs() - wallStart;
-    const double cpu = cpuUs() - cpuStart;
+    const double cpu = ProcessCpuUs() - cpuStart;
     const auto periods = differences(stamps);
     const double median = percentile(periods, 0.5);
     const double workMedian = percentile(work, 0.5);
@@ -355,11 +349,11 @@ void BM_CollectionLoopRound(benchmark::State& state) {
   bench.collect(20);  // settle: the first frames, the chart's first columns
   for (auto _ : state) {
     programClock.sleeps = boardClock.sleeps = 0;
-    const double cpuStart = cpuUs();
+    const double cpuStart = ProcessCpuUs();
     const double wallStart = nowUs();
     bench.collect(passes);
     const double wall = nowUs() - wallStart;
-    const double cpu = cpuUs() - cpuStart;
+    const double cpu = ProcessCpuUs() - cpuStart;
     state.SetIterationTime(wall / 1e6);
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
     state.counters["cpu_us_per_pass"] = cpu / passes;

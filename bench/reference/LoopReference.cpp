@@ -7,7 +7,7 @@
 //     the same sleeps in a bare Qt Widgets program that lets events run once a pass
 //     and repaints a widget of the chart's size (404 x 304) at 30 frames a second.
 // Prints "cpu_percent X" and "cpu_us_per_pass Y".
-#include <sys/resource.h>
+#include "../ProcessCpu.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -21,12 +21,6 @@
 #include <thread>
 
 namespace {
-
-double cpuUs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
-}
 
 // A chart-sized area with a grid and a trace, drawn whole at every paint.
 class ChartArea : public QWidget {
@@ -73,7 +67,7 @@ int main(int argc, char** argv) {
   const auto frame = std::chrono::milliseconds(33);
   auto lastFrame = Clock::now();
   double owed = 0;
-  const double cpuStart = cpuUs();
+  const double cpuStart = ProcessCpuUs();
   const auto wallStart = Clock::now();
   auto deadline = wallStart;
   for (int pass = 0; pass < passes; ++pass) {
@@ -89,7 +83,7 @@ int main(int argc, char** argv) {
     }
   }
   const double wall = std::chrono::duration<double, std::micro>(Clock::now() - wallStart).count();
-  const double cpu = cpuUs() - cpuStart;
+  const double cpu = ProcessCpuUs() - cpuStart;
   std::printf("cpu_percent %.4f\ncpu_us_per_pass %.2f\n", 100.0 * cpu / wall, cpu / passes);
   return 0;
 }
