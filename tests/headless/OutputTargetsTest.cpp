@@ -45,6 +45,22 @@ struct Outcome {
   QString err;
 };
 
+// The program as a user who is not root can start it: the build tree may lie in a
+// folder only its owner can enter (a clone made inside `mktemp -d`), so such runs start
+// a copy of the program in a temporary folder anyone may enter.
+QString ProgramFor(As as) {
+  if (as != As::Unprivileged) return QStringLiteral(CORVANE_APP_PATH);
+  static QTemporaryDir dir;
+  static const QString copy = [] {
+    const QString path = dir.filePath(QStringLiteral("corvane-als"));
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    QFile::copy(QStringLiteral(CORVANE_APP_PATH), path);
+    ::chmod(QFile::encodeName(path).constData(), 0755);
+    return path;
+  }();
+  return copy;
+}
+
 Outcome RunProgram(const QStringList& args, As as, const QString& home) {
   QProcess program;
   QProcessEnvironment env = EnvironmentWithoutDisplay();
@@ -56,7 +72,7 @@ Outcome RunProgram(const QStringList& args, As as, const QString& home) {
     if (as == As::Unprivileged) DropRootInChild();
     if (as == As::TinyDisk) LimitFileSize(1024);
   });
-  program.start(QStringLiteral(CORVANE_APP_PATH), args);
+  program.start(ProgramFor(as), args);
   Outcome run;
   if (!program.waitForFinished(30000)) {
     program.kill();
