@@ -250,12 +250,23 @@ QRect ScrollTrace(GraphState& g) {
   const int last = std::min(newest - 1, static_cast<int>(g.TraceY.size()) - 3);
   std::int32_t* const ty = g.TraceY.data();
   const QRgb c = qRgb(g.TraceColour[0], g.TraceColour[1], g.TraceColour[2]);
+  // What the last step drew still stands only if nothing has written to the picture
+  // since (any write changes its key) and the colour is the same.
+  constexpr std::int32_t kNotDrawn = INT32_MIN;
+  const bool drawnStands = g.TraceDrawnKey != 0 && g.TraceDrawnKey == g.GraphImage.cacheKey() &&
+                           g.TraceDrawnColour == c && g.TraceDrawn.size() == g.TraceY.size();
+  if (!drawnStands) g.TraceDrawn.assign(g.TraceY.size(), kNotDrawn);
+  std::int32_t* const drawn = g.TraceDrawn.data();
   TracePixels px(g);
   for (int k = std::max(g.TraceStart - 1, 0); k <= last; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const int x = k;
     const std::int32_t old = nearRows(ty[i]);
     const std::int32_t next = nearRows(ty[i + 1]);
+    const std::int32_t after = nearRows(ty[i + 2]);
+    // A level stretch where this column was drawn last time: its three rows are
+    // already in the colour, and there is nothing to erase or to join.
+    if (old == next && next == after && ty[i] == old && drawn[i] == old && next != 0) continue;
     // The old drawing of this column: from old - 1 up to new + 1, or from old + 1 down
     // to new - 1, both ends raised to 0 when negative.
     if (old < next) px.restore(x, std::max(old - 1, 0), std::max(next + 1, 0));
@@ -264,9 +275,12 @@ QRect ScrollTrace(GraphState& g) {
     px.set(x, v, c);
     px.set(x, v + 1, c);
     px.set(x, v - 1, c);
-    px.fill(x, next, nearRows(ty[i + 2]), c);  // joined to the next column
+    px.fill(x, next, after, c);  // joined to the next column
     ty[i] = v;
+    drawn[i] = v;
   }
+  g.TraceDrawnColour = c;
+  g.TraceDrawnKey = g.GraphImage.cacheKey();
   return px.touched();
 }
 

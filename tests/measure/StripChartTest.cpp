@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <random>
 #include <set>
 
 #include "core/TextRules.h"
@@ -237,6 +240,97 @@ TEST(ScrollTrace, RestoreScreenRemovesTheTraceInPlace) {
   RestoreScreen(g);
   EXPECT_EQ(g.GraphImage, g.ScreenCopy);
   EXPECT_EQ(g.GraphImage.constBits(), bits);  // the picture shows the same image
+}
+
+
+// The scroll step drawn the plain way, every column every time, straight from what it
+// does: the reference the real step must match pixel for pixel.
+void plainScrollStep(GraphState& g) {
+  const int newest = g.GraphImage.width() - 1;
+  if (g.TraceStart > newest) return;
+  const QRgb c = qRgb(g.TraceColour[0], g.TraceColour[1], g.TraceColour[2]);
+  const auto put = [&](int x, int y) {
+    if (y >= 0 && y < g.GraphImage.height()) g.GraphImage.setPixel(x, y, c);
+  };
+  const auto rows = [](std::int32_t y) { return std::clamp(y, -2, 4096); };
+  for (int x = std::max(g.TraceStart - 1, 0); x <= newest - 1; ++x) {
+    const auto i = static_cast<std::size_t>(x);
+    const std::int32_t old = rows(g.TraceY[i]), next = rows(g.TraceY[i + 1]), after = rows(g.TraceY[i + 2]);
+    if (old != next) {
+      std::int32_t from = old < next ? std::max(old - 1, 0) : std::max(old + 1, 0);
+      std::int32_t to = old < next ? std::max(next + 1, 0) : std::max(next - 1, 0);
+      if (from > to) std::swap(from, to);
+      for (std::int32_t y = from; y <= std::min(to, g.GraphImage.height() - 1); ++y)
+        g.GraphImage.setPixel(x, y, g.ScreenCopy.pixel(x, y));
+    }
+    const std::int32_t v = next == 0 ? 1 : next;
+    put(x, v);
+    put(x, v + 1);
+    put(x, v - 1);
+    for (std::int32_t y = std::min(next, after); y <= std::max(next, after); ++y) put(x, y);
+    g.TraceY[i] = v;
+  }
+}
+
+// Long level stretches (where the step passes columns drawn last time) broken by steps,
+// noise and the edges, with writes to the picture from outside between steps: the grid
+// put back, paint over the trace, a new colour, the trace cleared, a new start.
+TEST(ScrollTrace, PassingLevelColumnsLeavesTheSamePixelsAsDrawingEveryColumn) {
+  GraphState fast = loadedChart();
+  GraphState plain = loadedChart();
+  std::mt19937 random(7);
+  std::int32_t level = 150;
+  for (int step = 0; step < 3000; ++step) {
+    const int event = static_cast<int>(random() % 100);
+    for (GraphState* g : {&fast, &plain}) {
+      if (event == 0) RestoreScreen(*g);
+      if (event == 1) {
+        QPainter painter(&g->GraphImage);
+        painter.fillRect(QRect(100, 100, 60, 60), Qt::blue);
+      }
+      if (event == 2) g->TraceColour = {0, static_cast<std::uint8_t>(step % 256), 0};
+      if (event == 3) {
+        ClearTrace(*g);
+        g->TraceStart = 403;
+      }
+      if (event == 4) g->GraphImage.setPixel(50, level, kWhite);
+    }
+    if (random() % 40 == 0) level = static_cast<std::int32_t>(random() % 310) - 3;
+    const std::int32_t row = random() % 8 == 0 ? level + static_cast<std::int32_t>(random() % 5) - 2 : level;
+    fast.TraceY[403] = plain.TraceY[403] = row;
+    const QImage before = fast.GraphImage.copy();
+    const QRect changed = ScrollTrace(fast);
+    plainScrollStep(plain);
+    ASSERT_EQ(fast.GraphImage, plain.GraphImage) << "step " << step;
+    ASSERT_EQ(fast.TraceY, plain.TraceY) << "step " << step;
+    // Every pixel the step changed lies inside what it reports.
+    for (int y = 0; y < kGraphHeight; ++y) {
+      const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+      const auto* now = reinterpret_cast<const QRgb*>(fast.GraphImage.constScanLine(y));
+      for (int x = 0; x < kGraphWidth; ++x) {
+        if (was[x] != now[x]) {
+          ASSERT_TRUE(changed.contains(x, y)) << x << "," << y;
+        }
+      }
+    }
+    for (GraphState* g : {&fast, &plain})
+      if (g->TraceStart > 1) --g->TraceStart;
+  }
+}
+
+// On a level trace the step reports only the newest columns, so the repaint is small.
+TEST(ScrollTrace, ALevelTraceRepaintsOnlyItsNewestColumns) {
+  GraphState g = loadedChart();
+  for (g.TraceStart = 403; g.TraceStart >= 1; --g.TraceStart) {
+    g.TraceY[403] = 120;
+    ScrollTrace(g);
+  }
+  g.TraceStart = 1;
+  g.TraceY[403] = 120;
+  const QRect changed = ScrollTrace(g);
+  EXPECT_GE(changed.left(), 400) << changed.left();
+  g.TraceY[403] = 60;
+  EXPECT_GE(ScrollTrace(g).left(), 400);
 }
 
 }  // namespace
