@@ -112,12 +112,16 @@ class CountingClock : public Clock {
   void sleepMs(std::int64_t ms) override {
     if (ms <= 0) return inner_.sleepMs(ms);
     ++sleeps;
+    if (!timesSleeps) return inner_.sleepMs(ms);
     const double start = ProcessCpuUs();
     inner_.sleepMs(ms);
     cpuInSleepsUs += ProcessCpuUs() - start;
   }
   long sleeps = 0;
   double cpuInSleepsUs = 0;
+  // Reading the process's CPU time around each sleep costs two system calls a sleep:
+  // a run whose own CPU is the figure only counts them.
+  bool timesSleeps = true;
 
  private:
   Clock& inner_;
@@ -344,6 +348,7 @@ void BM_CollectionLoopRound(benchmark::State& state) {
   SteadyClock boardSteady;
   CountingClock programClock(programSteady);
   CountingClock boardClock(boardSteady);
+  programClock.timesSleeps = boardClock.timesSleeps = false;
   Bench bench(programClock, boardClock, static_cast<int>(state.range(0)), true);
   bench.panel->ui().setText(QStringLiteral("txtInterval"), QStringLiteral("8"));
   bench.collect(20);  // settle: the first frames, the chart's first columns

@@ -105,16 +105,16 @@ upper("form script pass / headless pass", counter("BM_FormRunAllSteps1000Reads/m
 # The real loop against its floor (only the pass's sleeps) and its reference (a bare Qt
 # Widgets program doing the same sleeps and repainting a chart-sized widget at 30 frames
 # a second), taken in turns: loop, floor, reference, three rounds for each latency. The
-# references repeat the sleeps a pass the loop of the same round made.
+# references repeat the period and the sleeps a pass the loop of the same round made.
 LOOP_PASSES, ROUNDS = 750, 3
 env_loop = dict(os.environ, QT_QPA_PLATFORM="offscreen", CORVANE_LOOP_PASSES=str(LOOP_PASSES))
-def reference_run(kind, sleeps):
-    out = subprocess.run([sys.argv[4], kind, str(LOOP_PASSES), "8", "%.3f" % sleeps], env=env_loop,
+def reference_run(kind, period_ms, sleeps):
+    out = subprocess.run([sys.argv[4], kind, str(LOOP_PASSES), "%.4f" % period_ms, "%.3f" % sleeps], env=env_loop,
                          capture_output=True, text=True, timeout=120).stdout
     values = dict(line.split() for line in out.splitlines() if len(line.split()) == 2)
     return float(values["cpu_percent"])
 for latency, limit in ((0, 1.5), (1, 1.3)):
-    loops, floors, refs, over_ref, over_floor = [], [], [], [], []
+    loops, floors, refs, over_ref, over_floor, periods = [], [], [], [], [], []
     for _ in range(ROUNDS):
         out = subprocess.run([sys.argv[3], "--benchmark_filter=BM_CollectionLoopRound/%d/" % latency,
                               "--benchmark_format=json"], env=env_loop, capture_output=True, text=True, timeout=300).stdout
@@ -122,13 +122,18 @@ for latency, limit in ((0, 1.5), (1, 1.3)):
         if not r:
             break
         loop_cpu, sleeps = float(r[0]["cpu_percent"]), float(r[0]["sleeps_per_pass"])
-        floor_cpu, ref_cpu = reference_run("floor", sleeps), reference_run("widgets", sleeps)
+        # The loop's own period (its pacing ends 3 ms before a deadline an interval after
+        # each pass's stamp): the references run at it, so all three make as many passes.
+        period_ms = float(r[0]["real_time"]) / LOOP_PASSES
+        periods.append(period_ms)
+        floor_cpu, ref_cpu = reference_run("floor", period_ms, sleeps), reference_run("widgets", period_ms, sleeps)
         loops.append(loop_cpu); floors.append(floor_cpu); refs.append(ref_cpu)
         over_ref.append(loop_cpu / ref_cpu if ref_cpu > 0 else float("inf"))
         over_floor.append(loop_cpu / floor_cpu if floor_cpu > 0 else float("inf"))
     med = lambda v: statistics.median(v) if v else None
     tag = "%d ms transfers" % latency if latency else "no latency"
     info("loop, panel shown, %s: CPU (median of %d)" % (tag, ROUNDS), med(loops), "%")
+    info("loop, %s: period, the references paced at it" % tag, med(periods), "ms")
     info("floor beside it (sleeps only): CPU", med(floors), "%")
     info("reference beside it (bare widgets, 30 fps): CPU", med(refs), "%")
     info("loop, %s: CPU / floor" % tag, med(over_floor), "x")

@@ -1,8 +1,10 @@
 // The two programs the collection loop's CPU is held against, run by tools/bench.sh in
 // turns with the real loop:
 //   loop_reference floor PASSES PERIOD_MS SLEEPS_PER_PASS
-//     only the pass's sleeps: per pass, its 1 ms sleeps (SLEEPS_PER_PASS less the
-//     pacing wait, spread evenly over the passes), then a wait to the pass's deadline.
+//     only the pass's sleeps: per pass, a wait to 3 ms before the pass's deadline (as
+//     the loop's pacing waits), then its 1 ms sleeps (SLEEPS_PER_PASS less the pacing
+//     wait, spread evenly over the passes). PERIOD_MS (a fraction allowed) is the real
+//     loop's own period, measured beside it, so both run as many passes a second.
 //   loop_reference widgets PASSES PERIOD_MS SLEEPS_PER_PASS
 //     the same sleeps in a bare Qt Widgets program that lets events run once a pass
 //     and repaints a widget of the chart's size (404 x 304) at 30 frames a second.
@@ -52,7 +54,8 @@ int main(int argc, char** argv) {
   }
   const bool widgets = std::strcmp(argv[1], "widgets") == 0;
   const int passes = std::atoi(argv[2]);
-  const auto period = std::chrono::milliseconds(std::atoi(argv[3]));
+  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double, std::milli>(std::max(0.1, std::atof(argv[3]))));
   const double extraSleeps = std::max(0.0, std::atof(argv[4]) - 1.0);  // less the pacing wait
   using Clock = std::chrono::steady_clock;
 

@@ -1,5 +1,8 @@
 #include "boardlink/frmGPIO.h"
 
+#include <algorithm>
+#include <array>
+
 #include "boardlink/Link.h"
 #include "core/TextRules.h"
 #include "boardlink/Transfers.h"
@@ -9,10 +12,33 @@ namespace corvane {
 
 namespace {
 
-QString pcHex(int i) { return arrayName(QStringLiteral("txtPCHex"), i); }
-QString pcHexData(int i) { return arrayName(QStringLiteral("txtPCHexData"), i); }
-QString gpioLamp(int i) { return arrayName(QStringLiteral("shpGpioWr"), i); }
-QString ledBox(int k) { return arrayName(QStringLiteral("ChKLedData"), k); }
+// The control names, made once: interrupt sampling writes the port on every pass.
+template <std::size_t N>
+std::array<QString, N> namesOf(const char* array) {
+  std::array<QString, N> out;
+  for (std::size_t k = 0; k < N; ++k) out[k] = arrayName(QString::fromLatin1(array), static_cast<int>(k));
+  return out;
+}
+template <std::size_t N>
+const QString& pick(const std::array<QString, N>& names, int i) {
+  return names[static_cast<std::size_t>(std::clamp(i, 0, static_cast<int>(N) - 1))];
+}
+const QString& pcHex(int i) {
+  static const auto names = namesOf<4>("txtPCHex");
+  return pick(names, i);
+}
+const QString& pcHexData(int i) {
+  static const auto names = namesOf<4>("txtPCHexData");
+  return pick(names, i);
+}
+const QString& gpioLamp(int i) {
+  static const auto names = namesOf<6>("shpGpioWr");
+  return pick(names, i);
+}
+const QString& ledBox(int k) {
+  static const auto names = namesOf<2>("ChKLedData");
+  return pick(names, k);
+}
 
 }  // namespace
 

@@ -185,7 +185,8 @@ std::optional<std::int32_t> TraceRow(const GraphState& g, const PanelConfig& pan
 
 namespace {
 
-// Direct access to the graph's and the background's pixels for one scroll step.
+// Direct access to the graph's and the background's pixels for one scroll step, a
+// column's run of rows at a time; outside the picture a write has no effect.
 class TracePixels {
  public:
   explicit TracePixels(GraphState& g)
@@ -198,22 +199,23 @@ class TracePixels {
                  : nullptr),
         srcStride_(g.ScreenCopy.bytesPerLine() / 4) {}
 
-  // Outside the picture a write has no effect.
-  void set(int x, int y, QRgb c) {
-    if (!inside(x, y)) return;
-    dst_[y * dstStride_ + x] = c;
-    touch(x, y, y);
-  }
-  // Rows from..to (either order) of column x: the background put back, or colour c.
+  // Rows from..to (either order) of column x: the background put back.
   void restore(int x, std::int32_t from, std::int32_t to) {
     if (!clip(x, from, to)) return;
-    for (std::int32_t y = from; y <= to; ++y)
-      dst_[y * dstStride_ + x] = src_ ? src_[y * srcStride_ + x] : qRgb(255, 255, 255);
+    QRgb* d = dst_ + from * dstStride_ + x;
+    if (src_) {
+      const QRgb* s = src_ + from * srcStride_ + x;
+      for (std::int32_t y = from; y <= to; ++y, d += dstStride_, s += srcStride_) *d = *s;
+    } else {
+      for (std::int32_t y = from; y <= to; ++y, d += dstStride_) *d = qRgb(255, 255, 255);
+    }
     touch(x, from, to);
   }
+  // Rows from..to (either order) of column x in colour c.
   void fill(int x, std::int32_t from, std::int32_t to, QRgb c) {
     if (!clip(x, from, to)) return;
-    for (std::int32_t y = from; y <= to; ++y) dst_[y * dstStride_ + x] = c;
+    QRgb* d = dst_ + from * dstStride_ + x;
+    for (std::int32_t y = from; y <= to; ++y, d += dstStride_) *d = c;
     touch(x, from, to);
   }
   QRect touched() const { return left_ > right_ ? QRect() : QRect(QPoint(left_, top_), QPoint(right_, bottom_)); }
@@ -225,18 +227,17 @@ class TracePixels {
     to = std::min(to, height_ - 1);
     return dst_ && x >= 0 && x < width_ && from <= to;
   }
-  bool inside(int x, int y) const { return dst_ && x >= 0 && y >= 0 && x < width_ && y < height_; }
-  int width_, height_;
-  QRgb* dst_;
-  qsizetype dstStride_;
-  const QRgb* src_;
-  qsizetype srcStride_;
   void touch(int x, int from, int to) {
     left_ = std::min(left_, x);
     right_ = std::max(right_, x);
     top_ = std::min(top_, from);
     bottom_ = std::max(bottom_, to);
   }
+  int width_, height_;
+  QRgb* dst_;
+  qsizetype dstStride_;
+  const QRgb* src_;
+  qsizetype srcStride_;
   int left_ = INT_MAX, right_ = INT_MIN, top_ = INT_MAX, bottom_ = INT_MIN;
 };
 
@@ -271,11 +272,10 @@ QRect ScrollTrace(GraphState& g) {
     // to new - 1, both ends raised to 0 when negative.
     if (old < next) px.restore(x, std::max(old - 1, 0), std::max(next + 1, 0));
     if (old > next) px.restore(x, std::max(old + 1, 0), std::max(next - 1, 0));
+    // The point (its row and the rows above and below it) joined to the next column:
+    // one run of rows, as the join starts at the point's own row.
     const std::int32_t v = next == 0 ? 1 : next;
-    px.set(x, v, c);
-    px.set(x, v + 1, c);
-    px.set(x, v - 1, c);
-    px.fill(x, next, after, c);  // joined to the next column
+    px.fill(x, std::min({v - 1, next, after}), std::max({v + 1, next, after}), c);
     ty[i] = v;
     drawn[i] = v;
   }

@@ -64,7 +64,7 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
   AddHelpMenu(menuBar(), {[this] { mnuAbout_Click(); }, [this] { mnuScriptFormat_Click(); }});
   connectHandlers();
   installEntryFilters();
-  new RepaintPacer(this, PanelFrameMs(this), p_.env.clock);
+  surface_.holdReadoutTextsFor(*new RepaintPacer(this, PanelFrameMs(this), p_.env.clock));
   KeepInsideScreen(this);
 }
 

@@ -6,13 +6,25 @@
 
 namespace corvane {
 
-QString ColourName(int index) {
-  static const char* const names[16] = {"black",      "dark blue",   "green",       "dark cyan",
-                                        "dark red",   "dark magenta", "dark yellow", "light grey",
-                                        "grey",       "light blue",  "light green", "light cyan",
-                                        "light red",  "light magenta", "light yellow", "white"};
-  return QString::fromLatin1(index >= 0 && index < 16 ? names[index] : names[0]);
+namespace {
+
+// The colour names, made once: a lamp that flips on every pass shares them.
+const std::array<QString, 16>& colourNames() {
+  static const std::array<QString, 16> names = [] {
+    static const char* const words[16] = {"black",      "dark blue",   "green",       "dark cyan",
+                                          "dark red",   "dark magenta", "dark yellow", "light grey",
+                                          "grey",       "light blue",  "light green", "light cyan",
+                                          "light red",  "light magenta", "light yellow", "white"};
+    std::array<QString, 16> out;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = QString::fromLatin1(words[i]);
+    return out;
+  }();
+  return names;
 }
+
+}  // namespace
+
+QString ColourName(int index) { return colourNames()[index >= 0 && index < 16 ? static_cast<std::size_t>(index) : 0]; }
 
 Lamp::Lamp(QWidget* parent, Shape shape) : QWidget(parent), shape_(shape) {
   setMinimumSize(8, 8);
@@ -32,16 +44,20 @@ void Lamp::setColourIndex(int index) {
 }
 
 void Lamp::setMeanings(std::initializer_list<LampMeaning> meanings) {
-  meanings_.assign(meanings);
+  for (std::size_t i = 0; i < descriptions_.size(); ++i) {
+    descriptions_[i] = ColourName(static_cast<int>(i));
+    for (const LampMeaning& m : meanings)
+      if (m.colour == static_cast<int>(i)) descriptions_[i] = QString::fromUtf8(m.meaning) + QStringLiteral(", ") + ColourName(m.colour);
+  }
+  hasMeanings_ = meanings.size() > 0;
   describe();
 }
 
 // What assistive technology reads out for the lamp: what its colour means, and the colour.
 void Lamp::describe() {
-  QString text = ColourName(colourIndex_);
-  for (const LampMeaning& m : meanings_)
-    if (m.colour == colourIndex_) text = QString::fromUtf8(m.meaning) + QStringLiteral(", ") + text;
-  setAccessibleDescription(text);
+  const auto slot = static_cast<std::size_t>(colourIndex_ >= 0 && colourIndex_ < 16 ? colourIndex_ : 0);
+  setAccessibleDescription(hasMeanings_ && colourIndex_ == static_cast<int>(slot) ? descriptions_[slot]
+                                                                                  : ColourName(colourIndex_));
 }
 
 void DescribeLinkLamps(QWidget* root) {

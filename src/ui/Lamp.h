@@ -46,7 +46,9 @@ class Lamp : public QWidget {
 
   int colourIndex_ = 0;
   Shape shape_;
-  std::vector<LampMeaning> meanings_;
+  // The description of each colour, made when the meanings are given.
+  std::array<QString, 16> descriptions_;
+  bool hasMeanings_ = false;
   // The lamp in each colour it has shown, at its size over its container's colour: a
   // collection flips lamps on every transfer, and copying a picture is far cheaper
   // than drawing an antialiased circle each time.

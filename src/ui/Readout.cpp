@@ -5,6 +5,12 @@
 
 namespace corvane {
 
+namespace {
+constexpr char kReadout[] = "corvaneReadout";
+}  // namespace
+
+bool IsReadout(const QWidget* control) { return control && control->property(kReadout).toBool(); }
+
 void PrepareReadout(QWidget* control) {
   if (!control) return;
   if (qobject_cast<QLineEdit*>(control)) {
@@ -14,6 +20,7 @@ void PrepareReadout(QWidget* control) {
     control->setForegroundRole(QPalette::Text);
   }
   control->setAutoFillBackground(true);
+  control->setProperty(kReadout, true);
   QFont font = control->font();
   font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
   control->setFont(font);

@@ -9,4 +9,7 @@ namespace corvane {
 
 void PrepareReadout(QWidget* control);
 
+// Whether PrepareReadout marked the control.
+bool IsReadout(const QWidget* control);
+
 }  // namespace corvane

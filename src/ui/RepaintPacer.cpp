@@ -40,6 +40,7 @@ bool RepaintPacer::eventFilter(QObject* watched, QEvent* event) {
   const std::int64_t now = nowMs();
   if (!lastPaintMs_ || now - *lastPaintMs_ >= frameMs_ || now < *lastPaintMs_) {
     lastPaintMs_ = now;
+    if (beforeFrame_) beforeFrame_();
     return false;
   }
   if (!held_.isActive()) held_.start(static_cast<int>(frameMs_ - (now - *lastPaintMs_)));
@@ -59,6 +60,7 @@ void RepaintPacer::checkHeldFrame() {
 void RepaintPacer::paintHeldFrame() {
   if (!window_) return;
   lastPaintMs_ = nowMs();
+  if (beforeFrame_) beforeFrame_();
   releasing_ = true;
   QEvent request(QEvent::UpdateRequest);
   QCoreApplication::sendEvent(window_, &request);

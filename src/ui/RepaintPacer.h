@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,9 @@ class RepaintPacer : public QObject {
 
   int frameMs() const { return frameMs_; }
 
+  // Runs just before each frame is painted (nothing when empty).
+  void setBeforeFrame(std::function<void()> beforeFrame) { beforeFrame_ = std::move(beforeFrame); }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -43,6 +47,7 @@ class RepaintPacer : public QObject {
   std::unique_ptr<Clock> ownClock_;
   std::optional<std::int64_t> lastPaintMs_;  // none before the first paint
   bool releasing_ = false;
+  std::function<void()> beforeFrame_;
   QTimer held_;
 };
 

@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/Readout.h"
 
 #include "ui/CaptionFit.h"
 #include "ui/ColourBox.h"
@@ -23,45 +27,97 @@ bool sameColours(const QPalette& a, const QPalette& b) { return a == b && a.reso
 // The controls found so far. Looking a control up on every access is the costliest
 // part of a collection pass, so a control found once is remembered; renaming it, or
 // moving it or one of its containers to another parent, forgets everything found, and a
-// deleted control is forgotten by its guarded pointer.
+// deleted control is forgotten by its guarded pointer. Held readout texts live here too,
+// beside their controls; they are shown before anything is forgotten.
 class WidgetControlSurface::Found : public QObject {
  public:
-  QWidget* remembered(const QString& name) const { return controls_.value(name).data(); }
+  struct Control {
+    QPointer<QWidget> widget;
+    bool readout = false;
+    bool held = false;
+    QString text;  // the held text
+  };
 
-  void remember(const QString& name, QWidget* control, const QWidget* root) {
-    controls_.insert(name, control);
+  explicit Found(WidgetControlSurface& surface) : surface_(surface) {}
+
+  Control* remembered(const QString& name) {
+    const auto it = controls_.find(name);
+    return it == controls_.end() || !it->second.widget ? nullptr : &it->second;
+  }
+
+  Control* remember(const QString& name, QWidget* control, const QWidget* root) {
+    Control& c = controls_[name];
+    c = Control{control, IsReadout(control), false, {}};
     connect(control, &QObject::objectNameChanged, this, &Found::forget, Qt::UniqueConnection);
     for (QWidget* w = control; w && w != root; w = w->parentWidget()) w->installEventFilter(this);
+    return &c;
+  }
+
+  void hold(Control& c, const QString& text) {
+    c.text = text;
+    if (!c.held) held_.push_back(&c);
+    c.held = true;
+  }
+
+  void showHeld() {
+    // Showing a text can fit a caption and move controls, which may forget what was found.
+    std::vector<Control*> held;
+    held.swap(held_);
+    for (Control* c : held) {
+      c->held = false;
+      if (c->widget) surface_.showText(c->widget, c->text);
+    }
+    if (held_.empty()) {  // keep the room for the next frame
+      held.clear();
+      held_.swap(held);
+    }
   }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::ParentChange) forget();
+    if (event->type() == QEvent::Hide) showHeld();  // no frame comes while it is hidden
     return false;
   }
 
  private:
-  void forget() { controls_.clear(); }
-  QHash<QString, QPointer<QWidget>> controls_;
+  void forget() {
+    showHeld();
+    controls_.clear();
+  }
+  WidgetControlSurface& surface_;
+  std::unordered_map<QString, Control> controls_;  // nodes stay put: held_ points into them
+  std::vector<Control*> held_;
 };
 
-WidgetControlSurface::WidgetControlSurface(QWidget* root) : root_(root), found_(std::make_unique<Found>()) {}
+WidgetControlSurface::WidgetControlSurface(QWidget* root) : root_(root), found_(std::make_unique<Found>(*this)) {}
 
-WidgetControlSurface::~WidgetControlSurface() = default;
+WidgetControlSurface::~WidgetControlSurface() {
+  if (pacer_) pacer_->setBeforeFrame({});
+}
 
 QWidget* WidgetControlSurface::widget(const QString& name) const {
   if (!root_) return nullptr;
-  if (QWidget* w = found_->remembered(name)) return w;
+  if (Found::Control* c = found_->remembered(name)) return c->widget;
   if (root_->objectName() == name) return root_;
   QWidget* w = root_->findChild<QWidget*>(name);
   if (w) found_->remember(name, w, root_);
   return w;
 }
 
+void WidgetControlSurface::holdReadoutTextsFor(RepaintPacer& pacer) {
+  if (root_) root_->installEventFilter(found_.get());
+  pacer_ = &pacer;
+  pacer.setBeforeFrame([this] { showHeldTexts(); });
+}
+
+void WidgetControlSurface::showHeldTexts() { found_->showHeld(); }
+
 bool WidgetControlSurface::hasControl(const QString& name) const { return widget(name) != nullptr; }
 
 QString WidgetControlSurface::text(const QString& name) const {
   QWidget* w = widget(name);
+  if (const Found::Control* c = found_->remembered(name); c && c->held) return c->text;
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
@@ -71,10 +127,23 @@ QString WidgetControlSurface::text(const QString& name) const {
   return {};
 }
 
-// A text set to what the control already shows changes nothing, so it is skipped: no
-// repaint and no caption fitting (the collection sets its boxes on every pass).
+// A readout's text is held while its paced window is on screen: the window's next frame
+// shows it. The control is marked for that frame, so the frame comes.
 void WidgetControlSurface::setText(const QString& name, const QString& text) {
   QWidget* w = widget(name);
+  if (!w) return;
+  Found::Control* c = pacer_ ? found_->remembered(name) : nullptr;
+  if (c && c->readout && root_->isVisible()) {
+    found_->hold(*c, text);
+    w->update();
+    return;
+  }
+  showText(w, text);
+}
+
+// A text set to what the control already shows changes nothing, so it is skipped: no
+// repaint and no caption fitting.
+void WidgetControlSurface::showText(QWidget* w, const QString& text) {
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     if (e->text() != text) e->setText(text);
   } else if (auto* l = qobject_cast<QLabel*>(w)) {

@@ -4,14 +4,23 @@
 // text); lamps are Lamp widgets;
 // checked states are check boxes and option buttons; back and fore colours are
 // applied through the widget's palette.
+//
+// Readouts (controls PrepareReadout marked, which a collection rewrites on every pass)
+// can be paced with their window: while it is on screen, a new text is held and handed to
+// the control when the window paints its next frame, so a box laid out and painted many
+// times a frame is laid out once. Reading the text back gives the new text at once.
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
+#include "ui/RepaintPacer.h"
+
 #include "core/ControlSurface.h"
 
 namespace corvane {
+
+class RepaintPacer;
 
 class WidgetControlSurface : public ControlSurface {
  public:
@@ -41,8 +50,15 @@ class WidgetControlSurface : public ControlSurface {
   bool isChecked(const QString& name) const override;
   void setChecked(const QString& name, bool checked) override;
 
+  // Holds readout texts until `pacer`'s window paints a frame (see above).
+  void holdReadoutTextsFor(RepaintPacer& pacer);
+  // Hands every held text to its control now.
+  void showHeldTexts();
+
  private:
   class Found;
+  void showText(QWidget* w, const QString& text);
+  QPointer<RepaintPacer> pacer_;
   QPointer<QWidget> root_;
   std::unique_ptr<Found> found_;
 };
