@@ -223,10 +223,15 @@ struct GraphState {
   QImage ScreenCopy;  // the saved background of the graph picture
   QPoint GraphAt{52, 20};  // where the graph picture sits inside the label picture
   double PixelRatio = 1.0;  // device pixels per pixel of the panel's layout
-  // What the last scroll step left drawn, kept by the strip chart: the centre row it drew
-  // in each column, the colour, and the graph picture's key as the step left it. A column
-  // whose rows are where it was drawn last time is already drawn, and the step passes it.
-  std::vector<std::int32_t> TraceDrawn;
+  // What the scroll steps left drawn, kept by the strip chart: the run of rows each
+  // column holds in the trace's colour (none when top > bottom), the colour, and the
+  // graph picture's key as the last step left it. Rows a column already holds in the
+  // colour are not written again.
+  struct DrawnRows {
+    std::int32_t top = 1;
+    std::int32_t bottom = 0;
+  };
+  std::vector<DrawnRows> TraceDrawn;
   QRgb TraceDrawnColour = 0;
   qint64 TraceDrawnKey = 0;
 };

@@ -199,7 +199,7 @@ class TracePixels {
                  : nullptr),
         srcStride_(g.ScreenCopy.bytesPerLine() / 4) {}
 
-  // Rows from..to (either order) of column x: the background put back.
+  // Rows from..to of column x (none when from > to): the background put back.
   void restore(int x, std::int32_t from, std::int32_t to) {
     if (!clip(x, from, to)) return;
     QRgb* d = dst_ + from * dstStride_ + x;
@@ -211,7 +211,7 @@ class TracePixels {
     }
     touch(x, from, to);
   }
-  // Rows from..to (either order) of column x in colour c.
+  // Rows from..to of column x (none when from > to) in colour c.
   void fill(int x, std::int32_t from, std::int32_t to, QRgb c) {
     if (!clip(x, from, to)) return;
     QRgb* d = dst_ + from * dstStride_ + x;
@@ -222,7 +222,6 @@ class TracePixels {
 
  private:
   bool clip(int x, std::int32_t& from, std::int32_t& to) const {
-    if (from > to) std::swap(from, to);
     from = std::max(from, 0);
     to = std::min(to, height_ - 1);
     return dst_ && x >= 0 && x < width_ && from <= to;
@@ -251,13 +250,13 @@ QRect ScrollTrace(GraphState& g) {
   const int last = std::min(newest - 1, static_cast<int>(g.TraceY.size()) - 3);
   std::int32_t* const ty = g.TraceY.data();
   const QRgb c = qRgb(g.TraceColour[0], g.TraceColour[1], g.TraceColour[2]);
-  // What the last step drew still stands only if nothing has written to the picture
-  // since (any write changes its key) and the colour is the same.
-  constexpr std::int32_t kNotDrawn = INT32_MIN;
+  // What the steps drew still stands only if nothing has written to the picture since
+  // the last one (any write changes its key) and the colour is the same.
   const bool drawnStands = g.TraceDrawnKey != 0 && g.TraceDrawnKey == g.GraphImage.cacheKey() &&
                            g.TraceDrawnColour == c && g.TraceDrawn.size() == g.TraceY.size();
-  if (!drawnStands) g.TraceDrawn.assign(g.TraceY.size(), kNotDrawn);
-  std::int32_t* const drawn = g.TraceDrawn.data();
+  if (!drawnStands) g.TraceDrawn.assign(g.TraceY.size(), GraphState::DrawnRows{});
+  GraphState::DrawnRows* const drawn = g.TraceDrawn.data();
+  const std::int32_t bottomRow = g.GraphImage.height() - 1;
   TracePixels px(g);
   for (int k = std::max(g.TraceStart - 1, 0); k <= last; ++k) {
     const auto i = static_cast<std::size_t>(k);
@@ -265,19 +264,30 @@ QRect ScrollTrace(GraphState& g) {
     const std::int32_t old = nearRows(ty[i]);
     const std::int32_t next = nearRows(ty[i + 1]);
     const std::int32_t after = nearRows(ty[i + 2]);
-    // A level stretch where this column was drawn last time: its three rows are
-    // already in the colour, and there is nothing to erase or to join.
-    if (old == next && next == after && ty[i] == old && drawn[i] == old && next != 0) continue;
-    // The old drawing of this column: from old - 1 up to new + 1, or from old + 1 down
-    // to new - 1, both ends raised to 0 when negative.
-    if (old < next) px.restore(x, std::max(old - 1, 0), std::max(next + 1, 0));
-    if (old > next) px.restore(x, std::max(old + 1, 0), std::max(next - 1, 0));
-    // The point (its row and the rows above and below it) joined to the next column:
-    // one run of rows, as the join starts at the point's own row.
+    // The old drawing of this column is put back to the background: from old - 1 up to
+    // new + 1, or from old + 1 down to new - 1, both ends raised to 0 when negative.
+    std::int32_t eraseTop = 1, eraseBottom = 0;
+    if (old < next) eraseTop = std::max(old - 1, 0), eraseBottom = std::max(next + 1, 0);
+    if (old > next) eraseTop = std::max(next - 1, 0), eraseBottom = std::max(old + 1, 0);
+    // Then the point (its row and the rows above and below it) joined to the next
+    // column, in the colour: one run of rows, as the join starts at the point's row.
     const std::int32_t v = next == 0 ? 1 : next;
-    px.fill(x, std::min({v - 1, next, after}), std::max({v + 1, next, after}), c);
+    const std::int32_t top = std::max(std::min({v - 1, next, after}), 0);
+    const std::int32_t bottom = std::min(std::max({v + 1, next, after}), bottomRow);
     ty[i] = v;
-    drawn[i] = v;
+    // The same pixels, written only where they change: the erased rows outside the new
+    // run, and the rows of the run the column did not already hold in the colour (rows
+    // it held are kept, as they are not erased).
+    const GraphState::DrawnRows held = drawn[i];
+    px.restore(x, eraseTop, std::min(eraseBottom, top - 1));
+    px.restore(x, std::max(eraseTop, bottom + 1), eraseBottom);
+    if (held.top > held.bottom || held.bottom < top || held.top > bottom) {
+      px.fill(x, top, bottom, c);
+    } else {
+      px.fill(x, top, std::min(bottom, held.top - 1), c);
+      px.fill(x, std::max(top, held.bottom + 1), bottom, c);
+    }
+    drawn[i] = {top, bottom};
   }
   g.TraceDrawnColour = c;
   g.TraceDrawnKey = g.GraphImage.cacheKey();

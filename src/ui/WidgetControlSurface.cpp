@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <array>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -40,23 +42,33 @@ class WidgetControlSurface::Found : public QObject {
 
   explicit Found(WidgetControlSurface& surface) : surface_(surface) {}
 
+  // The control of that name under `root` (not the root itself), found once.
+  Control* control(const QString& name, const QWidget* root) {
+    if (Control* c = remembered(name)) return c;
+    QWidget* w = root ? root->findChild<QWidget*>(name) : nullptr;
+    return w ? remember(name, w, root) : nullptr;
+  }
+
   Control* remembered(const QString& name) {
+    // The same name text asked again (the program's names are literals and names made
+    // once) is found by where its characters are, without hashing it: the entry keeps
+    // its own reference to them, so they cannot be freed and reused for another name.
+    Recent& recent = recent_[(reinterpret_cast<std::uintptr_t>(name.constData()) >> 4) % recent_.size()];
+    if (recent.control && recent.name.constData() == name.constData() && recent.name.size() == name.size())
+      return recent.control->widget ? recent.control : nullptr;
     const auto it = controls_.find(name);
-    return it == controls_.end() || !it->second.widget ? nullptr : &it->second;
+    if (it == controls_.end()) return nullptr;
+    recent = {name, &it->second};
+    return it->second.widget ? &it->second : nullptr;
   }
 
-  Control* remember(const QString& name, QWidget* control, const QWidget* root) {
-    Control& c = controls_[name];
-    c = Control{control, IsReadout(control), false, {}};
-    connect(control, &QObject::objectNameChanged, this, &Found::forget, Qt::UniqueConnection);
-    for (QWidget* w = control; w && w != root; w = w->parentWidget()) w->installEventFilter(this);
-    return &c;
-  }
-
-  void hold(Control& c, const QString& text) {
+  // Whether the text is newly held (the control then wants its next frame).
+  bool hold(Control& c, const QString& text) {
     c.text = text;
-    if (!c.held) held_.push_back(&c);
+    if (c.held) return false;
+    held_.push_back(&c);
     c.held = true;
+    return true;
   }
 
   void showHeld() {
@@ -81,13 +93,28 @@ class WidgetControlSurface::Found : public QObject {
   }
 
  private:
+  Control* remember(const QString& name, QWidget* control, const QWidget* root) {
+    Control& c = controls_[name];
+    c = Control{control, IsReadout(control), false, {}};
+    connect(control, &QObject::objectNameChanged, this, &Found::forget, Qt::UniqueConnection);
+    for (QWidget* w = control; w && w != root; w = w->parentWidget()) w->installEventFilter(this);
+    return &c;
+  }
+
   void forget() {
     showHeld();
+    recent_.fill({});
     controls_.clear();
   }
+
+  struct Recent {
+    QString name;
+    Control* control = nullptr;
+  };
   WidgetControlSurface& surface_;
-  std::unordered_map<QString, Control> controls_;  // nodes stay put: held_ points into them
+  std::unordered_map<QString, Control> controls_;  // nodes stay put: held_ and recent_ point into them
   std::vector<Control*> held_;
+  std::array<Recent, 64> recent_;
 };
 
 WidgetControlSurface::WidgetControlSurface(QWidget* root) : root_(root), found_(std::make_unique<Found>(*this)) {}
@@ -100,9 +127,8 @@ QWidget* WidgetControlSurface::widget(const QString& name) const {
   if (!root_) return nullptr;
   if (Found::Control* c = found_->remembered(name)) return c->widget;
   if (root_->objectName() == name) return root_;
-  QWidget* w = root_->findChild<QWidget*>(name);
-  if (w) found_->remember(name, w, root_);
-  return w;
+  Found::Control* c = found_->control(name, root_);
+  return c ? c->widget.data() : nullptr;
 }
 
 void WidgetControlSurface::holdReadoutTextsFor(RepaintPacer& pacer) {
@@ -130,15 +156,12 @@ QString WidgetControlSurface::text(const QString& name) const {
 // A readout's text is held while its paced window is on screen: the window's next frame
 // shows it. The control is marked for that frame, so the frame comes.
 void WidgetControlSurface::setText(const QString& name, const QString& text) {
-  QWidget* w = widget(name);
-  if (!w) return;
-  Found::Control* c = pacer_ ? found_->remembered(name) : nullptr;
-  if (c && c->readout && root_->isVisible()) {
-    found_->hold(*c, text);
-    w->update();
+  if (!root_) return;
+  if (Found::Control* c = found_->control(name, root_); c && c->readout && pacer_ && root_->isVisible()) {
+    if (found_->hold(*c, text)) c->widget->update();
     return;
   }
-  showText(w, text);
+  if (QWidget* w = widget(name)) showText(w, text);
 }
 
 // A text set to what the control already shows changes nothing, so it is skipped: no

@@ -272,10 +272,10 @@ void plainScrollStep(GraphState& g) {
   }
 }
 
-// Long level stretches (where the step passes columns drawn last time) broken by steps,
+// Long level stretches (where the step writes nothing the column already holds) broken by steps,
 // noise and the edges, with writes to the picture from outside between steps: the grid
 // put back, paint over the trace, a new colour, the trace cleared, a new start.
-TEST(ScrollTrace, PassingLevelColumnsLeavesTheSamePixelsAsDrawingEveryColumn) {
+TEST(ScrollTrace, WritingOnlyTheRowsThatChangeLeavesTheSamePixelsAsDrawingEveryColumn) {
   GraphState fast = loadedChart();
   GraphState plain = loadedChart();
   std::mt19937 random(7);
@@ -318,8 +318,10 @@ TEST(ScrollTrace, PassingLevelColumnsLeavesTheSamePixelsAsDrawingEveryColumn) {
   }
 }
 
-// On a level trace the step reports only the newest columns, so the repaint is small.
-TEST(ScrollTrace, ALevelTraceRepaintsOnlyItsNewestColumns) {
+// The step reports only what it changed, so the repaint is small: nothing on a level
+// trace (the newest column's join up to row 1 included), the newest columns and only
+// the rows between the readings when the reading moves.
+TEST(ScrollTrace, ALevelTraceRepaintsNothingAndAStepOnlyItsNewestColumnsAndRows) {
   GraphState g = loadedChart();
   for (g.TraceStart = 403; g.TraceStart >= 1; --g.TraceStart) {
     g.TraceY[403] = 120;
@@ -327,10 +329,12 @@ TEST(ScrollTrace, ALevelTraceRepaintsOnlyItsNewestColumns) {
   }
   g.TraceStart = 1;
   g.TraceY[403] = 120;
+  EXPECT_TRUE(ScrollTrace(g).isEmpty());
+  g.TraceY[403] = 110;
   const QRect changed = ScrollTrace(g);
-  EXPECT_GE(changed.left(), 400) << changed.left();
-  g.TraceY[403] = 60;
-  EXPECT_GE(ScrollTrace(g).left(), 400);
+  EXPECT_GE(changed.left(), 401) << changed.left();
+  EXPECT_GE(changed.top(), 100) << changed.top();
+  EXPECT_LE(changed.bottom(), 125) << changed.bottom();
 }
 
 }  // namespace
