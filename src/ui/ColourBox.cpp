@@ -12,12 +12,16 @@ ColourBox::ColourBox(const QColor& fill, QWidget* parent) : QLabel(parent), fill
 void ColourBox::setFill(const QColor& colour) {
   if (colour == fill_) return;
   fill_ = colour;
+  // A repaint already asked for paints the colour as it is then.
+  if (paintPending_) return;
+  paintPending_ = true;
   update();
 }
 
 // The fill and a plain one-pixel box in the text colour, as a plain framed label draws
 // its frame, without going through the style for it.
 void ColourBox::paintEvent(QPaintEvent*) {
+  paintPending_ = false;
   QPainter painter(this);
   const QRect r = rect();
   const int line = lineWidth();

@@ -23,6 +23,7 @@ class ColourBox : public QLabel {
 
  private:
   QColor fill_;
+  bool paintPending_ = false;
 };
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "ui/Lamp.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include "core/ControlSurface.h"
@@ -26,7 +28,31 @@ const std::array<QString, 16>& colourNames() {
 
 QString ColourName(int index) { return colourNames()[index >= 0 && index < 16 ? static_cast<std::size_t>(index) : 0]; }
 
+namespace {
+
+// What assistive technology reads for a lamp: its description as the colour stands now.
+class LampInterface : public QAccessibleWidget {
+ public:
+  explicit LampInterface(Lamp* lamp) : QAccessibleWidget(lamp, QAccessible::Indicator) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Description) return static_cast<const Lamp*>(widget())->description();
+    return QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* lampInterface(const QString&, QObject* object) {
+  auto* lamp = qobject_cast<Lamp*>(object);
+  return lamp ? new LampInterface(lamp) : nullptr;
+}
+
+}  // namespace
+
 Lamp::Lamp(QWidget* parent, Shape shape) : QWidget(parent), shape_(shape) {
+  static const bool interfaceInstalled = [] {
+    QAccessible::installFactory(&lampInterface);
+    return true;
+  }();
+  (void)interfaceInstalled;
   setMinimumSize(8, 8);
   // The lamp paints every pixel of its rectangle (a round lamp's corners in its
   // container's background colour), so a colour change repaints the lamp alone and
@@ -39,7 +65,11 @@ void Lamp::setColourIndex(int index) {
   if (colourIndex_ == index) return;
   colourIndex_ = index;
   describe();
-  update();
+  // A repaint already asked for paints the colour as it is then.
+  if (!paintPending_) {
+    paintPending_ = true;
+    update();
+  }
   emit colourChanged(index);
 }
 
@@ -53,11 +83,17 @@ void Lamp::setMeanings(std::initializer_list<LampMeaning> meanings) {
   describe();
 }
 
-// What assistive technology reads out for the lamp: what its colour means, and the colour.
-void Lamp::describe() {
+QString Lamp::description() const {
   const auto slot = static_cast<std::size_t>(colourIndex_ >= 0 && colourIndex_ < 16 ? colourIndex_ : 0);
-  setAccessibleDescription(hasMeanings_ && colourIndex_ == static_cast<int>(slot) ? descriptions_[slot]
-                                                                                  : ColourName(colourIndex_));
+  return hasMeanings_ && colourIndex_ == static_cast<int>(slot) ? descriptions_[slot] : ColourName(colourIndex_);
+}
+
+// Assistive technology is told the description changed only while one is listening: a
+// collection flips lamps on every transfer.
+void Lamp::describe() {
+  if (!QAccessible::isActive()) return;
+  QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&event);
 }
 
 void DescribeLinkLamps(QWidget* root) {
@@ -75,6 +111,7 @@ void DescribeLinkLamps(QWidget* root) {
 }
 
 void Lamp::paintEvent(QPaintEvent*) {
+  paintPending_ = false;
   const QWidget* under = parentWidget();
   const QColor underColour = under ? under->palette().color(under->backgroundRole()) : palette().color(QPalette::Window);
   const qreal ratio = devicePixelRatioF();

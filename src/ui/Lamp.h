@@ -1,7 +1,8 @@
 #pragma once
 // A status lamp: a filled shape painting one colour of the 16-colour palette, and
 // telling what that colour means and the colour in words as its accessible
-// description ("attached, light green").
+// description ("attached, light green"), which its accessible interface reads from the
+// colour as it stands.
 #include <QPixmap>
 #include <QWidget>
 #include <array>
@@ -34,6 +35,9 @@ class Lamp : public QWidget {
   Shape shape() const { return shape_; }
   // What each colour means; a colour without a meaning is described by its name alone.
   void setMeanings(std::initializer_list<LampMeaning> meanings);
+  // What the colour means and the colour ("attached, light green"): the lamp's
+  // accessible description.
+  QString description() const;
 
  signals:
   void colourChanged(int index);
@@ -45,6 +49,7 @@ class Lamp : public QWidget {
   void describe();
 
   int colourIndex_ = 0;
+  bool paintPending_ = false;
   Shape shape_;
   // The description of each colour, made when the meanings are given.
   std::array<QString, 16> descriptions_;
