@@ -232,6 +232,12 @@ struct GraphState {
     std::int32_t bottom = 0;
   };
   std::vector<DrawnRows> TraceDrawn;
+  // The background copy column by column, each column's rows side by side, for the
+  // scroll step's erasing; columns alike (the grid has two kinds) share one entry.
+  // Made again when the copy's key changes.
+  std::vector<QRgb> BackgroundColumns;
+  std::vector<std::size_t> BackgroundColumnAt;  // where each column's rows start
+  qint64 BackgroundKey = 0;
   QRgb TraceDrawnColour = 0;
   qint64 TraceDrawnKey = 0;
 };

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/TextRules.h"
 
@@ -185,6 +186,39 @@ std::optional<std::int32_t> TraceRow(const GraphState& g, const PanelConfig& pan
 
 namespace {
 
+// The background copy's columns as GraphState keeps them (see BackgroundColumns): read
+// a row at a time, a column's rows lie in one or two cache lines instead of one line
+// each, and the few kinds of column stay in the cache.
+void prepareBackgroundColumns(GraphState& g) {
+  if (g.BackgroundKey == g.ScreenCopy.cacheKey() && g.BackgroundKey != 0) return;
+  g.BackgroundKey = g.ScreenCopy.cacheKey();
+  g.BackgroundColumns.clear();
+  g.BackgroundColumnAt.assign(static_cast<std::size_t>(std::max(g.ScreenCopy.width(), 0)), 0);
+  const int w = g.ScreenCopy.width(), h = g.ScreenCopy.height();
+  if (w <= 0 || h <= 0 || g.ScreenCopy.depth() != 32) return;
+  const auto* bits = reinterpret_cast<const QRgb*>(g.ScreenCopy.constBits());
+  const qsizetype stride = g.ScreenCopy.bytesPerLine() / 4;
+  std::vector<QRgb> column(static_cast<std::size_t>(h));
+  std::unordered_multimap<std::uint64_t, std::size_t> kinds;  // a column's hash: where its rows start
+  for (int x = 0; x < w; ++x) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < h; ++y) {
+      column[static_cast<std::size_t>(y)] = bits[y * stride + x];
+      hash = (hash ^ column[static_cast<std::size_t>(y)]) * 1099511628211ull;
+    }
+    std::size_t at = g.BackgroundColumns.size();
+    const auto [first, end] = kinds.equal_range(hash);
+    for (auto it = first; it != end; ++it)
+      if (std::equal(column.begin(), column.end(), g.BackgroundColumns.begin() + static_cast<std::ptrdiff_t>(it->second)))
+        at = it->second;
+    if (at == g.BackgroundColumns.size()) {
+      g.BackgroundColumns.insert(g.BackgroundColumns.end(), column.begin(), column.end());
+      kinds.emplace(hash, at);
+    }
+    g.BackgroundColumnAt[static_cast<std::size_t>(x)] = at;
+  }
+}
+
 // Direct access to the graph's and the background's pixels for one scroll step, a
 // column's run of rows at a time; outside the picture a write has no effect.
 class TracePixels {
@@ -193,19 +227,23 @@ class TracePixels {
       : width_(g.GraphImage.width()),
         height_(g.GraphImage.height()),
         dst_(reinterpret_cast<QRgb*>(g.GraphImage.bits())),
-        dstStride_(g.GraphImage.bytesPerLine() / 4),
-        src_(g.ScreenCopy.size() == g.GraphImage.size() && g.ScreenCopy.format() == g.GraphImage.format()
-                 ? reinterpret_cast<const QRgb*>(g.ScreenCopy.constBits())
-                 : nullptr),
-        srcStride_(g.ScreenCopy.bytesPerLine() / 4) {}
+        dstStride_(g.GraphImage.bytesPerLine() / 4) {
+    if (g.ScreenCopy.size() == g.GraphImage.size() && g.ScreenCopy.format() == g.GraphImage.format()) {
+      prepareBackgroundColumns(g);
+      if (g.BackgroundColumnAt.size() == static_cast<std::size_t>(width_) && !g.BackgroundColumns.empty()) {
+        columns_ = g.BackgroundColumns.data();
+        columnAt_ = g.BackgroundColumnAt.data();
+      }
+    }
+  }
 
   // Rows from..to of column x (none when from > to): the background put back.
   void restore(int x, std::int32_t from, std::int32_t to) {
     if (!clip(x, from, to)) return;
     QRgb* d = dst_ + from * dstStride_ + x;
-    if (src_) {
-      const QRgb* s = src_ + from * srcStride_ + x;
-      for (std::int32_t y = from; y <= to; ++y, d += dstStride_, s += srcStride_) *d = *s;
+    if (columns_) {
+      const QRgb* s = columns_ + columnAt_[x];
+      for (std::int32_t y = from; y <= to; ++y, d += dstStride_) *d = s[y];
     } else {
       for (std::int32_t y = from; y <= to; ++y, d += dstStride_) *d = qRgb(255, 255, 255);
     }
@@ -235,8 +273,8 @@ class TracePixels {
   int width_, height_;
   QRgb* dst_;
   qsizetype dstStride_;
-  const QRgb* src_;
-  qsizetype srcStride_;
+  const QRgb* columns_ = nullptr;  // none: no background copy of the picture's size
+  const std::size_t* columnAt_ = nullptr;
   int left_ = INT_MAX, right_ = INT_MIN, top_ = INT_MAX, bottom_ = INT_MIN;
 };
 

@@ -274,7 +274,8 @@ void plainScrollStep(GraphState& g) {
 
 // Long level stretches (where the step writes nothing the column already holds) broken by steps,
 // noise and the edges, with writes to the picture from outside between steps: the grid
-// put back, paint over the trace, a new colour, the trace cleared, a new start.
+// put back, paint over the trace, a new colour, the trace cleared, a new start, a new
+// background (saved from the picture, or painted on).
 TEST(ScrollTrace, WritingOnlyTheRowsThatChangeLeavesTheSamePixelsAsDrawingEveryColumn) {
   GraphState fast = loadedChart();
   GraphState plain = loadedChart();
@@ -294,6 +295,11 @@ TEST(ScrollTrace, WritingOnlyTheRowsThatChangeLeavesTheSamePixelsAsDrawingEveryC
         g->TraceStart = 403;
       }
       if (event == 4) g->GraphImage.setPixel(50, level, kWhite);
+      if (event == 5) SaveScreen(*g);  // the background now holds the trace as it is
+      if (event == 6) {
+        QPainter painter(&g->ScreenCopy);
+        painter.fillRect(QRect(step % 380, 0, 20, 304), QColor(0, 0, step % 256));
+      }
     }
     if (random() % 40 == 0) level = static_cast<std::int32_t>(random() % 310) - 3;
     const std::int32_t row = random() % 8 == 0 ? level + static_cast<std::int32_t>(random() % 5) - 2 : level;
