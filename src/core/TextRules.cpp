@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "core/Program.h"
 
@@ -22,7 +23,36 @@ bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') |
 
 // Parses the number a text starts with. `consumedAll` tells whether nothing but
 // blanks follows it.
+// A plain whole number (blanks anywhere, a sign, up to 15 digits) read directly: the
+// collection reads its boxes back on every pass. Anything else is left to the full
+// reading below, which gives the same value for these.
+bool parsePlainWhole(const QString& raw, double* value) {
+  std::int64_t v = 0;
+  int digits = 0;
+  bool negative = false, signSeen = false;
+  for (QChar c : raw) {
+    if (isBlank(c)) continue;
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') {
+      if (++digits > 15) return false;
+      v = v * 10 + (u - u'0');
+    } else if ((u == u'+' || u == u'-') && !signSeen && digits == 0) {
+      negative = u == u'-';
+      signSeen = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  *value = negative ? -static_cast<double>(v) : static_cast<double>(v);
+  return true;
+}
+
 double parseLeading(const QString& raw, bool* found, bool* consumedAll) {
+  if (double v = 0; parsePlainWhole(raw, &v)) {
+    *found = *consumedAll = true;
+    return v;
+  }
   QString s;
   s.reserve(raw.size());
   for (QChar c : raw)
@@ -94,11 +124,29 @@ double parseLeading(const QString& raw, bool* found, bool* consumedAll) {
   return std::strtod(text.c_str(), nullptr);
 }
 
+// The digits of a whole number below 1e15, after `prefix` (no character when 0), made
+// in one string.
+QString wholeText(std::int64_t value, char16_t prefix) {
+  char16_t buffer[24];
+  char16_t* end = buffer + std::size(buffer);
+  char16_t* at = end;
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    *--at = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--at = u'-';
+  if (prefix != 0) *--at = prefix;
+  return QString(reinterpret_cast<const QChar*>(at), end - at);
+}
+
+bool isSmallWhole(double value) { return std::floor(value) == value && std::fabs(value) < 1e15; }
+
 QString numberText(double value) {
   if (value == 0) return QStringLiteral("0");
   if (std::isnan(value)) return QStringLiteral("NaN");
   if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-  if (std::floor(value) == value && std::fabs(value) < 1e15) return QString::number(static_cast<qint64>(value));
+  if (isSmallWhole(value)) return wholeText(static_cast<std::int64_t>(value), 0);
   // 15 significant digits, trailing zeros dropped, always with a point (never the
   // system locale's decimal comma).
   return QString::number(value, 'G', 15);
@@ -166,6 +214,7 @@ QString Hex2(std::int32_t value) { return fixedHex(static_cast<std::uint32_t>(va
 QString Hex4(std::int32_t value) { return fixedHex(static_cast<std::uint32_t>(value), 4); }
 
 QString SignedText(double value) {
+  if (value > 0 && isSmallWhole(value)) return wholeText(static_cast<std::int64_t>(value), u' ');
   const QString s = numberText(value);
   return value < 0 ? s : QLatin1Char(' ') + s;
 }
@@ -212,6 +261,17 @@ QString FormatWhole(double value) {
 
 QString FormatTwoDecimals(double value) {
   const double r = roundAway(value, 2);
+  if (std::fabs(r) < 1e12) {
+    // Hundredths counted directly: r lies within far less than half a hundredth of a
+    // whole number of them, so this is the text the general formatting gives.
+    const auto hundredths = static_cast<std::int64_t>(std::llround(std::fabs(r) * 100.0));
+    const std::int64_t whole = hundredths / 100;
+    const auto cents = static_cast<int>(hundredths % 100);
+    QString s = whole == 0 ? QString() : wholeText(whole, 0);
+    const char16_t tail[3] = {u'.', static_cast<char16_t>(u'0' + cents / 10), static_cast<char16_t>(u'0' + cents % 10)};
+    s.append(reinterpret_cast<const QChar*>(tail), 3);
+    return r < 0 ? QLatin1Char('-') + s : s;
+  }
   QString s = QString::number(std::fabs(r), 'f', 2);
   if (s.startsWith(QLatin1String("0."))) s.remove(0, 1);
   return r < 0 ? QLatin1Char('-') + s : s;

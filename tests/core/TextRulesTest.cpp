@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+#include <vector>
+
 #include "core/TextRules.h"
 #include "core/Program.h"
 
@@ -120,4 +124,40 @@ TEST(TextRules, DisplayPatterns) {
   EXPECT_EQ(FormatFiveDigits(-25000), "-25000");
   EXPECT_EQ(FormatFiveDigits(-100), "-00100");
   EXPECT_EQ(FormatFiveDigits(0), "00000");
+}
+
+// The texts made directly (whole numbers, hundredths) and the plain whole numbers read
+// directly are those the general formatting and reading give, over a wide spread of
+// values, edges and halves included.
+TEST(TextRules, DirectTextsAndReadingsMatchTheGeneralOnes) {
+  std::mt19937_64 random(11);
+  std::vector<double> values = {0.005, 0.015, -0.005, 0.994999, 0.995, 1.005, 2.675, 99.995, 999999999999.99,
+                                1e11 + 0.125, -1e11 - 0.375, 4294967295.0, -2147483648.0, 999999999999999.0,
+                                -999999999999999.0, 1e15, 123456789.005};
+  for (int i = 0; i < 20000; ++i) {
+    const double magnitude = std::pow(10.0, static_cast<double>(random() % 13));
+    const double v = (static_cast<double>(random() % 2000001) / 1000000.0 - 1.0) * magnitude;
+    values.push_back(v);
+    values.push_back(std::round(v));
+    values.push_back(std::round(v * 100) / 100 + 0.005);
+  }
+  for (const double v : values) {
+    const double r = std::round(v * 100.0) / 100.0;
+    QString general = QString::number(std::fabs(r), 'f', 2);
+    if (general.startsWith(QLatin1String("0."))) general.remove(0, 1);
+    if (r < 0) general.prepend(QLatin1Char('-'));
+    ASSERT_EQ(FormatTwoDecimals(v), general) << v;
+    if (std::floor(v) == v && std::fabs(v) < 1e15 && v != 0) {
+      const QString digits = QString::number(static_cast<qint64>(v));
+      ASSERT_EQ(PlainText(v), digits) << v;
+      ASSERT_EQ(SignedText(v), v < 0 ? digits : QLatin1Char(' ') + digits) << v;
+      ASSERT_EQ(LeadingNumber(QStringLiteral(" %1 ").arg(digits)), v) << v;
+    }
+  }
+  // Blanks anywhere, a sign, leading zeros; what is not a plain whole number reads as before.
+  const std::pair<const char*, double> texts[] = {{"1 2", 12}, {"- 5", -5}, {"+007", 7}, {"5-", 5}, {"+", 0},
+                                                  {"1234567890123456", 1234567890123456.0}, {"-0", 0}, {"12.", 12}};
+  for (const auto& [text, value] : texts) ASSERT_EQ(LeadingNumber(QString::fromLatin1(text)), value) << text;
+  EXPECT_TRUE(std::signbit(LeadingNumber(QStringLiteral("-0"))));
+  EXPECT_FALSE(IsNumeric(QStringLiteral("5-")));
 }
