@@ -128,11 +128,11 @@ bool frmGPIO::hasControl(const QString& name) const {
 }
 QString frmGPIO::text(const QString& name) const { return texts_.value(name); }
 void frmGPIO::setText(const QString& name, const QString& text) {
-  if (texts_.contains(name)) texts_[name] = text;
+  if (const auto it = texts_.find(name); it != texts_.end()) *it = text;
 }
 int frmGPIO::lampColour(const QString& name) const { return lamps_.value(name); }
 void frmGPIO::setLampColour(const QString& name, int index) {
-  if (lamps_.contains(name)) lamps_[name] = index;
+  if (const auto it = lamps_.find(name); it != lamps_.end()) *it = index;
 }
 QColor frmGPIO::backColour(const QString&) const { return {}; }
 void frmGPIO::setBackColour(const QString&, const QColor&) {}

@@ -118,7 +118,7 @@ void frmLXQ6540::cmdSampleInterrupt_Click() {
     if (!p_.intr.ExtIntActive && p_.env.dialogs) p_.env.dialogs->beep();
     p_.intr.ExtIntActive = true;
   }
-  const QString activity = arrayName(QStringLiteral("ShpIndrd"), 9);
+  static const QString activity = arrayName(QStringLiteral("ShpIndrd"), 9);
   surface_.setLampColour(activity,
                          surface_.lampColour(activity) == p_.colours.ClrOk ? p_.colours.ClrAlt : p_.colours.ClrOk);
 }
