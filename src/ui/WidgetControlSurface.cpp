@@ -29,12 +29,12 @@ bool sameColours(const QPalette& a, const QPalette& b) { return a == b && a.reso
 // The controls found so far. Looking a control up on every access is the costliest
 // part of a collection pass, so a control found once is remembered; renaming it, or
 // moving it or one of its containers to another parent, forgets everything found, and a
-// deleted control is forgotten by its guarded pointer. Held readout texts live here too,
+// deleted control is let go as it is destroyed. Held readout texts live here too,
 // beside their controls; they are shown before anything is forgotten.
 class WidgetControlSurface::Found : public QObject {
  public:
   struct Control {
-    QPointer<QWidget> widget;
+    QWidget* widget = nullptr;  // cleared when the control is destroyed
     bool readout = false;
     bool held = false;
     QString text;  // the held text
@@ -97,8 +97,15 @@ class WidgetControlSurface::Found : public QObject {
     Control& c = controls_[name];
     c = Control{control, IsReadout(control), false, {}};
     connect(control, &QObject::objectNameChanged, this, &Found::forget, Qt::UniqueConnection);
+    // Every entry naming the control lets it go (a name and its array name may both).
+    connect(control, &QObject::destroyed, this, &Found::forgetDestroyed, Qt::UniqueConnection);
     for (QWidget* w = control; w && w != root; w = w->parentWidget()) w->installEventFilter(this);
     return &c;
+  }
+
+  void forgetDestroyed(QObject* gone) {
+    for (auto& [name, c] : controls_)
+      if (c.widget == gone) c.widget = nullptr;
   }
 
   void forget() {
@@ -128,7 +135,7 @@ QWidget* WidgetControlSurface::widget(const QString& name) const {
   if (Found::Control* c = found_->remembered(name)) return c->widget;
   if (root_->objectName() == name) return root_;
   Found::Control* c = found_->control(name, root_);
-  return c ? c->widget.data() : nullptr;
+  return c ? c->widget : nullptr;
 }
 
 void WidgetControlSurface::holdReadoutTextsFor(RepaintPacer& pacer) {

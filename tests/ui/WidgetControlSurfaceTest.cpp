@@ -5,7 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <QApplication>
+
+#include "core/Clock.h"
 #include "ui/CaptionFit.h"
+#include "ui/Readout.h"
+#include "ui/RepaintPacer.h"
 #include "ui/WidgetControlSurface.h"
 
 namespace corvane::test {
@@ -67,6 +72,62 @@ TEST(WidgetControlSurface, LabelGrowsToEveryNewCaptionAndTheQuickFitNeverOvercla
     }
   }
   EXPECT_GE(label->width(), QLabel(QStringLiteral("WWWWWWWWWWWW")).sizeHint().width());  // never shrinks
+}
+
+}  // namespace
+}  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+// A readout's text is held while its paced window is on screen: read back at once, shown
+// by the window's next frame (once, however often it changed), and shown at once when
+// the window is hidden. Other controls are never held.
+TEST(WidgetControlSurface, ReadoutTextsReachTheBoxAtTheNextFrameAndReadBackAtOnce) {
+  FakeClock clock(1000);
+  QWidget window;
+  window.resize(300, 100);
+  auto* readout = new QLineEdit(&window);
+  readout->setObjectName(QStringLiteral("txtReading"));
+  PrepareReadout(readout);
+  auto* plain = new QLineEdit(&window);
+  plain->setObjectName(QStringLiteral("txtOther"));
+  plain->move(0, 40);
+  WidgetControlSurface surface(&window);
+  auto* pacer = new RepaintPacer(&window, 1000000, &clock);  // a frame longer than the test
+  surface.holdReadoutTextsFor(*pacer);
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+
+  // Hidden: no frame comes, so the text goes to the box at once.
+  surface.setText(QStringLiteral("txtReading"), QStringLiteral("1.00"));
+  EXPECT_EQ(readout->text(), QStringLiteral("1.00"));
+
+  window.show();
+  settle();
+  clock.advance(10);  // within the frame painted at showing
+  for (const char* text : {"2.00", "3.00", "4.00"}) {
+    surface.setText(QStringLiteral("txtReading"), QString::fromLatin1(text));
+    EXPECT_EQ(surface.text(QStringLiteral("txtReading")), QString::fromLatin1(text));
+    settle();
+  }
+  surface.setText(QStringLiteral("txtOther"), QStringLiteral("x"));
+  EXPECT_EQ(plain->text(), QStringLiteral("x"));
+  EXPECT_EQ(readout->text(), QStringLiteral("1.00"));  // held until the frame
+
+  int changes = 0;
+  QObject::connect(readout, &QLineEdit::textChanged, [&changes] { ++changes; });
+  clock.advance(1000000);
+  settle();
+  EXPECT_EQ(readout->text(), QStringLiteral("4.00"));
+  EXPECT_EQ(changes, 1);
+
+  clock.advance(10);
+  surface.setText(QStringLiteral("txtReading"), QStringLiteral("5.00"));
+  EXPECT_EQ(readout->text(), QStringLiteral("4.00"));
+  window.hide();
+  EXPECT_EQ(readout->text(), QStringLiteral("5.00"));
 }
 
 }  // namespace
