@@ -44,8 +44,8 @@ const QString& ledBox(int k) {
 
 frmGPIO::frmGPIO(Program& program) : p_(program) {
   for (int i = 0; i < 4; ++i) {
-    texts_.insert(pcHex(i), QString());
-    texts_.insert(pcHexData(i), QString());
+    texts_.insert(pcHex(i), Box{});
+    texts_.insert(pcHexData(i), Box{});
   }
   for (int i = 2; i <= 5; ++i) lamps_.insert(gpioLamp(i), 0);
   // The link's lamps, carried by every form that can be current; never shown here.
@@ -104,10 +104,10 @@ void frmGPIO::cmdGPIO_Write_Click() {
   const std::uint8_t portCData = ReplyByte(p, 1);
   const std::uint8_t portBEnables = ReplyByte(p, 2);
   const std::uint8_t portCEnables = ReplyByte(p, 3);
-  setText(pcHexData(1), Hex2(portBData));
-  setText(pcHexData(3), Hex2(portCData));
-  setText(pcHex(1), Hex2(portBEnables));
-  setText(pcHex(3), Hex2(portCEnables));
+  showByte(pcHexData(1), portBData);
+  showByte(pcHexData(3), portCData);
+  showByte(pcHex(1), portBEnables);
+  showByte(pcHex(3), portCEnables);
 
   const Colours& c = p.colours;
   if (!ReplyComplete(p)) {
@@ -126,9 +126,17 @@ void frmGPIO::cmdGPIO_Write_Click() {
 bool frmGPIO::hasControl(const QString& name) const {
   return texts_.contains(name) || lamps_.contains(name) || checks_.contains(name);
 }
-QString frmGPIO::text(const QString& name) const { return texts_.value(name); }
+QString frmGPIO::text(const QString& name) const {
+  const auto it = texts_.constFind(name);
+  if (it == texts_.cend()) return {};
+  return it->byte >= 0 ? Hex2(static_cast<std::uint8_t>(it->byte)) : it->text;
+}
 void frmGPIO::setText(const QString& name, const QString& text) {
-  if (const auto it = texts_.find(name); it != texts_.end()) *it = text;
+  if (const auto it = texts_.find(name); it != texts_.end()) *it = Box{text, -1};
+}
+
+void frmGPIO::showByte(const QString& name, std::uint8_t byte) {
+  if (const auto it = texts_.find(name); it != texts_.end()) *it = Box{QString(), byte};
 }
 int frmGPIO::lampColour(const QString& name) const { return lamps_.value(name); }
 void frmGPIO::setLampColour(const QString& name, int index) {

@@ -42,7 +42,14 @@ class frmGPIO : public ControlSurface {
 
  private:
   Program& p_;
-  QHash<QString, QString> texts_;
+  // A box's text, or the byte it shows in hexadecimal, made into text only when read:
+  // nothing shows this form, and interrupt sampling rewrites four boxes on every pass.
+  struct Box {
+    QString text;
+    int byte = -1;
+  };
+  void showByte(const QString& name, std::uint8_t byte);
+  QHash<QString, Box> texts_;
   QHash<QString, int> lamps_;
   QHash<QString, bool> checks_;
 };
