@@ -15,12 +15,18 @@ constexpr std::uint8_t kSensorIn = 0x82;
 constexpr std::size_t kGpioReplyLength = 25;
 constexpr std::uint8_t kInterruptPin = 0x80;  // port B bit 7
 
-// The reply as long as the host asked for: cut, or padded with zeros.
-void Logged(std::deque<std::vector<std::uint8_t>>& log, std::vector<std::uint8_t> packet) {
-  if (log.size() == SimBoard::kCommandLogLimit) log.pop_front();
+// A command kept in the log; at the log's limit the oldest entry's room is used again.
+void Logged(std::deque<std::vector<std::uint8_t>>& log, const std::uint8_t* data, std::size_t length) {
+  std::vector<std::uint8_t> packet;
+  if (log.size() == SimBoard::kCommandLogLimit) {
+    packet = std::move(log.front());
+    log.pop_front();
+  }
+  packet.assign(data, data + length);
   log.push_back(std::move(packet));
 }
 
+// The reply as long as the host asked for: cut, or padded with zeros.
 std::vector<std::uint8_t> Fitted(std::vector<std::uint8_t> reply, std::size_t length) {
   reply.resize(length, 0);
   return reply;
@@ -97,12 +103,11 @@ SimBoard::~SimBoard() { delete impl_; }
 void SimBoard::commandReceived(std::uint8_t endpoint, const std::uint8_t* data, std::size_t length) {
   std::lock_guard lock(impl_->mutex);
   if (data == nullptr) length = 0;
-  std::vector<std::uint8_t> packet(data, data + length);
   if (endpoint == kSensorOut) {
-    Logged(impl_->sensorLog, std::move(packet));
+    Logged(impl_->sensorLog, data, length);
     impl_->sensorCommand(data, length);
   } else if (endpoint == kGpioOut) {
-    Logged(impl_->gpioLog, std::move(packet));
+    Logged(impl_->gpioLog, data, length);
     impl_->gpioCommand(data, length);
   }
 }

@@ -35,6 +35,7 @@ class WidgetControlSurface::Found : public QObject {
  public:
   struct Control {
     QWidget* widget = nullptr;  // cleared when the control is destroyed
+    Lamp* lamp = nullptr;       // the widget as a lamp, when it is one
     bool readout = false;
     bool held = false;
     QString text;  // the held text
@@ -95,7 +96,7 @@ class WidgetControlSurface::Found : public QObject {
  private:
   Control* remember(const QString& name, QWidget* control, const QWidget* root) {
     Control& c = controls_[name];
-    c = Control{control, IsReadout(control), false, {}};
+    c = Control{control, qobject_cast<Lamp*>(control), IsReadout(control), false, {}};
     connect(control, &QObject::objectNameChanged, this, &Found::forget, Qt::UniqueConnection);
     // Every entry naming the control lets it go (a name and its array name may both).
     connect(control, &QObject::destroyed, this, &Found::forgetDestroyed, Qt::UniqueConnection);
@@ -105,7 +106,7 @@ class WidgetControlSurface::Found : public QObject {
 
   void forgetDestroyed(QObject* gone) {
     for (auto& [name, c] : controls_)
-      if (c.widget == gone) c.widget = nullptr;
+      if (c.widget == gone) c.widget = nullptr, c.lamp = nullptr;
   }
 
   void forget() {
@@ -193,13 +194,20 @@ void WidgetControlSurface::showText(QWidget* w, const QString& text) {
   }
 }
 
+// The link paints its lamps on every transfer: a lamp found once is a lamp at once.
+Lamp* WidgetControlSurface::lamp(const QString& name) const {
+  if (!root_) return nullptr;
+  if (Found::Control* c = found_->control(name, root_)) return c->lamp;
+  return root_->objectName() == name ? qobject_cast<Lamp*>(root_.data()) : nullptr;
+}
+
 int WidgetControlSurface::lampColour(const QString& name) const {
-  auto* lamp = qobject_cast<Lamp*>(widget(name));
-  return lamp ? lamp->colourIndex() : 0;
+  Lamp* l = lamp(name);
+  return l ? l->colourIndex() : 0;
 }
 
 void WidgetControlSurface::setLampColour(const QString& name, int paletteIndex) {
-  if (auto* lamp = qobject_cast<Lamp*>(widget(name))) lamp->setColourIndex(paletteIndex);
+  if (Lamp* l = lamp(name)) l->setColourIndex(paletteIndex);
 }
 
 QColor WidgetControlSurface::backColour(const QString& name) const {

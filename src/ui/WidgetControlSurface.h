@@ -20,6 +20,7 @@
 
 namespace corvane {
 
+class Lamp;
 class RepaintPacer;
 
 class WidgetControlSurface : public ControlSurface {
@@ -58,6 +59,7 @@ class WidgetControlSurface : public ControlSurface {
  private:
   class Found;
   void showText(QWidget* w, const QString& text);
+  Lamp* lamp(const QString& name) const;
   QPointer<RepaintPacer> pacer_;
   QPointer<QWidget> root_;
   std::unique_ptr<Found> found_;
