@@ -110,7 +110,9 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
 
   int status = 0;
   {
-    frmStartup startup(program);
+    // The form gets its menus and sizes in the wait after the USB library's start, where
+    // setting up the image readers and the desktop font costs the first window nothing.
+    frmStartup startup(program, nullptr, nullptr, frmStartup::Completion::InUsbWait);
     LivePanelHost panel(program, startup);
     startup.setPanelHost(&panel);
     chipChoice = std::make_unique<ChipAutoChoice>(program, startup, options.chipIndex);

@@ -24,6 +24,7 @@
 #include "ui/SpokenNames.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 namespace corvane {
@@ -57,6 +58,8 @@ constexpr LampDesign kLamps[] = {
     {"Shp_USB_Transfer", 1, false},
 };
 constexpr int kLampSize = 17;
+// The wait after the USB library's start, before the link is opened.
+constexpr std::int64_t kUsbInitWaitMs = 20;
 
 }  // namespace
 
@@ -73,10 +76,11 @@ QString ChipTypeForIndex(int index) {
   return index >= 0 && index < types.size() ? types[index] : QString();
 }
 
-frmStartup::frmStartup(Program& program, PanelHost* panel, QWidget* parent)
+frmStartup::frmStartup(Program& program, PanelHost* panel, QWidget* parent, Completion completion)
     : QMainWindow(parent), p_(program), panel_(panel), surface_(this) {
   setObjectName(QStringLiteral("frmStartup"));
   buildControls();
+  if (completion == Completion::AtConstruction) completeForm();
   endProgram_ = [] { QApplication::quit(); };
   p_.link.StartupForm = &surface_;
 }
@@ -88,6 +92,8 @@ frmStartup::~frmStartup() {
   if (p_.link.CurrentForm == &surface_) p_.link.CurrentForm = nullptr;
 }
 
+// The controls, their names and the hint: all that Form_Load's steps use. Nothing here
+// measures a text or reads an icon.
 void frmStartup::buildControls() {
   UseClicksForButtonActions();
   setWindowTitle(QStringLiteral("Corvane ALS / Proximity Evaluation Software"));
@@ -95,42 +101,21 @@ void frmStartup::buildControls() {
   central->setObjectName(QStringLiteral("central"));
   setCentralWidget(central);
 
-  // The list and its caption keep their design place and grow to what their texts need
-  // at the desktop's font; the lamp captions follow to their right.
-  auto* label1 = new QLabel(QStringLiteral("Select DCP Type"), central);
-  label1->setObjectName(QStringLiteral("Label1"));
-  label1->setGeometry(16, 24, 180, 20);
-  FitCaption(label1);
+  label1_ = new QLabel(QStringLiteral("Select DCP Type"), central);
+  label1_->setObjectName(QStringLiteral("Label1"));
 
   cboTypeSelect_ = new QComboBox(central);
   cboTypeSelect_->setObjectName(QStringLiteral("cboTypeSelect"));
   cboTypeSelect_->setEditable(false);
-  cboTypeSelect_->setGeometry(16, label1->geometry().bottom() + 5, 180, 24);
-  // Sized for its longest item; the list stays empty until the load fills it.
-  cboTypeSelect_->addItems(ChipTypeItems());
-  FitCaption(cboTypeSelect_);
-  cboTypeSelect_->clear();
   // A choice in the list; programmatic selections call the handler themselves.
   connect(cboTypeSelect_, &QComboBox::activated, this, [this](int) { cboTypeSelect_Click(); });
 
-  const QString caption2 = QStringLiteral("USB Init              Attach  ");
-  auto* label2 = new QLabel(caption2, central);
-  label2->setObjectName(QStringLiteral("Label2"));
-  const QFontMetrics metrics(label2->font());
-  const int label2Left = std::max(label1->geometry().right(), cboTypeSelect_->geometry().right()) + 16;
-  label2->setGeometry(label2Left, label1->y(), metrics.horizontalAdvance(caption2) + 8, label1->height());
-  FitCaption(label2);
-  // Column of each visible lamp: the middle of "USB Init" and of "Attach".
-  const int attachStart = metrics.horizontalAdvance(caption2.left(caption2.indexOf(QStringLiteral("Attach"))));
-  const int columns[] = {label2Left + metrics.horizontalAdvance(QStringLiteral("USB Init")) / 2,
-                         label2Left + attachStart + metrics.horizontalAdvance(QStringLiteral("Attach")) / 2};
-  const int lampTop = cboTypeSelect_->geometry().center().y() - kLampSize / 2;
+  label2_ = new QLabel(QStringLiteral("USB Init              Attach  "), central);
+  label2_->setObjectName(QStringLiteral("Label2"));
 
-  for (std::size_t i = 0; i < std::size(kLamps); ++i) {
-    const LampDesign& design = kLamps[i];
+  for (const LampDesign& design : kLamps) {
     auto* lamp = new Lamp(central, Lamp::Shape::Circle);
     lamp->setObjectName(QString::fromLatin1(design.name));
-    lamp->setGeometry(columns[i % 2] - kLampSize / 2, lampTop + design.row * 28, kLampSize, kLampSize);
     lamp->setVisible(design.visible);
   }
 
@@ -142,37 +127,79 @@ void frmStartup::buildControls() {
   NameControls(central, kSpokenNames);
   DescribeLinkLamps(central);
 
-  AddHelpMenu(menuBar(), {[this] { mnuAbout_Click(); }, [this] { mnuScriptFormat_Click(); }});
-
   // One line under the list and the lamps; the form widens for it while it shows.
   boardHint_ = new QLabel(kNoBoardHint, central);
   boardHint_->setObjectName(QStringLiteral("lblNoBoardHint"));
-  boardHint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  const int hintTop = cboTypeSelect_->geometry().bottom() + 14;
-  boardHint_->move(16, hintTop);
   boardHint_->hide();
   if (auto* attach = central->findChild<Lamp*>(QStringLiteral("ShpAttach")))
     connect(attach, &Lamp::colourChanged, this, [this](int) { updateBoardHint(); });
+}
 
-  sizeWithoutHint_ = QSize(label2->geometry().right() + 16,
+void frmStartup::completeForm() {
+  if (complete_) return;
+  complete_ = true;
+  // Here, not with the controls: the menu bar's overflow button reads its icon from the
+  // style, and the program's first icon read sets up the image readers.
+  AddHelpMenu(menuBar(), {[this] { mnuAbout_Click(); }, [this] { mnuScriptFormat_Click(); }});
+  if (openSimBoard_) AddSimBoardMenuItem(menuBar(), [this] { mnuSimBoard_Click(); });
+
+  // The list and its caption keep their design place and grow to what their texts need
+  // at the desktop's font; the lamp captions follow to their right.
+  label1_->setGeometry(16, 24, 180, 20);
+  FitCaption(label1_);
+
+  cboTypeSelect_->setGeometry(16, label1_->geometry().bottom() + 5, 180, 24);
+  // Sized for its longest item; the list stays empty until the load fills it.
+  cboTypeSelect_->addItems(ChipTypeItems());
+  FitCaption(cboTypeSelect_);
+  cboTypeSelect_->clear();
+
+  const QString caption2 = label2_->text();
+  const QFontMetrics metrics(label2_->font());
+  const int label2Left = std::max(label1_->geometry().right(), cboTypeSelect_->geometry().right()) + 16;
+  label2_->setGeometry(label2Left, label1_->y(), metrics.horizontalAdvance(caption2) + 8, label1_->height());
+  FitCaption(label2_);
+  // Column of each visible lamp: the middle of "USB Init" and of "Attach".
+  const int attachStart = metrics.horizontalAdvance(caption2.left(caption2.indexOf(QStringLiteral("Attach"))));
+  const int columns[] = {label2Left + metrics.horizontalAdvance(QStringLiteral("USB Init")) / 2,
+                         label2Left + attachStart + metrics.horizontalAdvance(QStringLiteral("Attach")) / 2};
+  const int lampTop = cboTypeSelect_->geometry().center().y() - kLampSize / 2;
+  for (std::size_t i = 0; i < std::size(kLamps); ++i) {
+    const LampDesign& design = kLamps[i];
+    if (auto* lamp = centralWidget()->findChild<Lamp*>(QString::fromLatin1(design.name)))
+      lamp->setGeometry(columns[i % 2] - kLampSize / 2, lampTop + design.row * 28, kLampSize, kLampSize);
+  }
+
+  // Selectable text makes the hint a text document, which takes the font: set here too.
+  boardHint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  boardHint_->move(16, cboTypeSelect_->geometry().bottom() + 14);
+  sizeWithoutHint_ = QSize(label2_->geometry().right() + 16,
                            cboTypeSelect_->geometry().bottom() + 28 + menuBar()->sizeHint().height());
-  setBoardHintText(kNoBoardHint);
-  setFixedSize(sizeWithoutHint_);
+  const bool hintShown = boardHint_->isVisibleTo(this);
+  setFixedSize(hintShown ? sizeWithHint() : sizeWithoutHint_);
+}
+
+void frmStartup::setVisible(bool visible) {
+  if (visible) completeForm();
+  QMainWindow::setVisible(visible);
+}
+
+QSize frmStartup::sizeWithHint() {
+  boardHint_->resize(boardHint_->sizeHint());
+  return QSize(std::max(sizeWithoutHint_.width(), boardHint_->geometry().right() + 16),
+               boardHint_->geometry().bottom() + 14 + menuBar()->sizeHint().height());
 }
 
 void frmStartup::setBoardHintText(const QString& text) {
   boardHint_->setText(text);
-  boardHint_->resize(boardHint_->sizeHint());
-  sizeWithHint_ = QSize(std::max(sizeWithoutHint_.width(), boardHint_->geometry().right() + 16),
-                        boardHint_->geometry().bottom() + 14 + menuBar()->sizeHint().height());
-  if (boardHint_->isVisibleTo(this)) setFixedSize(sizeWithHint_);
+  if (complete_ && boardHint_->isVisibleTo(this)) setFixedSize(sizeWithHint());
 }
 
 void frmStartup::updateBoardHint() {
   const bool show = attachWaitOver_ && !p_.link.UsbAttached;
   if (show == boardHint_->isVisibleTo(this)) return;
   boardHint_->setVisible(show);
-  setFixedSize(show ? sizeWithHint_ : sizeWithoutHint_);
+  if (complete_) setFixedSize(show ? sizeWithHint() : sizeWithoutHint_);
 }
 
 void frmStartup::letEventsRun() {
@@ -185,7 +212,14 @@ void frmStartup::Form_Load() {
   p_.link.UsbAttached = false;
   p_.link.UsbDetached = false;
   UsbInit(p_);
-  if (p_.env.clock) p_.env.clock->sleepMs(20);
+  // The wait after the library's start. A form not complete yet gets its menus and sizes
+  // in it, then sleeps the rest.
+  const std::int64_t waitStartUs = p_.env.clock ? p_.env.clock->nowUs() : 0;
+  completeForm();
+  if (p_.env.clock) {
+    const std::int64_t leftUs = kUsbInitWaitMs * 1000 - (p_.env.clock->nowUs() - waitStartUs);
+    if (leftUs > 0) p_.env.clock->sleepMs((leftUs + 999) / 1000);
+  }
   p_.link.KeepLinkOpen = false;
   UsbOpen(p_);
   letEventsRun();
@@ -264,7 +298,7 @@ void frmStartup::setSimBoardOpener(std::function<void()> open) {
   const bool first = !openSimBoard_;
   openSimBoard_ = std::move(open);
   if (first && openSimBoard_) {
-    AddSimBoardMenuItem(menuBar(), [this] { mnuSimBoard_Click(); });
+    if (complete_) AddSimBoardMenuItem(menuBar(), [this] { mnuSimBoard_Click(); });
     setBoardHintText(kSimBoardUnpluggedHint);
   }
 }

@@ -27,7 +27,16 @@ QString ChipTypeForIndex(int index);
 class frmStartup : public QMainWindow {
   Q_OBJECT
  public:
-  explicit frmStartup(Program& program, PanelHost* panel = nullptr, QWidget* parent = nullptr);
+  // The form is built in two parts: its controls, then its menus and sizes, which read
+  // the style's icons and measure the captions at the desktop font (the first of each
+  // sets up the image readers or the fonts: the slow part of building the form). The
+  // second part comes as the form is built, or in Form_Load within the wait after the
+  // USB library's start, which then goes on it before the form sleeps the rest. Either
+  // way the form is complete before it is first shown.
+  enum class Completion { AtConstruction, InUsbWait };
+
+  explicit frmStartup(Program& program, PanelHost* panel = nullptr, QWidget* parent = nullptr,
+                      Completion completion = Completion::AtConstruction);
   ~frmStartup() override;
 
   WidgetControlSurface& ui() { return surface_; }
@@ -52,6 +61,10 @@ class frmStartup : public QMainWindow {
 
   // Puts list item `index` up and runs the selection handler, as a choice in the list does.
   void selectType(int index);
+  // True once the form has its menus and sizes.
+  bool isComplete() const { return complete_; }
+  // Completed first when it is not yet.
+  void setVisible(bool visible) override;
   // The About box while it is open, else null.
   frmAbout2* aboutForm() const { return about_; }
   void unloadAbout();
@@ -64,19 +77,27 @@ class frmStartup : public QMainWindow {
 
  private:
   void buildControls();
+  // The menus, then the sizes of the controls and the form from their captions at the
+  // form's font; once.
+  void completeForm();
   void letEventsRun();
   void makeCurrent() { p_.link.CurrentForm = &surface_; }
   // The no-board hint under the controls: shown once the attach wait is over while no
   // board is attached, gone when one arrives.
   void updateBoardHint();
   void setBoardHintText(const QString& text);
+  // The form's size with the hint shown, the hint sized to its text.
+  QSize sizeWithHint();
 
   Program& p_;
   PanelHost* panel_;
   WidgetControlSurface surface_;
+  QLabel* label1_ = nullptr;
   QComboBox* cboTypeSelect_ = nullptr;
+  QLabel* label2_ = nullptr;
   QLabel* boardHint_ = nullptr;
-  QSize sizeWithoutHint_, sizeWithHint_;
+  QSize sizeWithoutHint_;
+  bool complete_ = false;
   bool attachWaitOver_ = false;
   QPointer<frmAbout2> about_;
   QPointer<frmScriptFormat> scriptFormat_;

@@ -9,12 +9,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <vector>
 
 #include "app/Application.h"
+#include "shell/frmStartup.h"
+#include "support/SimFixture.h"
 
 namespace corvane::test {
 namespace {
@@ -161,6 +165,56 @@ TEST(ProgramRun, HelpFromThePanelAndTheScriptFormOpensOneAboutBoxAndOneFormatPag
   };
   EXPECT_EQ(runProgram({"--simulate", "--chip", "LXQ6540"}), 0);
   EXPECT_TRUE(checked);
+}
+
+// The start-up form as the program shows it: complete, with its menus and the size of
+// a form completed as it is built; the Simulated Board window beside it only when asked
+// for at start. Closing the form ends the program.
+TEST(ProgramRun, StartupFormComesUpCompleteAndTheSimulatedBoardWindowOnlyWhenAskedFor) {
+  for (const bool simWindow : {false, true}) {
+    SCOPED_TRACE(simWindow ? "--sim-window" : "no --sim-window");
+    bool checked = false;
+    userPart() = [&] {
+      auto* poll = new QTimer(qApp);
+      auto* waited = new QElapsedTimer;
+      waited->start();
+      QObject::connect(poll, &QTimer::timeout, qApp, [&, poll, waited] {
+        auto* startup = qobject_cast<frmStartup*>(shownWindow("frmStartup"));
+        if (!startup) {
+          if (waited->elapsed() > 20000) {
+            poll->stop();
+            ADD_FAILURE() << "the start-up form did not show";
+            QApplication::exit(99);
+          }
+          return;
+        }
+        poll->stop();
+        EXPECT_TRUE(startup->isComplete());
+        QStringList menus;
+        for (const QAction* a : startup->menuBar()->actions())
+          menus << (a->menu() ? a->menu()->objectName() : a->objectName());
+        EXPECT_EQ(menus, (QStringList{"mnuSimBoard", "mnuHelp"}));
+        EXPECT_NE(startup->findChild<QAction*>(QStringLiteral("mnuAbout")), nullptr);
+        {
+          SimRig rig;
+          frmStartup reference(rig.program);
+          reference.setSimBoardOpener([] {});
+          reference.Form_Load();
+          rig.settle();
+          EXPECT_EQ(startup->size(), reference.size());
+        }
+        EXPECT_EQ(shownWindow("frmSimBoard") != nullptr, simWindow);
+        checked = true;
+        startup->close();
+      });
+      QObject::connect(qApp, &QObject::destroyed, [waited] { delete waited; });
+      poll->start(10);
+    };
+    QStringList args{"--simulate"};
+    if (simWindow) args << QStringLiteral("--sim-window");
+    EXPECT_EQ(runProgram(args), 0);
+    EXPECT_TRUE(checked);
+  }
 }
 
 }  // namespace
