@@ -139,16 +139,32 @@ for latency, limit in ((0, 1.5), (1, 1.3)):
     info("loop, %s: CPU / floor" % tag, med(over_floor), "x")
     upper("loop, %s: CPU / reference" % tag, med(over_ref), "x", limit)
 
-# Start to the start-up window on the offscreen platform: the median of five runs.
+# Start to the start-up window against a bare Qt window (an application and an empty
+# main window, shown and watched the same way), both on the offscreen platform, taken in
+# turns: program, bare window, program, ... The program may take half as long again as
+# the bare window, and the 20 ms it waits by design after its USB library's start.
+STARTUP_ROUNDS = 9
+bare_probe = os.path.join(os.path.dirname(sys.argv[2]), "corvane_bare_window_probe")
+subprocess.run(["cmake", "--build", "--preset", "release", "--target", "corvane_bare_window_probe"],
+               check=True, stdout=subprocess.DEVNULL)
 env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-starts = []
-for _ in range(5):
+def start_to_window_ms(command):
     t0 = time.monotonic_ns() // 1000
-    out = subprocess.run([sys.argv[2], "--simulate"], env=env, capture_output=True, text=True, timeout=60).stdout
+    out = subprocess.run(command, env=env, capture_output=True, text=True, timeout=60).stdout
     shown = [int(line.split()[1]) for line in out.splitlines() if line.startswith("startup_window_us ")]
-    if shown:
-        starts.append((shown[0] - t0) / 1000.0)
-upper("start to start-up window (median of 5)", statistics.median(starts) if starts else None, "ms", 1000.0)
+    return (shown[0] - t0) / 1000.0 if shown else None
+program_starts, bare_starts = [], []
+for _ in range(STARTUP_ROUNDS):
+    for command, starts in (([sys.argv[2], "--simulate"], program_starts), ([bare_probe], bare_starts)):
+        shown_ms = start_to_window_ms(command)
+        if shown_ms is not None:
+            starts.append(shown_ms)
+program_start = statistics.median(program_starts) if program_starts else None
+bare_start = statistics.median(bare_starts) if bare_starts else None
+info("start to start-up window (median of %d)" % STARTUP_ROUNDS, program_start, "ms")
+info("start to bare Qt window beside it (median of %d)" % STARTUP_ROUNDS, bare_start, "ms")
+upper("start to first window", program_start if bare_start is not None else None, "ms",
+      1.5 * bare_start + 20.0 if bare_start is not None else 20.0)
 
 width = max(len(r[0]) for r in rows)
 print("%-*s  %12s  %-4s  %10s  %7s  %s" % (width, "figure", "value", "unit", "target", "ratio", ""))
