@@ -178,14 +178,20 @@ TEST(ScrollTrace, FirstPointDrawsColumn402OnlyJoinedUpToRowOne) {
   EXPECT_EQ(g.TraceY[404], 1);
 }
 
-TEST(ScrollTrace, FullChartCoversColumnsZeroTo402AndErasesAsItMoves) {
+// A full chart of one reading at `row`: 403 graphed samples, TraceStart lowered as the
+// collection does.
+GraphState levelChart(std::int32_t row) {
   GraphState g = loadedChart();
-  // 403 graphed samples of one reading, TraceStart lowered as the collection does.
   for (g.TraceStart = 403; g.TraceStart >= 1; --g.TraceStart) {
-    g.TraceY[403] = 150;
+    g.TraceY[403] = row;
     ScrollTrace(g);
   }
   g.TraceStart = 1;
+  return g;
+}
+
+TEST(ScrollTrace, FullChartCoversColumnsZeroTo402AndErasesAsItMoves) {
+  GraphState g = levelChart(150);
   const auto redRows = [&](int x) {
     std::vector<int> rows;
     for (int y = 0; y < kGraphHeight; ++y)
@@ -328,12 +334,7 @@ TEST(ScrollTrace, WritingOnlyTheRowsThatChangeLeavesTheSamePixelsAsDrawingEveryC
 // trace (the newest column's join up to row 1 included), the newest columns and only
 // the rows between the readings when the reading moves.
 TEST(ScrollTrace, ALevelTraceRepaintsNothingAndAStepOnlyItsNewestColumnsAndRows) {
-  GraphState g = loadedChart();
-  for (g.TraceStart = 403; g.TraceStart >= 1; --g.TraceStart) {
-    g.TraceY[403] = 120;
-    ScrollTrace(g);
-  }
-  g.TraceStart = 1;
+  GraphState g = levelChart(120);
   g.TraceY[403] = 120;
   EXPECT_TRUE(ScrollTrace(g).isEmpty());
   g.TraceY[403] = 110;
