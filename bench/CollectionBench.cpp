@@ -266,17 +266,26 @@ long long residentBytes() {
 }
 
 // The pass's work with the sample log off and on, in the same run: 2000 passes each way
-// per iteration, the median pass of each. Target: on <= 1.05 x off.
+// per iteration, taken in turns in blocks of 200 (the machine's speed drifts over a
+// run), the median pass of each. Target: on <= 1.05 x off.
 void BM_PassWorkWithSampleLog(benchmark::State& state) {
   FakeClock fake;
   Bench bench(fake, fake, 0, false);
   QTemporaryDir dir;
   std::vector<double> ratios;
+  const auto append = [](std::vector<double>& to, const std::vector<double>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+  };
   for (auto _ : state) {
-    const double off = percentile(differences(bench.collect(2000)), 0.5);
-    bench.panel->openSampleLog(dir.filePath(QStringLiteral("log.csv")));
-    const double on = percentile(differences(bench.collect(2000)), 0.5);
-    bench.panel->closeSampleLog();
+    std::vector<double> offPasses, onPasses;
+    for (int block = 0; block < 10; ++block) {
+      append(offPasses, differences(bench.collect(200)));
+      bench.panel->openSampleLog(dir.filePath(QStringLiteral("log.csv")));
+      append(onPasses, differences(bench.collect(200)));
+      bench.panel->closeSampleLog();
+    }
+    const double off = percentile(offPasses, 0.5);
+    const double on = percentile(onPasses, 0.5);
     state.SetIterationTime(on / 1e6);
     state.counters["off_us"] = off;
     state.counters["on_us"] = on;
