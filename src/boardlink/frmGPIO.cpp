@@ -51,6 +51,10 @@ frmGPIO::frmGPIO(Program& program) : p_(program) {
   // The link's lamps, carried by every form that can be current; never shown here.
   for (const char* lamp : {"ShpAttach", "Shp_USB_Transfer", "Shp_USB_Info"}) lamps_.insert(QString::fromLatin1(lamp), 0);
   for (int k = 0; k < 2; ++k) checks_.insert(ledBox(k), false);
+  readBack_[0] = &texts_[pcHexData(1)];
+  readBack_[1] = &texts_[pcHexData(3)];
+  readBack_[2] = &texts_[pcHex(1)];
+  readBack_[3] = &texts_[pcHex(3)];
 }
 
 QString frmGPIO::caption() const { return QStringLiteral("GPIO Control"); }
@@ -104,10 +108,8 @@ void frmGPIO::cmdGPIO_Write_Click() {
   const std::uint8_t portCData = ReplyByte(p, 1);
   const std::uint8_t portBEnables = ReplyByte(p, 2);
   const std::uint8_t portCEnables = ReplyByte(p, 3);
-  showByte(pcHexData(1), portBData);
-  showByte(pcHexData(3), portCData);
-  showByte(pcHex(1), portBEnables);
-  showByte(pcHex(3), portCEnables);
+  const std::uint8_t readBack[4] = {portBData, portCData, portBEnables, portCEnables};
+  for (int i = 0; i < 4; ++i) *readBack_[i] = Box{QString(), readBack[i]};
 
   const Colours& c = p.colours;
   if (!ReplyComplete(p)) {
@@ -135,9 +137,6 @@ void frmGPIO::setText(const QString& name, const QString& text) {
   if (const auto it = texts_.find(name); it != texts_.end()) *it = Box{text, -1};
 }
 
-void frmGPIO::showByte(const QString& name, std::uint8_t byte) {
-  if (const auto it = texts_.find(name); it != texts_.end()) *it = Box{QString(), byte};
-}
 int frmGPIO::lampColour(const QString& name) const { return lamps_.value(name); }
 void frmGPIO::setLampColour(const QString& name, int index) {
   if (const auto it = lamps_.find(name); it != lamps_.end()) *it = index;

@@ -48,8 +48,10 @@ class frmGPIO : public ControlSurface {
     QString text;
     int byte = -1;
   };
-  void showByte(const QString& name, std::uint8_t byte);
-  QHash<QString, Box> texts_;
+  QHash<QString, Box> texts_;  // its keys are all made with the form and never change
+  // The four read-back boxes (port B data, port C data, port B enables, port C enables),
+  // found once: the hash keeps its entries in place while no key is added or removed.
+  Box* readBack_[4] = {};
   QHash<QString, int> lamps_;
   QHash<QString, bool> checks_;
 };
