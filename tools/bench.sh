@@ -104,9 +104,10 @@ upper("form script pass / headless pass", counter("BM_FormRunAllSteps1000Reads/m
 
 # The real loop against its floor (only the pass's sleeps) and its reference (a bare Qt
 # Widgets program doing the same sleeps and repainting a chart-sized widget at 30 frames
-# a second), taken in turns: loop, floor, reference, three rounds for each latency. The
-# references repeat the period and the sleeps a pass the loop of the same round made.
-LOOP_PASSES, ROUNDS = 750, 3
+# a second), taken in turns: loop, floor, reference, five rounds for each latency (the
+# host's load moves a single round's ratio by a quarter either way). The references
+# repeat the period and the sleeps a pass the loop of the same round made.
+LOOP_PASSES, ROUNDS = 750, 5
 env_loop = dict(os.environ, QT_QPA_PLATFORM="offscreen", CORVANE_LOOP_PASSES=str(LOOP_PASSES))
 def reference_run(kind, period_ms, sleeps):
     out = subprocess.run([sys.argv[4], kind, str(LOOP_PASSES), "%.4f" % period_ms, "%.3f" % sleeps], env=env_loop,
