@@ -42,6 +42,29 @@ QWidget* shownWindow(const char* name) {
   return nullptr;
 }
 
+// Once the program's own loop runs: `check` with the window named `name` as soon as it is
+// shown (the board's notification thread is real, so it is polled for, with a bound),
+// or the run ended with a failure after 20 s.
+void whenShown(const char* name, std::function<void(QWidget*)> check) {
+  userPart() = [name, check = std::move(check)] {
+    auto* poll = new QTimer(qApp);
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, qApp, [name, check, poll, waited] {
+      if (QWidget* window = shownWindow(name)) {
+        poll->stop();
+        check(window);
+      } else if (waited->elapsed() > 20000) {
+        poll->stop();
+        ADD_FAILURE() << name << " did not show";
+        QApplication::exit(99);
+      }
+    });
+    QObject::connect(qApp, &QObject::destroyed, [waited] { delete waited; });
+    poll->start(10);
+  };
+}
+
 int runProgram(QStringList args) {
   args.prepend(QStringLiteral("corvane-als"));
   std::vector<QByteArray> bytes;
@@ -69,28 +92,13 @@ TEST(ProgramRun, ChipChoiceOpensThePanelAndExitShutsTheLinkDownAndEndsNormally) 
   const QString trace = dir.filePath(QStringLiteral("trace.txt"));
   bool startupHidden = false;
   bool exitClicked = false;
-  userPart() = [&] {
-    auto* poll = new QTimer(qApp);
-    auto* waited = new QElapsedTimer;
-    waited->start();
-    QObject::connect(poll, &QTimer::timeout, qApp, [&, poll, waited] {
-      // The board's notification thread is real: wait for the panel, with a bound.
-      if (QWidget* panel = shownWindow("frmLXQ6540")) {
-        poll->stop();
-        startupHidden = shownWindow("frmStartup") == nullptr;
-        auto* exit = panel->findChild<QAbstractButton*>(QStringLiteral("Command4"));
-        ASSERT_NE(exit, nullptr);
-        exitClicked = true;
-        exit->click();
-      } else if (waited->elapsed() > 20000) {
-        poll->stop();
-        ADD_FAILURE() << "the panel did not open";
-        QApplication::exit(99);
-      }
-    });
-    QObject::connect(qApp, &QObject::destroyed, [waited] { delete waited; });
-    poll->start(10);
-  };
+  whenShown("frmLXQ6540", [&](QWidget* panel) {
+    startupHidden = shownWindow("frmStartup") == nullptr;
+    auto* exit = panel->findChild<QAbstractButton*>(QStringLiteral("Command4"));
+    ASSERT_NE(exit, nullptr);
+    exitClicked = true;
+    exit->click();
+  });
 
   EXPECT_EQ(runProgram({"--simulate", "--chip", "LXQ6540", "--usb-trace", trace}), 0);
   EXPECT_TRUE(exitClicked);
@@ -127,42 +135,25 @@ TEST(ProgramRun, ChipChoiceOpensThePanelAndExitShutsTheLinkDownAndEndsNormally) 
 // and one format page, and "Exit" takes them along.
 TEST(ProgramRun, HelpFromThePanelAndTheScriptFormOpensOneAboutBoxAndOneFormatPage) {
   bool checked = false;
-  userPart() = [&] {
-    auto* poll = new QTimer(qApp);
-    auto* waited = new QElapsedTimer;
-    waited->start();
-    QObject::connect(poll, &QTimer::timeout, qApp, [&, poll, waited] {
-      QWidget* panel = shownWindow("frmLXQ6540");
-      if (!panel) {
-        if (waited->elapsed() > 20000) {
-          poll->stop();
-          ADD_FAILURE() << "the panel did not open";
-          QApplication::exit(99);
-        }
-        return;
-      }
-      poll->stop();
-      const auto trigger = [](QWidget* window, const char* item) {
-        auto* action = window->findChild<QAction*>(QString::fromLatin1(item));
-        if (action) action->trigger();
-        return action != nullptr;
-      };
-      EXPECT_TRUE(trigger(panel, "mnuScriptFormat"));
-      QWidget* page = shownWindow("frmScriptFormat");
-      EXPECT_NE(page, nullptr) << "no format page from the panel";
-      EXPECT_TRUE(trigger(panel, "mnuScript"));
-      QWidget* script = shownWindow("frmScriptOps");
-      ASSERT_NE(script, nullptr);
-      EXPECT_TRUE(trigger(script, "mnuScriptFormat"));
-      EXPECT_EQ(shownWindow("frmScriptFormat"), page) << "a second format page";
-      EXPECT_TRUE(trigger(script, "mnuAbout"));
-      EXPECT_NE(shownWindow("frmAbout2"), nullptr) << "no About box from the script form";
-      checked = true;
-      panel->findChild<QAbstractButton*>(QStringLiteral("Command4"))->click();
-    });
-    QObject::connect(qApp, &QObject::destroyed, [waited] { delete waited; });
-    poll->start(10);
-  };
+  whenShown("frmLXQ6540", [&](QWidget* panel) {
+    const auto trigger = [](QWidget* window, const char* item) {
+      auto* action = window->findChild<QAction*>(QString::fromLatin1(item));
+      if (action) action->trigger();
+      return action != nullptr;
+    };
+    EXPECT_TRUE(trigger(panel, "mnuScriptFormat"));
+    QWidget* page = shownWindow("frmScriptFormat");
+    EXPECT_NE(page, nullptr) << "no format page from the panel";
+    EXPECT_TRUE(trigger(panel, "mnuScript"));
+    QWidget* script = shownWindow("frmScriptOps");
+    ASSERT_NE(script, nullptr);
+    EXPECT_TRUE(trigger(script, "mnuScriptFormat"));
+    EXPECT_EQ(shownWindow("frmScriptFormat"), page) << "a second format page";
+    EXPECT_TRUE(trigger(script, "mnuAbout"));
+    EXPECT_NE(shownWindow("frmAbout2"), nullptr) << "no About box from the script form";
+    checked = true;
+    panel->findChild<QAbstractButton*>(QStringLiteral("Command4"))->click();
+  });
   EXPECT_EQ(runProgram({"--simulate", "--chip", "LXQ6540"}), 0);
   EXPECT_TRUE(checked);
 }
@@ -174,42 +165,31 @@ TEST(ProgramRun, StartupFormComesUpCompleteAndTheSimulatedBoardWindowOnlyWhenAsk
   for (const bool simWindow : {false, true}) {
     SCOPED_TRACE(simWindow ? "--sim-window" : "no --sim-window");
     bool checked = false;
-    userPart() = [&] {
-      auto* poll = new QTimer(qApp);
-      auto* waited = new QElapsedTimer;
-      waited->start();
-      QObject::connect(poll, &QTimer::timeout, qApp, [&, poll, waited] {
-        auto* startup = qobject_cast<frmStartup*>(shownWindow("frmStartup"));
-        if (!startup) {
-          if (waited->elapsed() > 20000) {
-            poll->stop();
-            ADD_FAILURE() << "the start-up form did not show";
-            QApplication::exit(99);
-          }
-          return;
-        }
-        poll->stop();
-        EXPECT_TRUE(startup->isComplete());
-        QStringList menus;
-        for (const QAction* a : startup->menuBar()->actions())
-          menus << (a->menu() ? a->menu()->objectName() : a->objectName());
-        EXPECT_EQ(menus, (QStringList{"mnuSimBoard", "mnuHelp"}));
-        EXPECT_NE(startup->findChild<QAction*>(QStringLiteral("mnuAbout")), nullptr);
-        {
-          SimRig rig;
-          frmStartup reference(rig.program);
-          reference.setSimBoardOpener([] {});
-          reference.Form_Load();
-          rig.settle();
-          EXPECT_EQ(startup->size(), reference.size());
-        }
-        EXPECT_EQ(shownWindow("frmSimBoard") != nullptr, simWindow);
-        checked = true;
-        startup->close();
-      });
-      QObject::connect(qApp, &QObject::destroyed, [waited] { delete waited; });
-      poll->start(10);
-    };
+    whenShown("frmStartup", [&](QWidget* window) {
+      auto* startup = qobject_cast<frmStartup*>(window);
+      if (!startup) {
+        ADD_FAILURE() << "the start-up window is not the start-up form";
+        QApplication::exit(99);
+        return;
+      }
+      EXPECT_TRUE(startup->isComplete());
+      QStringList menus;
+      for (const QAction* a : startup->menuBar()->actions())
+        menus << (a->menu() ? a->menu()->objectName() : a->objectName());
+      EXPECT_EQ(menus, (QStringList{"mnuSimBoard", "mnuHelp"}));
+      EXPECT_NE(startup->findChild<QAction*>(QStringLiteral("mnuAbout")), nullptr);
+      {
+        SimRig rig;
+        frmStartup reference(rig.program);
+        reference.setSimBoardOpener([] {});
+        reference.Form_Load();
+        rig.settle();
+        EXPECT_EQ(startup->size(), reference.size());
+      }
+      EXPECT_EQ(shownWindow("frmSimBoard") != nullptr, simWindow);
+      checked = true;
+      startup->close();
+    });
     QStringList args{"--simulate"};
     if (simWindow) args << QStringLiteral("--sim-window");
     EXPECT_EQ(runProgram(args), 0);
