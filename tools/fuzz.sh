@@ -29,6 +29,7 @@ for f in "${fuzzers[@]}"; do
   [ "$processes" -gt 1 ] && jobs=(-jobs="$processes" -workers="$processes")
   # Qt's own messages would drown the fuzzer's; the fuzzer's report is on stderr too.
   (cd "$run" && QT_LOGGING_RULES='*=false' QT_QPA_PLATFORM=offscreen \
+    LSAN_OPTIONS="suppressions=$root/fuzz/leak-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
     "$root/build/fuzz/fuzz/$f" -max_total_time="$seconds" -print_final_stats=1 "${jobs[@]}" \
       -artifact_prefix="$root/build/fuzz/findings/$f-" "$root/build/fuzz/corpus/$f" "$root/fuzz/corpus/$f" \
       >"$run/main.log" 2>&1) &
