@@ -16,6 +16,9 @@ struct Program;
 class frmGPIO : public ControlSurface {
  public:
   explicit frmGPIO(Program& program);
+  // It keeps pointers into its own boxes.
+  frmGPIO(const frmGPIO&) = delete;
+  frmGPIO& operator=(const frmGPIO&) = delete;
 
   QString caption() const;
 

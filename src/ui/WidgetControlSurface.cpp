@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <unordered_map>
@@ -104,9 +105,16 @@ class WidgetControlSurface::Found : public QObject {
     return &c;
   }
 
+  // A text held for a control that is gone goes with it: a new control of the same name
+  // starts with nothing held.
   void forgetDestroyed(QObject* gone) {
-    for (auto& [name, c] : controls_)
-      if (c.widget == gone) c.widget = nullptr, c.lamp = nullptr;
+    for (auto& [name, c] : controls_) {
+      if (c.widget != gone) continue;
+      c.widget = nullptr;
+      c.lamp = nullptr;
+      if (c.held) held_.erase(std::remove(held_.begin(), held_.end(), &c), held_.end());
+      c.held = false;
+    }
   }
 
   void forget() {

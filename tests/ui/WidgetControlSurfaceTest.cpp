@@ -132,3 +132,40 @@ TEST(WidgetControlSurface, ReadoutTextsReachTheBoxAtTheNextFrameAndReadBackAtOnc
 
 }  // namespace
 }  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+// A readout destroyed while its text is held takes the text along: the next box of that
+// name gets only what is set for it, and the frame shows it.
+TEST(WidgetControlSurface, AHeldTextGoesWithItsDestroyedBox) {
+  FakeClock clock(1000);
+  QWidget window;
+  const auto box = [&window] {
+    auto* e = new QLineEdit(&window);
+    e->setObjectName(QStringLiteral("txtReading"));
+    PrepareReadout(e);
+    e->show();
+    return e;
+  };
+  QLineEdit* first = box();
+  WidgetControlSurface surface(&window);
+  auto* pacer = new RepaintPacer(&window, 1000000, &clock);
+  surface.holdReadoutTextsFor(*pacer);
+  window.show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  clock.advance(10);
+  surface.setText(QStringLiteral("txtReading"), QStringLiteral("1.00"));
+  delete first;
+  QLineEdit* second = box();
+  EXPECT_EQ(surface.text(QStringLiteral("txtReading")), QString());
+  second->setText(QStringLiteral("typed"));
+  surface.showHeldTexts();
+  EXPECT_EQ(second->text(), QStringLiteral("typed"));
+  surface.setText(QStringLiteral("txtReading"), QStringLiteral("2.00"));
+  surface.showHeldTexts();
+  EXPECT_EQ(second->text(), QStringLiteral("2.00"));
+}
+
+}  // namespace
+}  // namespace corvane::test
