@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 
 #include "boardlink/Link.h"
 #include "core/TextRules.h"
@@ -58,6 +59,8 @@ constexpr LampDesign kLamps[] = {
     {"Shp_USB_Transfer", 1, false},
 };
 constexpr int kLampSize = 17;
+// What a window manager's frame takes of the screen's width, at most.
+constexpr int kWindowFrameAllowance = 32;
 // The wait after the USB library's start, before the link is opened.
 constexpr std::int64_t kUsbInitWaitMs = 20;
 
@@ -185,7 +188,17 @@ void frmStartup::setVisible(bool visible) {
 }
 
 QSize frmStartup::sizeWithHint() {
-  boardHint_->resize(boardHint_->sizeHint());
+  // One line where the screen has room for it; else wrapped to the screen's width, so that
+  // at a large desktop font the whole hint stays on screen.
+  boardHint_->setWordWrap(false);
+  QSize hint = boardHint_->sizeHint();
+  const QScreen* s = screen();
+  const int room = s ? s->availableGeometry().width() - 2 * 16 - kWindowFrameAllowance : hint.width();
+  if (hint.width() > room && room > 0) {
+    boardHint_->setWordWrap(true);
+    hint = QSize(room, boardHint_->heightForWidth(room));
+  }
+  boardHint_->resize(hint);
   return QSize(std::max(sizeWithoutHint_.width(), boardHint_->geometry().right() + 16),
                boardHint_->geometry().bottom() + 14 + menuBar()->sizeHint().height());
 }

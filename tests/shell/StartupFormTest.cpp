@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 
 #include "boardlink/frmGPIO.h"
 #include "shell/PanelHost.h"
 #include "shell/frmStartup.h"
+#include "support/FormWalk.h"
 #include "support/SimFixture.h"
 #include "ui/Lamp.h"
 
@@ -226,6 +228,24 @@ TEST(StartupForm, NoBoardHintShowsAfterTheAttachWaitUntilABoardArrives) {
   t.rig.usb.unplug();
   t.rig.settle();
   EXPECT_TRUE(hint->isVisibleTo(&t.form)) << "the board went away again";
+}
+
+// At a desktop font large enough that the hint's one line is wider than the screen, the
+// hint is wrapped to the screen's width: the form stays on screen and shows all of it.
+TEST(StartupForm, NoBoardHintAtALargeFontStaysOnTheScreen) {
+  const DesktopFontAt large(22);
+  StartupRig t(false);
+  t.load();
+  auto* hint = t.form.findChild<QLabel*>(QStringLiteral("lblNoBoardHint"));
+  ASSERT_NE(hint, nullptr);
+  ASSERT_TRUE(hint->isVisibleTo(&t.form));
+  const int screenWidth = t.form.screen()->availableGeometry().width();
+  ASSERT_GT(QFontMetrics(hint->font()).horizontalAdvance(hint->text()), screenWidth) << "the font is not large enough";
+  EXPECT_LE(t.form.width(), screenWidth);
+  EXPECT_TRUE(hint->wordWrap());
+  EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+  EXPECT_LT(hint->geometry().right(), t.form.width());
+  EXPECT_LT(hint->geometry().bottom() + t.form.menuBar()->sizeHint().height(), t.form.height());
 }
 
 // On the simulated board the hint points to its window's "Plug in" instead.
