@@ -75,6 +75,7 @@ class NotingClock : public Clock {
   std::int64_t nowUs() const override { return inner_.nowUs(); }
   // The first sleep after rearm() is a pass's pacing wait; later ones are counted apart.
   void sleepMs(std::int64_t ms) override {
+    if (!notes) return inner_.sleepMs(ms);
     const double start = ::nowUs();
     inner_.sleepMs(ms);
     const double end = ::nowUs();
@@ -94,6 +95,8 @@ class NotingClock : public Clock {
   // The pass's time stamp: the clock is read once more by the pacing test after its
   // sleep, then by the stamp.
   double stamp() const { return readsAfterPacing.size() >= 2 ? readsAfterPacing[1] : 0; }
+  // Off for a run whose own CPU is the figure: the sleeps go straight to the clock.
+  bool notes = true;
   double pacingEnd = 0;
   double sleptAfterPacing = 0;
   mutable std::vector<double> readsAfterPacing;
@@ -359,6 +362,7 @@ void BM_CollectionLoopRound(benchmark::State& state) {
   CountingClock boardClock(boardSteady);
   programClock.timesSleeps = boardClock.timesSleeps = false;
   Bench bench(programClock, boardClock, static_cast<int>(state.range(0)), true);
+  bench.clock.notes = false;
   bench.panel->ui().setText(QStringLiteral("txtInterval"), QStringLiteral("8"));
   bench.collect(20);  // settle: the first frames, the chart's first columns
   for (auto _ : state) {

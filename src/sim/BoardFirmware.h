@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace corvane::sim {
 
@@ -14,9 +13,10 @@ class BoardFirmware {
  public:
   virtual ~BoardFirmware() = default;
   virtual void commandReceived(std::uint8_t endpoint, const std::uint8_t* data, std::size_t length) = 0;
-  // The reply to an IN request of `length` bytes; nullopt when nothing is pending, in
-  // which case the transfer times out.
-  virtual std::optional<std::vector<std::uint8_t>> replyRequested(std::uint8_t endpoint, std::size_t length) = 0;
+  // The reply to an IN request of `length` bytes, written to `reply` (room for `length`
+  // bytes): how many bytes it holds, at most `length`. Nullopt when nothing is pending,
+  // in which case the transfer times out.
+  virtual std::optional<std::size_t> replyRequested(std::uint8_t endpoint, std::uint8_t* reply, std::size_t length) = 0;
 };
 
 }  // namespace corvane::sim

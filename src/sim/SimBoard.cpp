@@ -1,7 +1,10 @@
 #include "sim/SimBoard.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <deque>
+#include <initializer_list>
 
 #include "sim/SimChip.h"
 
@@ -26,11 +29,19 @@ void Logged(std::deque<std::vector<std::uint8_t>>& log, const std::uint8_t* data
   log.push_back(std::move(packet));
 }
 
-// The reply as long as the host asked for: cut, or padded with zeros.
-std::vector<std::uint8_t> Fitted(std::vector<std::uint8_t> reply, std::size_t length) {
-  reply.resize(length, 0);
-  return reply;
-}
+// A reply the firmware holds until the host asks for it: a status byte and at most 255
+// bytes read from the chip, or the GPIO read-back.
+struct Reply {
+  std::array<std::uint8_t, 256> bytes{};
+  std::size_t size = 0;
+  bool pending = false;
+
+  void set(std::initializer_list<std::uint8_t> values) {
+    std::copy(values.begin(), values.end(), bytes.begin());
+    size = values.size();
+    pending = true;
+  }
+};
 
 }  // namespace
 
@@ -39,7 +50,7 @@ struct SimBoard::Impl {
   SimChip chip;
   mutable std::mutex mutex;
   std::deque<std::vector<std::uint8_t>> sensorLog, gpioLog;
-  std::optional<std::vector<std::uint8_t>> sensorReply, gpioReply;
+  Reply sensorReply, gpioReply;
   std::uint8_t address = 0x88;
   bool present = true;
   // Port B data, port C data, port B enables, port C enables, as last commanded.
@@ -52,7 +63,7 @@ struct SimBoard::Impl {
 void SimBoard::Impl::sensorCommand(const std::uint8_t* data, std::size_t length) {
   // A packet without count and address reaches no device.
   if (length < 2) {
-    sensorReply = std::vector<std::uint8_t>{0};
+    sensorReply.set({0});
     return;
   }
   const std::uint8_t count = data[0];
@@ -60,23 +71,23 @@ void SimBoard::Impl::sensorCommand(const std::uint8_t* data, std::size_t length)
   const std::uint8_t* bytes = data + 2;
   const std::size_t k = length - 2;
   if (!present || (device & 0xFE) != address) {
-    sensorReply = std::vector<std::uint8_t>{0};
+    sensorReply.set({0});
     return;
   }
   if (device & 1) {
     // Read form: the bytes after the address set the register pointer, then `count`
     // bytes come back.
     chip.write(bytes, k);
-    std::vector<std::uint8_t> reply{count};
-    const auto got = chip.read(count);
-    reply.insert(reply.end(), got.begin(), got.end());
-    sensorReply = std::move(reply);
+    sensorReply.bytes[0] = count;
+    chip.read(sensorReply.bytes.data() + 1, count);
+    sensorReply.size = 1 + static_cast<std::size_t>(count);
+    sensorReply.pending = true;
     return;
   }
   // Write form: every byte after the address goes to the device; the count byte is
   // not used. The status counts the address byte too.
   chip.write(bytes, k);
-  sensorReply = std::vector<std::uint8_t>{static_cast<std::uint8_t>(1 + k)};
+  sensorReply.set({static_cast<std::uint8_t>(1 + k)});
 }
 
 void SimBoard::Impl::gpioCommand(const std::uint8_t* data, std::size_t length) {
@@ -89,12 +100,9 @@ void SimBoard::Impl::gpioCommand(const std::uint8_t* data, std::size_t length) {
   const auto readBack = [](std::uint8_t out, std::uint8_t enables, std::uint8_t pins) {
     return static_cast<std::uint8_t>((out & enables) | (pins & ~enables));
   };
-  std::vector<std::uint8_t> reply(kGpioReplyLength, 0);
-  reply[0] = readBack(portB, enableB, pinsB);
-  reply[1] = readBack(portC, enableC, 0xFF);
-  reply[2] = enableB;
-  reply[3] = enableC;
-  gpioReply = std::move(reply);
+  gpioReply.bytes.fill(0);
+  gpioReply.set({readBack(portB, enableB, pinsB), readBack(portC, enableC, 0xFF), enableB, enableC});
+  gpioReply.size = kGpioReplyLength;
 }
 
 SimBoard::SimBoard(Clock& clock, SimScene scene) : impl_(new Impl(clock, scene)) {}
@@ -112,15 +120,19 @@ void SimBoard::commandReceived(std::uint8_t endpoint, const std::uint8_t* data, 
   }
 }
 
-std::optional<std::vector<std::uint8_t>> SimBoard::replyRequested(std::uint8_t endpoint, std::size_t length) {
+std::optional<std::size_t> SimBoard::replyRequested(std::uint8_t endpoint, std::uint8_t* reply, std::size_t length) {
   std::lock_guard lock(impl_->mutex);
-  std::optional<std::vector<std::uint8_t>>* pending = nullptr;
+  Reply* pending = nullptr;
   if (endpoint == kSensorIn) pending = &impl_->sensorReply;
   if (endpoint == kGpioIn) pending = &impl_->gpioReply;
-  if (pending == nullptr || !pending->has_value()) return std::nullopt;
-  auto reply = Fitted(std::move(**pending), length);
-  pending->reset();
-  return reply;
+  if (pending == nullptr || !pending->pending) return std::nullopt;
+  pending->pending = false;
+  if (reply == nullptr) return 0;
+  // As long as the host asked for: cut, or padded with zeros.
+  const std::size_t n = std::min(pending->size, length);
+  std::memcpy(reply, pending->bytes.data(), n);
+  std::memset(reply + n, 0, length - n);
+  return length;
 }
 
 std::vector<std::vector<std::uint8_t>> SimBoard::sensorCommands() const {
@@ -156,8 +168,8 @@ void SimBoard::powerCycle() {
   std::lock_guard lock(impl_->mutex);
   impl_->chip.powerOn();
   impl_->portB = impl_->portC = impl_->enableB = impl_->enableC = 0;
-  impl_->sensorReply.reset();
-  impl_->gpioReply.reset();
+  impl_->sensorReply.pending = false;
+  impl_->gpioReply.pending = false;
 }
 bool SimBoard::chipPresent() const {
   std::lock_guard lock(impl_->mutex);

@@ -29,7 +29,8 @@ class SimBoard : public BoardFirmware {
   SimBoard& operator=(const SimBoard&) = delete;
 
   void commandReceived(std::uint8_t endpoint, const std::uint8_t* data, std::size_t length) override;
-  std::optional<std::vector<std::uint8_t>> replyRequested(std::uint8_t endpoint, std::size_t length) override;
+  // The pending reply, cut or padded with zeros to `length` bytes.
+  std::optional<std::size_t> replyRequested(std::uint8_t endpoint, std::uint8_t* reply, std::size_t length) override;
 
   // The latest OUT packets on the sensor pipe and on the GPIO pipe, in arrival order:
   // at most kCommandLogLimit of each, so a board that runs for hours stays the same size.

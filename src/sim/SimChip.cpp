@@ -158,20 +158,17 @@ void SimChip::write(const std::uint8_t* bytes, std::size_t count) {
   }
 }
 
-std::vector<std::uint8_t> SimChip::read(std::size_t count) {
+void SimChip::read(std::uint8_t* out, std::size_t count) {
   update();
-  std::vector<std::uint8_t> out;
-  out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const int reg = pointer_;
-    out.push_back(reg < kRegisterCount ? regs_[static_cast<std::size_t>(reg)] : 0);
+    out[i] = reg < kRegisterCount ? regs_[static_cast<std::size_t>(reg)] : 0;
     if (reg == kOperationReg) {
       regs_[kOperationReg] = InterruptStatus.with(regs_[kOperationReg], 0);
       interrupt_ = false;
     }
     ++pointer_;
   }
-  return out;
 }
 
 std::uint8_t SimChip::peek(int reg) {

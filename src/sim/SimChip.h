@@ -35,8 +35,8 @@ class SimChip {
   // there on. Writes to the data word and above register 8 are ignored.
   void write(const std::uint8_t* bytes, std::size_t count);
   // I2C read of `count` bytes from the pointer on. Reading register 0 clears the
-  // interrupt status and releases the interrupt line.
-  std::vector<std::uint8_t> read(std::size_t count);
+  // interrupt status and releases the interrupt line. The bytes go to `out`.
+  void read(std::uint8_t* out, std::size_t count);
 
   // Without side effects (test inspection and set-up); peek brings conversions up to date.
   std::uint8_t peek(int reg);

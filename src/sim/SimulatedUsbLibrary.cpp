@@ -1,6 +1,7 @@
 #include "sim/SimulatedUsbLibrary.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -229,8 +230,14 @@ std::uint32_t SimulatedUsbLibrary::Init(UsbHandle* driver, const UsbMatch& match
   return usbstatus::Success;
 }
 
-bool SimulatedUsbLibrary::deviceUsable(UsbHandle device) const {
-  return initialised_ && device != 0 && device == device_ && bench_->plugged(board_);
+bool SimulatedUsbLibrary::deviceUsable(UsbHandle device) const { return usableFirmware(device) != nullptr; }
+
+BoardFirmware* SimulatedUsbLibrary::usableFirmware(UsbHandle device) const {
+  if (!initialised_ || device == 0 || device != device_) return nullptr;
+  std::lock_guard benchLock(bench_->mutex_);
+  if (board_ < 0 || board_ >= static_cast<int>(bench_->slots_.size())) return nullptr;
+  const SimBench::Slot& slot = bench_->slots_[static_cast<std::size_t>(board_)];
+  return slot.plugged ? slot.firmware : nullptr;
 }
 
 std::uint32_t SimulatedUsbLibrary::SetInterface(UsbHandle device, std::uint32_t interfaceNum,
@@ -278,12 +285,9 @@ std::uint32_t SimulatedUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe
   BoardFirmware* firmware = nullptr;
   {
     std::lock_guard lock(mutex_);
-    if (!deviceUsable(device) || !interfaceSelected_) return usbstatus::InvalidHandle;
+    firmware = usableFirmware(device);
+    if (firmware == nullptr || !interfaceSelected_) return usbstatus::InvalidHandle;
     if (faults_.unplugAfterTransfers >= 0) pullOut = faults_.unplugAfterTransfers-- == 0;
-    {
-      std::lock_guard benchLock(bench_->mutex_);
-      firmware = bench_->slots_[board_].firmware;
-    }
     latency = faults_.latencyMs;
     if (faults_.timeoutNextTransfers > 0) {
       --faults_.timeoutNextTransfers;
@@ -316,14 +320,23 @@ std::uint32_t SimulatedUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe
     if (bytesDone) *bytesDone = length;
     return usbstatus::Success;
   }
-  auto reply = firmware->replyRequested(endpoint, length);
-  if (!reply) {
+  // The reply lands in room of its own first: a short reply leaves the rest of the
+  // host's buffer as it was.
+  std::array<std::uint8_t, 512> room;
+  std::vector<std::uint8_t> largeRoom;
+  std::uint8_t* into = room.data();
+  if (length > room.size()) {
+    largeRoom.resize(length);
+    into = largeRoom.data();
+  }
+  const auto got = firmware->replyRequested(endpoint, into, length);
+  if (!got) {
     clock_.sleepMs(timeoutMs);
     return usbstatus::Timeout;
   }
-  std::size_t n = std::min<std::size_t>(reply->size(), length);
+  std::size_t n = std::min<std::size_t>(*got, length);
   if (shortReply >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(shortReply));
-  if (n > 0 && buffer) std::memcpy(buffer, reply->data(), n);
+  if (n > 0 && buffer) std::memcpy(buffer, into, n);
   if (bytesDone) *bytesDone = static_cast<std::uint32_t>(n);
   return usbstatus::Success;
 }

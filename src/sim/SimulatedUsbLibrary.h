@@ -120,6 +120,8 @@ class SimulatedUsbLibrary : public UsbLibrary {
   void offerBoards();            // on the notifier thread
   void boardLeft(int board);     // on the notifier thread
   bool deviceUsable(UsbHandle device) const;  // with mutex_ held
+  // The attached board's firmware while `device` can be used, else null (mutex_ held).
+  BoardFirmware* usableFirmware(UsbHandle device) const;
   void releaseClaim(int board);  // with mutex_ held
   void leaveBench();
 

@@ -2,6 +2,7 @@
 // Shared pieces of the board-link tests: a firmware whose replies a test chooses, a
 // library decorator that records every call, and the wiring of the two forms the
 // link paints on.
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -26,13 +27,18 @@ class ScriptedFirmware : public sim::BoardFirmware {
     std::lock_guard lock(mutex);
     commands.push_back({endpoint, std::vector<std::uint8_t>(data, data + length)});
   }
-  std::optional<std::vector<std::uint8_t>> replyRequested(std::uint8_t endpoint, std::size_t length) override {
+  std::optional<std::size_t> replyRequested(std::uint8_t endpoint, std::uint8_t* out, std::size_t length) override {
     std::lock_guard lock(mutex);
     requests.push_back({endpoint, length});
-    if (replies.empty()) return std::vector<std::uint8_t>(length, 0);
-    auto reply = replies.front();
+    if (replies.empty()) {
+      std::fill_n(out, length, std::uint8_t{0});
+      return length;
+    }
+    const auto reply = replies.front();
     replies.pop_front();
-    return reply;
+    const std::size_t n = std::min(reply.size(), length);
+    std::copy_n(reply.begin(), n, out);
+    return n;
   }
   struct Command {
     std::uint8_t endpoint;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <algorithm>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,7 +26,11 @@ class FixedReplyFirmware : public sim::BoardFirmware {
  public:
   explicit FixedReplyFirmware(std::vector<std::uint8_t> reply) : reply_(std::move(reply)) {}
   void commandReceived(std::uint8_t, const std::uint8_t*, std::size_t) override {}
-  std::optional<std::vector<std::uint8_t>> replyRequested(std::uint8_t, std::size_t) override { return reply_; }
+  std::optional<std::size_t> replyRequested(std::uint8_t, std::uint8_t* out, std::size_t length) override {
+    const std::size_t n = std::min(reply_.size(), length);
+    std::copy_n(reply_.begin(), n, out);
+    return n;
+  }
 
  private:
   std::vector<std::uint8_t> reply_;

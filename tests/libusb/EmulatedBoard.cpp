@@ -240,11 +240,10 @@ struct EmulatedBoard::Impl {
 
   bool fillReply(Urb& u) {
     usbdevfs_urb* urb = urbOf(u);
-    auto reply = firmware.replyRequested(u.endpoint, static_cast<std::size_t>(std::max(urb->buffer_length, 0)));
-    if (!reply) return false;
-    const std::size_t n = std::min(reply->size(), static_cast<std::size_t>(std::max(urb->buffer_length, 0)));
-    if (n > 0) std::memcpy(urb->buffer, reply->data(), n);
-    urb->actual_length = static_cast<int>(n);
+    const auto length = static_cast<std::size_t>(std::max(urb->buffer_length, 0));
+    const auto n = firmware.replyRequested(u.endpoint, static_cast<std::uint8_t*>(urb->buffer), length);
+    if (!n) return false;
+    urb->actual_length = static_cast<int>(std::min(*n, length));
     urb->status = 0;
     return true;
   }

@@ -35,14 +35,14 @@ class SteppedInfrared : public sim::BoardFirmware {
     }
     board_.commandReceived(endpoint, data, length);
   }
-  std::optional<std::vector<std::uint8_t>> replyRequested(std::uint8_t endpoint, std::size_t length) override {
-    auto reply = board_.replyRequested(endpoint, length);
-    if (endpoint == 0x82 && reply && proxRead_ && proxCount && reply->size() >= 3) {
-      (*reply)[1] = static_cast<std::uint8_t>(*proxCount & 0xFF);
-      (*reply)[2] = static_cast<std::uint8_t>(*proxCount >> 8);
+  std::optional<std::size_t> replyRequested(std::uint8_t endpoint, std::uint8_t* out, std::size_t length) override {
+    const auto n = board_.replyRequested(endpoint, out, length);
+    if (endpoint == 0x82 && n && proxRead_ && proxCount && *n >= 3) {
+      out[1] = static_cast<std::uint8_t>(*proxCount & 0xFF);
+      out[2] = static_cast<std::uint8_t>(*proxCount >> 8);
     }
-    if (endpoint == 0x82 && reply) replies.push_back(*reply);
-    return reply;
+    if (endpoint == 0x82 && n) replies.emplace_back(out, out + *n);
+    return n;
   }
   std::deque<int> irCounts;
   std::optional<int> proxCount;

@@ -24,7 +24,13 @@ struct SimBench {
   explicit SimBench(sim::SimScene scene = QuietScene()) : board(clock, scene) {}
 
   void send(std::uint8_t endpoint, Bytes packet) { board.commandReceived(endpoint, packet.data(), packet.size()); }
-  std::optional<Bytes> take(std::uint8_t endpoint, std::size_t length) { return board.replyRequested(endpoint, length); }
+  std::optional<Bytes> take(std::uint8_t endpoint, std::size_t length) {
+    Bytes reply(length);
+    const auto n = board.replyRequested(endpoint, reply.data(), length);
+    if (!n) return std::nullopt;
+    reply.resize(*n);
+    return reply;
+  }
 
   // One register write the way the register table sends it (no reply read).
   void writeReg(int reg, std::uint8_t value) {

@@ -1,7 +1,9 @@
 // The simulated board's USB side: notifications on its own thread, and shutdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "core/Clock.h"
 #include "sim/SimBoard.h"
@@ -102,6 +104,46 @@ TEST(SimulatedUsbTest, LatencyOverTheTransfersTimeOutEndsAsATimeOutAtTheTimeOut)
     EXPECT_EQ(side.usb.Transfer(device, kPipeSensorIn, true, reply, 2, &done, 1000), c.status);
     EXPECT_EQ(side.clock.nowMs() - start, c.tookMs);
     EXPECT_EQ(done, arrives ? 2u : 0u);
+    EXPECT_EQ(side.usb.Uninit(side.driver), usbstatus::Success);
+  }
+}
+
+// What an IN transfer leaves in the host's buffer: the reply padded with zeros to the
+// request, however long the request; a short reply writes only its bytes.
+TEST(SimulatedUsbTest, InTransfersFillTheRequestOrOnlyTheShortReplysBytes) {
+  const struct {
+    std::uint32_t length;
+    int shortReply;
+    std::uint32_t done;
+  } cases[] = {{6, -1, 6}, {600, -1, 600}, {6, 2, 2}, {600, 3, 3}, {6, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << " bytes, short reply " << c.shortReply);
+    UsbSide side;
+    side.board.setChipRegister(4, 0xA4);
+    side.board.setChipRegister(5, 0xA5);
+    UsbHandle device = 0;
+    UsbEventTable events;
+    events.attach = [&](UsbHandle h) {
+      device = h;
+      return side.usb.SetInterface(h, 0, 0) == usbstatus::Success;
+    };
+    UsbMatch match;
+    match.vendorId = CORVANE_DEFAULT_VENDOR_ID;
+    ASSERT_EQ(side.usb.Init(&side.driver, match, events), usbstatus::Success);
+    side.usb.faults().shortReplyBytes = c.shortReply;
+
+    std::uint8_t command[] = {2, 0x89, 4};
+    std::uint32_t done = 0;
+    ASSERT_EQ(side.usb.Transfer(device, kPipeSensorOut, false, command, 3, &done, 1000), usbstatus::Success);
+    std::vector<std::uint8_t> buffer(c.length, 0x5A);
+    EXPECT_EQ(side.usb.Transfer(device, kPipeSensorIn, true, buffer.data(), c.length, &done, 1000), usbstatus::Success);
+    EXPECT_EQ(done, c.done);
+    std::vector<std::uint8_t> expected(c.length, 0);
+    expected[0] = 2;
+    expected[1] = 0xA4;
+    expected[2] = 0xA5;
+    std::fill(expected.begin() + c.done, expected.end(), std::uint8_t{0x5A});  // never written
+    EXPECT_EQ(buffer, expected);
     EXPECT_EQ(side.usb.Uninit(side.driver), usbstatus::Success);
   }
 }
