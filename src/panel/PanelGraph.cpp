@@ -119,13 +119,29 @@ void frmLXQ6540::ScrollTrace() {
   if (!graphView_ || changed.isEmpty()) return;
   const double ratio = p_.graph.PixelRatio;
   if (ratio == 1.0) {
-    graphView_->update(changed);
+    markTraceChanged(changed);
     return;
   }
   const QRectF device(changed);
-  graphView_->update(QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio, device.height() / ratio)
-                         .toAlignedRect()
-                         .adjusted(-1, -1, 1, 1));
+  markTraceChanged(QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio, device.height() / ratio)
+                       .toAlignedRect()
+                       .adjusted(-1, -1, 1, 1));
+}
+
+void frmLXQ6540::markTraceChanged(const QRect& area) {
+  // Off screen no frame comes to mark it in (and showing the window paints it whole).
+  if (!traceAsked_ || !isVisible()) {
+    graphView_->update(area);
+    traceAsked_ = isVisible();
+    return;
+  }
+  traceHeld_ |= area;
+}
+
+void frmLXQ6540::markHeldTrace() {
+  if (graphView_ && !traceHeld_.isEmpty()) graphView_->update(traceHeld_);
+  traceHeld_ = {};
+  traceAsked_ = false;
 }
 
 }  // namespace corvane

@@ -64,7 +64,9 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
   AddHelpMenu(menuBar(), {[this] { mnuAbout_Click(); }, [this] { mnuScriptFormat_Click(); }});
   connectHandlers();
   installEntryFilters();
-  surface_.holdReadoutTextsFor(*new RepaintPacer(this, PanelFrameMs(this), p_.env.clock));
+  auto* pacer = new RepaintPacer(this, PanelFrameMs(this), p_.env.clock);
+  surface_.holdReadoutTextsFor(*pacer);
+  pacer->addBeforeFrame(this, [this] { markHeldTrace(); });
   KeepInsideScreen(this);
 }
 

@@ -191,6 +191,12 @@ class frmLXQ6540 : public QMainWindow {
   std::int64_t droppedReported_ = 0;
   QWidget* graphView_ = nullptr;
   QWidget* labelView_ = nullptr;
+  // The trace's steps between two frames: the first asks for the frame, the rest are
+  // gathered here and marked just before it, so the chart is marked once a frame.
+  void markTraceChanged(const QRect& area);
+  void markHeldTrace();
+  bool traceAsked_ = false;
+  QRect traceHeld_;
 };
 
 }  // namespace corvane

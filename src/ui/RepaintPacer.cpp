@@ -40,7 +40,7 @@ bool RepaintPacer::eventFilter(QObject* watched, QEvent* event) {
   const std::int64_t now = nowMs();
   if (!lastPaintMs_ || now - *lastPaintMs_ >= frameMs_ || now < *lastPaintMs_) {
     lastPaintMs_ = now;
-    if (beforeFrame_) beforeFrame_();
+    runBeforeFrame();
     return false;
   }
   if (!held_.isActive()) held_.start(static_cast<int>(frameMs_ - (now - *lastPaintMs_)));
@@ -60,11 +60,23 @@ void RepaintPacer::checkHeldFrame() {
 void RepaintPacer::paintHeldFrame() {
   if (!window_) return;
   lastPaintMs_ = nowMs();
-  if (beforeFrame_) beforeFrame_();
+  runBeforeFrame();
   releasing_ = true;
   QEvent request(QEvent::UpdateRequest);
   QCoreApplication::sendEvent(window_, &request);
   releasing_ = false;
+}
+
+void RepaintPacer::addBeforeFrame(QObject* owner, std::function<void()> work) {
+  if (owner && work) beforeFrame_.push_back({owner, std::move(work)});
+}
+
+void RepaintPacer::runBeforeFrame() {
+  std::erase_if(beforeFrame_, [](const BeforeFrame& b) { return b.owner.isNull(); });
+  // By index: the work may add more, which then runs from the next frame on.
+  const std::size_t n = beforeFrame_.size();
+  for (std::size_t i = 0; i < n && i < beforeFrame_.size(); ++i)
+    if (beforeFrame_[i].owner) beforeFrame_[i].work();
 }
 
 int PanelFrameMs(const QWidget* window) {

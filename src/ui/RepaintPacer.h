@@ -10,11 +10,13 @@
 // and also checked each time the event loop wakes, which is where a fake clock's time
 // shows.
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -30,8 +32,9 @@ class RepaintPacer : public QObject {
 
   int frameMs() const { return frameMs_; }
 
-  // Runs just before each frame is painted (nothing when empty).
-  void setBeforeFrame(std::function<void()> beforeFrame) { beforeFrame_ = std::move(beforeFrame); }
+  // Runs `work` just before each frame is painted, in the order added, for as long as
+  // `owner` lives. What it marks for repainting is painted in that frame.
+  void addBeforeFrame(QObject* owner, std::function<void()> work);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,6 +43,7 @@ class RepaintPacer : public QObject {
   std::int64_t nowMs() const;
   void checkHeldFrame();
   void paintHeldFrame();
+  void runBeforeFrame();
 
   QWidget* window_;
   int frameMs_;
@@ -47,7 +51,11 @@ class RepaintPacer : public QObject {
   std::unique_ptr<Clock> ownClock_;
   std::optional<std::int64_t> lastPaintMs_;  // none before the first paint
   bool releasing_ = false;
-  std::function<void()> beforeFrame_;
+  struct BeforeFrame {
+    QPointer<QObject> owner;
+    std::function<void()> work;
+  };
+  std::vector<BeforeFrame> beforeFrame_;
   QTimer held_;
 };
 

@@ -135,9 +135,7 @@ class WidgetControlSurface::Found : public QObject {
 
 WidgetControlSurface::WidgetControlSurface(QWidget* root) : root_(root), found_(std::make_unique<Found>(*this)) {}
 
-WidgetControlSurface::~WidgetControlSurface() {
-  if (pacer_) pacer_->setBeforeFrame({});
-}
+WidgetControlSurface::~WidgetControlSurface() = default;  // the pacer lets go of found_'s work
 
 QWidget* WidgetControlSurface::widget(const QString& name) const {
   if (!root_) return nullptr;
@@ -150,7 +148,7 @@ QWidget* WidgetControlSurface::widget(const QString& name) const {
 void WidgetControlSurface::holdReadoutTextsFor(RepaintPacer& pacer) {
   if (root_) root_->installEventFilter(found_.get());
   pacer_ = &pacer;
-  pacer.setBeforeFrame([this] { showHeldTexts(); });
+  pacer.addBeforeFrame(found_.get(), [this] { showHeldTexts(); });
 }
 
 void WidgetControlSurface::showHeldTexts() { found_->showHeld(); }

@@ -2,7 +2,10 @@
 // the simulated board.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include "core/TextRules.h"
 #include "measure/StripChart.h"
@@ -139,6 +142,67 @@ TEST_F(PanelMeasureTest, ProxIrAtFullScaleShowsNaAndPaintsTheSwatchFromTheLastRe
   EXPECT_EQ(lamp(QStringLiteral("ShpOVRange_2")), p().colours.ClrOff);
   // 255 / 4095 x 409 = 25.47
   EXPECT_EQ(ui().backColour(QStringLiteral("Picture3")), QColor(25, 0, 0));
+}
+
+
+// The regions the graph picture paints.
+class PaintedRegions : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      painted += static_cast<QPaintEvent*>(e)->region();
+      ++paints;
+    }
+    return false;
+  }
+  QRegion painted;
+  int paints = 0;
+};
+
+// On screen, the trace's steps between two frames are painted by the next frame, all of
+// them: every pixel a step changed lies in what the graph picture painted.
+TEST_F(PanelMeasureTest, TraceStepsWithinAFrameAreAllPaintedByTheNextFrame) {
+  auto& g = p().graph;
+  panel().show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  QWidget* picture = rig().widget(QStringLiteral("Picture1"));
+  ASSERT_NE(picture, nullptr);
+  QWidget* view = picture->findChild<QWidget*>();
+  ASSERT_NE(view, nullptr);
+  PaintedRegions regions;
+  view->installEventFilter(&regions);
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+
+  g.TraceStart = 380;
+  for (int round = 0; round < 3; ++round) {
+    rig().rig.clock.advance(1000);  // a frame has passed: the first step is painted at once
+    const QImage before = g.GraphImage.copy();
+    regions.painted = {};
+    regions.paints = 0;
+    // Steps within one frame, the trace moving up and down through the rows.
+    for (int step = 0; step < 6; ++step) {
+      g.TraceY[403] = 40 + 37 * ((step + round) % 5);
+      panel().ScrollTrace();
+      if (g.TraceStart > 2) --g.TraceStart;
+      settle();
+    }
+    const int paintsWithinTheFrame = regions.paints;
+    rig().rig.clock.advance(1000);
+    settle();
+    EXPECT_LE(paintsWithinTheFrame, 1) << round;  // the rest is held for the frame
+    EXPECT_GT(regions.paints, paintsWithinTheFrame) << round;
+    int changed = 0, unpainted = 0;
+    for (int y = 0; y < before.height(); ++y)
+      for (int x = 0; x < before.width(); ++x) {
+        if (before.pixel(x, y) == g.GraphImage.pixel(x, y)) continue;
+        ++changed;
+        if (!regions.painted.contains(QPoint(x, y))) ++unpainted;
+      }
+    EXPECT_GT(changed, 0) << round;
+    EXPECT_EQ(unpainted, 0) << round;
+  }
 }
 
 }  // namespace
