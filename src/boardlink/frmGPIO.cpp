@@ -55,6 +55,7 @@ frmGPIO::frmGPIO(Program& program) : p_(program) {
   readBack_[1] = &texts_[pcHexData(3)];
   readBack_[2] = &texts_[pcHex(1)];
   readBack_[3] = &texts_[pcHex(3)];
+  for (int i = 0; i < 4; ++i) resultLamps_[i] = &lamps_[gpioLamp(i + 2)];
 }
 
 QString frmGPIO::caption() const { return QStringLiteral("GPIO Control"); }
@@ -113,13 +114,13 @@ void frmGPIO::cmdGPIO_Write_Click() {
 
   const Colours& c = p.colours;
   if (!ReplyComplete(p)) {
-    for (int lamp = 2; lamp <= 5; ++lamp) setLampColour(gpioLamp(lamp), c.ClrFail);
+    for (int* lamp : resultLamps_) *lamp = c.ClrFail;
   } else {
-    setLampColour(gpioLamp(2), portBEnables == shadow[0] ? c.ClrOk : c.ClrFail);
-    setLampColour(gpioLamp(3), portCEnables == shadow[1] ? c.ClrOk : c.ClrFail);
+    *resultLamps_[0] = portBEnables == shadow[0] ? c.ClrOk : c.ClrFail;
+    *resultLamps_[1] = portCEnables == shadow[1] ? c.ClrOk : c.ClrFail;
     // A differing data byte shows green, not red: inputs may read back otherwise.
-    setLampColour(gpioLamp(4), portBData == shadow[2] ? c.ClrOk : c.ClrAlt);
-    setLampColour(gpioLamp(5), portCData == shadow[3] ? c.ClrOk : c.ClrAlt);
+    *resultLamps_[2] = portBData == shadow[2] ? c.ClrOk : c.ClrAlt;
+    *resultLamps_[3] = portCData == shadow[3] ? c.ClrOk : c.ClrAlt;
   }
 
   if (!p.link.KeepLinkOpen) UsbClose(p);

@@ -55,7 +55,10 @@ class frmGPIO : public ControlSurface {
   // The four read-back boxes (port B data, port C data, port B enables, port C enables),
   // found once: the hash keeps its entries in place while no key is added or removed.
   Box* readBack_[4] = {};
-  QHash<QString, int> lamps_;
+  QHash<QString, int> lamps_;  // keys made with the form, as the boxes'
+  // The read-back lamps (port B enables, port C enables, port B data, port C data),
+  // found once in the same way.
+  int* resultLamps_[4] = {};
   QHash<QString, bool> checks_;
 };
 
