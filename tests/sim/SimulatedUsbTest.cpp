@@ -13,6 +13,19 @@ namespace corvane::test {
 namespace {
 
 struct UsbSide {
+  // Brings the library up; the board's device, its interface selected as it arrives.
+  UsbHandle up() {
+    UsbHandle device = 0;
+    UsbEventTable events;
+    events.attach = [this, &device](UsbHandle h) {
+      device = h;
+      return usb.SetInterface(h, 0, 0) == usbstatus::Success;
+    };
+    UsbMatch match;
+    match.vendorId = CORVANE_DEFAULT_VENDOR_ID;
+    EXPECT_EQ(usb.Init(&driver, match, events), usbstatus::Success);
+    return device;
+  }
   FakeClock clock;
   sim::SimBoard board{clock};
   sim::SimulatedUsbLibrary usb{clock, board};
@@ -78,15 +91,8 @@ TEST(SimulatedUsbTest, LatencyOverTheTransfersTimeOutEndsAsATimeOutAtTheTimeOut)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.latencyMs);
     UsbSide side;
-    UsbHandle device = 0;
-    UsbEventTable events;
-    events.attach = [&](UsbHandle h) {
-      device = h;
-      return side.usb.SetInterface(h, 0, 0) == usbstatus::Success;
-    };
-    UsbMatch match;
-    match.vendorId = CORVANE_DEFAULT_VENDOR_ID;
-    ASSERT_EQ(side.usb.Init(&side.driver, match, events), usbstatus::Success);
+    const UsbHandle device = side.up();
+    ASSERT_NE(device, 0u);
     side.usb.faults().latencyMs = c.latencyMs;
     side.board.clearCommandLog();
 
@@ -121,15 +127,8 @@ TEST(SimulatedUsbTest, InTransfersFillTheRequestOrOnlyTheShortReplysBytes) {
     UsbSide side;
     side.board.setChipRegister(4, 0xA4);
     side.board.setChipRegister(5, 0xA5);
-    UsbHandle device = 0;
-    UsbEventTable events;
-    events.attach = [&](UsbHandle h) {
-      device = h;
-      return side.usb.SetInterface(h, 0, 0) == usbstatus::Success;
-    };
-    UsbMatch match;
-    match.vendorId = CORVANE_DEFAULT_VENDOR_ID;
-    ASSERT_EQ(side.usb.Init(&side.driver, match, events), usbstatus::Success);
+    const UsbHandle device = side.up();
+    ASSERT_NE(device, 0u);
     side.usb.faults().shortReplyBytes = c.shortReply;
 
     std::uint8_t command[] = {2, 0x89, 4};
