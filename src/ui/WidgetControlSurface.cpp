@@ -36,7 +36,11 @@ class WidgetControlSurface::Found : public QObject {
  public:
   struct Control {
     QWidget* widget = nullptr;  // cleared when the control is destroyed
-    Lamp* lamp = nullptr;       // the widget as a lamp, when it is one
+    // The widget as each kind it may be (null where it is not), known once.
+    Lamp* lamp = nullptr;
+    QLineEdit* edit = nullptr;
+    QLabel* label = nullptr;
+    QAbstractButton* button = nullptr;
     bool readout = false;
     bool held = false;
     QString text;  // the held text
@@ -97,7 +101,14 @@ class WidgetControlSurface::Found : public QObject {
  private:
   Control* remember(const QString& name, QWidget* control, const QWidget* root) {
     Control& c = controls_[name];
-    c = Control{control, qobject_cast<Lamp*>(control), IsReadout(control), false, {}};
+    c = Control{control,
+                qobject_cast<Lamp*>(control),
+                qobject_cast<QLineEdit*>(control),
+                qobject_cast<QLabel*>(control),
+                qobject_cast<QAbstractButton*>(control),
+                IsReadout(control),
+                false,
+                {}};
     connect(control, &QObject::objectNameChanged, this, &Found::forget, Qt::UniqueConnection);
     // Every entry naming the control lets it go (a name and its array name may both).
     connect(control, &QObject::destroyed, this, &Found::forgetDestroyed, Qt::UniqueConnection);
@@ -110,10 +121,8 @@ class WidgetControlSurface::Found : public QObject {
   void forgetDestroyed(QObject* gone) {
     for (auto& [name, c] : controls_) {
       if (c.widget != gone) continue;
-      c.widget = nullptr;
-      c.lamp = nullptr;
       if (c.held) held_.erase(std::remove(held_.begin(), held_.end(), &c), held_.end());
-      c.held = false;
+      c = Control{};
     }
   }
 
@@ -155,7 +164,15 @@ void WidgetControlSurface::showHeldTexts() { found_->showHeld(); }
 
 bool WidgetControlSurface::hasControl(const QString& name) const { return widget(name) != nullptr; }
 
+// A control found before is read as the kind it is known to be. (While one is
+// remembered its window is alive: a window's controls go before it.)
 QString WidgetControlSurface::text(const QString& name) const {
+  if (const Found::Control* c = found_->remembered(name)) {
+    if (c->held) return c->text;
+    if (c->edit) return c->edit->text();
+    if (c->label) return c->label->text();
+    if (c->button) return c->button->text();
+  }
   QWidget* w = widget(name);
   if (const Found::Control* c = found_->remembered(name); c && c->held) return c->text;
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -202,6 +219,7 @@ void WidgetControlSurface::showText(QWidget* w, const QString& text) {
 
 // The link paints its lamps on every transfer: a lamp found once is a lamp at once.
 Lamp* WidgetControlSurface::lamp(const QString& name) const {
+  if (const Found::Control* c = found_->remembered(name)) return c->lamp;
   if (!root_) return nullptr;
   if (Found::Control* c = found_->control(name, root_)) return c->lamp;
   return root_->objectName() == name ? qobject_cast<Lamp*>(root_.data()) : nullptr;
@@ -263,6 +281,7 @@ void WidgetControlSurface::setVisible(const QString& name, bool visible) {
 }
 
 bool WidgetControlSurface::isChecked(const QString& name) const {
+  if (const Found::Control* c = found_->remembered(name)) return c->button && c->button->isChecked();
   auto* b = qobject_cast<QAbstractButton*>(widget(name));
   return b && b->isChecked();
 }
