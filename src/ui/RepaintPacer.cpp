@@ -68,15 +68,19 @@ void RepaintPacer::paintHeldFrame() {
 }
 
 void RepaintPacer::addBeforeFrame(QObject* owner, std::function<void()> work) {
-  if (owner && work) beforeFrame_.push_back({owner, std::move(work)});
+  if (!owner || !work) return;
+  // Work added by work that is running joins once the running work is done.
+  (runningBeforeFrame_ ? addedWhileRunning_ : beforeFrame_).push_back({owner, std::move(work)});
 }
 
 void RepaintPacer::runBeforeFrame() {
   std::erase_if(beforeFrame_, [](const BeforeFrame& b) { return b.owner.isNull(); });
-  // By index: the work may add more, which then runs from the next frame on.
-  const std::size_t n = beforeFrame_.size();
-  for (std::size_t i = 0; i < n && i < beforeFrame_.size(); ++i)
-    if (beforeFrame_[i].owner) beforeFrame_[i].work();
+  runningBeforeFrame_ = true;
+  for (const BeforeFrame& b : beforeFrame_)
+    if (b.owner) b.work();
+  runningBeforeFrame_ = false;
+  for (BeforeFrame& b : addedWhileRunning_) beforeFrame_.push_back(std::move(b));
+  addedWhileRunning_.clear();
 }
 
 int PanelFrameMs(const QWidget* window) {

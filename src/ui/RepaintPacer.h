@@ -56,6 +56,8 @@ class RepaintPacer : public QObject {
     std::function<void()> work;
   };
   std::vector<BeforeFrame> beforeFrame_;
+  std::vector<BeforeFrame> addedWhileRunning_;
+  bool runningBeforeFrame_ = false;
   QTimer held_;
 };
 

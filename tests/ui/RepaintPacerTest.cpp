@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
+#include <QStringList>
+#include <string>
+#include <vector>
 
 #include "core/Clock.h"
 #include "ui/RepaintPacer.h"
@@ -99,6 +102,50 @@ TEST(RepaintPacer, HeldFrameIsPaintedWhenTheProgramClockReachesIt) {
   }
   EXPECT_EQ(paced.counter.paints, 2);
   EXPECT_EQ(paced.label->text(), QStringLiteral("2"));
+}
+
+
+// Work asked to run before each frame runs just before it, in the order it was added,
+// and what it changes is painted in that frame. Work whose owner is gone stops; work
+// added by work starts with the next frame.
+TEST(RepaintPacer, WorkBeforeEachFrameRunsInOrderWhileItsOwnerLives) {
+  PacedLabel paced(1000000);
+  std::vector<std::string> ran;
+  QObject first, later;
+  auto* second = new QObject;
+  int frame = 0;
+  paced.pacer.addBeforeFrame(&first, [&] {
+    ran.push_back("first");
+    paced.label->setText(QString::number(++frame));  // marked for this very frame
+  });
+  paced.pacer.addBeforeFrame(second, [&] {
+    ran.push_back("second");
+    if (frame == 1) paced.pacer.addBeforeFrame(&later, [&] { ran.push_back("later"); });
+  });
+  // What the label showed each time it was painted.
+  struct TextAtPaint : QObject {
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted.push_back(static_cast<QLabel*>(o)->text());
+      return false;
+    }
+    QStringList painted;
+  } shown;
+  paced.label->installEventFilter(&shown);
+  const auto nextFrame = [&] {
+    paced.clock.advance(1000000);
+    paced.label->update();
+    settle();
+  };
+
+  nextFrame();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(shown.painted, QStringList{QStringLiteral("1")});  // set before the frame, painted in it
+
+  ran.clear();
+  delete second;
+  nextFrame();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "later"}));
+  EXPECT_EQ(shown.painted, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 }
 
 }  // namespace
