@@ -9,7 +9,7 @@
 #include "app/HeadlessBoard.h"
 #include "app/StandardOutput.h"
 #include "app/Subcommands.h"
-#include "boardlink/RegisterMap.h"
+#include "chip/RegisterMap.h"
 #include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 

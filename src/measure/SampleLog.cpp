@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "boardlink/RegisterMap.h"
+#include "chip/RegisterMap.h"
 #include "core/TextRules.h"
 #include "core/TextFileWriter.h"
 #include "measure/SampleTiming.h"

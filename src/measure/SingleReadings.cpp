@@ -3,6 +3,7 @@
 #include "boardlink/Link.h"
 #include "core/TextRules.h"
 #include "boardlink/Transfers.h"
+#include "chip/RegisterMap.h"
 #include "core/ProgramEvents.h"
 
 namespace corvane {
@@ -78,9 +79,12 @@ void MeasureProxIr(Program& p, ControlSurface& form) {
   auto& m = p.measure;
   const std::int32_t delay = wholeMs(form, "txtSampling_Delay");
 
-  const auto base = static_cast<std::uint8_t>(p.tx.RegWriteShadow[0] & 0x1E);
-  m.IrCommand = static_cast<std::uint8_t>(base | 0x40);
-  m.ProxCommand = static_cast<std::uint8_t>(base | 0x60 | (p.panel.IrScheme == 1 ? 0x01 : 0x00));
+  // Bits 4:1 of the operation register are kept; the operation bits and bit 0 are the command's own.
+  const std::uint8_t base =
+      regmap::Operation.with(regmap::ProxSchemeFlag.with(p.tx.RegWriteShadow[0], 0), regmap::op::PowerDown);
+  m.IrCommand = regmap::Operation.with(base, regmap::op::IrOnce);
+  m.ProxCommand =
+      regmap::ProxSchemeFlag.with(regmap::Operation.with(base, regmap::op::ProxOnce), p.panel.IrScheme == 1 ? 1 : 0);
 
   p.tx.BusBusy = true;
   if (!p.link.KeepLinkOpen) UsbOpen(p);

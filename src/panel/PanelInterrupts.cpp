@@ -3,6 +3,7 @@
 #include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "boardlink/frmGPIO.h"
+#include "chip/RegisterMap.h"
 #include "core/DialogService.h"
 #include "panel/ThresholdFormat.h"
 #include "panel/frmLXQ6540.h"
@@ -90,7 +91,7 @@ void frmLXQ6540::cmdWrtILimits_Click() {
 void frmLXQ6540::optINTP_Click(int index) {
   if (index < 0 || index > 3) return;
   auto& shadow = p_.tx.RegWriteShadow;
-  shadow[0] = static_cast<std::uint8_t>((shadow[0] & 0xFC) | index);
+  shadow[0] = regmap::Persistence.with(shadow[0], index);
   letEventsRun();
   showRegisterHex(0);
   WriteRegisterRow(p_, 1);

@@ -6,6 +6,7 @@
 #include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "boardlink/frmGPIO.h"
+#include "chip/RegisterMap.h"
 #include "core/DialogService.h"
 #include "panel/frmLXQ6540.h"
 
@@ -19,7 +20,7 @@ const QString kTxtScale2 = QStringLiteral("txtScale2");
 const QString kTxtScaleMin2 = QStringLiteral("txtScaleMin2");
 
 struct OperationRow {
-  std::uint8_t bits;  // register 0 bits 7:5
+  int operation;  // the Operation field's code
   enum Kind { None, Als, Prox, ProxIrExt } kind;
   const char* label16;  // nullptr: unchanged
   enum Raw { Unchanged, Shown, Hidden } raw;
@@ -29,14 +30,18 @@ struct OperationRow {
 };
 
 const OperationRow kOperations[8] = {
-    {0b000, OperationRow::None, nullptr, OperationRow::Unchanged, nullptr, nullptr, "No Measurement:Power Down"},
-    {0b001, OperationRow::Als, "Lux Reading", OperationRow::Shown, "Lux", "AD Cnt", "Read ALS Once "},
-    {0b010, OperationRow::None, "ADC Reading", OperationRow::Hidden, "IR Cnt", "IR Cnt", "Read IR Once"},
-    {0b011, OperationRow::Prox, "ADC Reading", OperationRow::Hidden, "Prox-IR Cnt", "Prox-IR Cnt", "Read Prox. Once"},
-    {0b011, OperationRow::ProxIrExt, "Prox-IR", OperationRow::Unchanged, "Prox-IR", "Prox-IR", "Read Prox-IR Dual Mode"},
-    {0b101, OperationRow::Als, "Lux Reading", OperationRow::Shown, "Lux", "AD Cnt", "ALS Continuous"},
-    {0b110, OperationRow::None, "ADC Reading", OperationRow::Hidden, "IR Cnt", "IR Cnt", "IR Continuous"},
-    {0b111, OperationRow::Prox, "ADC Reading", OperationRow::Hidden, "Prox-IR Cnt", "Prox-IR Cnt", "Prox Continuous"},
+    {regmap::op::PowerDown, OperationRow::None, nullptr, OperationRow::Unchanged, nullptr, nullptr,
+     "No Measurement:Power Down"},
+    {regmap::op::AlsOnce, OperationRow::Als, "Lux Reading", OperationRow::Shown, "Lux", "AD Cnt", "Read ALS Once "},
+    {regmap::op::IrOnce, OperationRow::None, "ADC Reading", OperationRow::Hidden, "IR Cnt", "IR Cnt", "Read IR Once"},
+    {regmap::op::ProxOnce, OperationRow::Prox, "ADC Reading", OperationRow::Hidden, "Prox-IR Cnt", "Prox-IR Cnt",
+     "Read Prox. Once"},
+    {regmap::op::ProxOnce, OperationRow::ProxIrExt, "Prox-IR", OperationRow::Unchanged, "Prox-IR", "Prox-IR",
+     "Read Prox-IR Dual Mode"},
+    {regmap::op::AlsCont, OperationRow::Als, "Lux Reading", OperationRow::Shown, "Lux", "AD Cnt", "ALS Continuous"},
+    {regmap::op::IrCont, OperationRow::None, "ADC Reading", OperationRow::Hidden, "IR Cnt", "IR Cnt", "IR Continuous"},
+    {regmap::op::ProxCont, OperationRow::Prox, "ADC Reading", OperationRow::Hidden, "Prox-IR Cnt", "Prox-IR Cnt",
+     "Prox Continuous"},
 };
 
 struct ResolutionRow {
@@ -76,7 +81,7 @@ void frmLXQ6540::paintCommTest(const QColor& back, const QColor& fore, const QSt
 void frmLXQ6540::OptGain_Click(int i) {
   if (!validIndex(i, 4)) return;
   auto& shadow = p_.tx.RegWriteShadow;
-  shadow[1] = static_cast<std::uint8_t>((shadow[1] & 0xFC) | i);
+  shadow[1] = regmap::Range.with(shadow[1], i);
   letEventsRun();
   p_.panel.RangeIndexMirror = p_.panel.RangeIndex = static_cast<std::int16_t>(i);
   showRegisterHex(1);
@@ -101,7 +106,7 @@ void frmLXQ6540::OptITime_Click(int i) {
   auto& cfg = p_.panel;
   auto& shadow = p_.tx.RegWriteShadow;
   letEventsRun();
-  shadow[1] = static_cast<std::uint8_t>((shadow[1] & 0xF3) | (i << 2));
+  shadow[1] = regmap::Resolution.with(shadow[1], i);
 
   const ResolutionRow& row = kResolutions[i];
   cfg.AdcBits = row.bits;
@@ -140,7 +145,7 @@ void frmLXQ6540::OptITime_Click(int i) {
 void frmLXQ6540::OptIRMode_Click(int i) {
   auto& cfg = p_.panel;
   auto& shadow = p_.tx.RegWriteShadow;
-  shadow[1] = static_cast<std::uint8_t>(shadow[1] & 0x7F);
+  shadow[1] = regmap::IrScheme.with(shadow[1], 0);
   if (i == 0) {
     cfg.IrScheme = 0;
     surface_.setText(kTxtScale, PlainText(cfg.AdcFullScale));
@@ -153,7 +158,7 @@ void frmLXQ6540::OptIRMode_Click(int i) {
     cfg.SinglePolarity = true;
   } else if (i == 1) {
     cfg.IrScheme = 1;
-    shadow[1] = static_cast<std::uint8_t>(shadow[1] | 0x80);
+    shadow[1] = regmap::IrScheme.with(shadow[1], 1);
     cfg.SinglePolarity = false;
     const QString half = PlainText(cfg.AdcFullScale / 2);
     surface_.setText(kTxtScale, half);
@@ -192,7 +197,7 @@ void frmLXQ6540::OptMeasure_Click(int i) {
   letEventsRun();
 
   // Bits 4:1 are kept; the operation bits and bit 0 start clear.
-  shadow[0] = static_cast<std::uint8_t>((shadow[0] & 0x1E) | (row.bits << 5));
+  shadow[0] = regmap::Operation.with(regmap::ProxSchemeFlag.with(shadow[0], 0), row.operation);
 
   cfg.AlsMode = row.kind == OperationRow::Als;
   cfg.ProxMode = row.kind == OperationRow::Prox;
@@ -246,7 +251,7 @@ void frmLXQ6540::OptMeasure_Click(int i) {
   }
   letEventsRun();
 
-  if ((cfg.ProxMode || cfg.ProxIrExternal) && cfg.IrScheme == 1) shadow[0] = static_cast<std::uint8_t>(shadow[0] | 0x01);
+  if ((cfg.ProxMode || cfg.ProxIrExternal) && cfg.IrScheme == 1) shadow[0] = regmap::ProxSchemeFlag.with(shadow[0], 1);
 
   if (cfg.AlsMode) {
     surface_.setChecked(irScheme0, true);

@@ -1,29 +1,24 @@
 // IR drive (modulation frequency, IRDR source current), the board's external LED and
 // the IR sample choice of the externally calculated proximity measurement.
 #include "boardlink/frmGPIO.h"
+#include "chip/RegisterMap.h"
 #include "panel/frmLXQ6540.h"
 
 namespace corvane {
 
 void frmLXQ6540::OptMFreq_Click(int index) {
   auto& shadow = p_.tx.RegWriteShadow;
-  shadow[1] = static_cast<std::uint8_t>(shadow[1] & 0xBF);
-  if (index == 3) shadow[1] = static_cast<std::uint8_t>(shadow[1] | 0x40);
+  shadow[1] = regmap::Modulation.with(shadow[1], index == 3 ? 1 : 0);
   letEventsRun();
   showRegisterHex(1);
   writeControlThenOperation();
 }
 
 void frmLXQ6540::OptPSrc_Click(int index) {
-  std::uint8_t current = 0;  // index 3, "12.5mA"
-  switch (index) {
-    case 0: current = 0x30; break;
-    case 1: current = 0x20; break;
-    case 2: current = 0x10; break;
-    default: break;
-  }
+  // The options run from the strongest current down; index 3, "12.5mA", is code 0.
+  const int current = index >= 0 && index <= 2 ? 3 - index : 0;
   auto& shadow = p_.tx.RegWriteShadow;
-  shadow[1] = static_cast<std::uint8_t>((shadow[1] & 0xCF) | current);
+  shadow[1] = regmap::DriveCurrent.with(shadow[1], current);
   letEventsRun();
   showRegisterHex(1);
   writeControlThenOperation();

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "boardlink/RegisterMap.h"
+#include "chip/RegisterMap.h"
 #include "core/Clock.h"
 #include "sim/BoardFirmware.h"
 #include "sim/SimScene.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "boardlink/RegisterMap.h"
+#include "chip/RegisterMap.h"
 #include "core/TextRules.h"
 
 namespace corvane::sim {

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "boardlink/RegisterMap.h"
+#include "chip/RegisterMap.h"
 #include "core/Clock.h"
 #include "sim/SimScene.h"
 

@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <cmath>
 
+#include "chip/RegisterMap.h"
 #include "core/TextRules.h"
 #include "core/ControlSurface.h"
 #include "ui/ScreenFit.h"

@@ -237,5 +237,28 @@ TEST_F(ProxIrTest, DifferenceLampIsLitFromZeroUp) {
   }
 }
 
+// The two commands replace the operation bits and bit 0 of what register 0 holds and keep bits 4:1.
+TEST_F(ProxIrTest, CommandsKeepBitsFourToOneAndSetBitZeroOnlyUnderSchemeOne) {
+  struct Case {
+    int shadow, scheme, ir, prox;
+  } cases[] = {
+      {0xFF, 0, 0x5E, 0x7E}, {0xFF, 1, 0x5E, 0x7F}, {0x01, 0, 0x40, 0x60}, {0xE0, 1, 0x40, 0x61}, {0x1E, 0, 0x5E, 0x7E},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shadow);
+    p.tx.RegWriteShadow[0] = static_cast<std::uint8_t>(c.shadow);
+    p.panel.IrScheme = static_cast<std::int16_t>(c.scheme);
+    choose(IrChoice::Before);
+    stepped.irCounts = {1000};
+    board.clearCommandLog();
+    MeasureProxIr(p, form);
+    const auto commands = board.sensorCommands();
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands[0], (std::vector<std::uint8_t>{0, 0x88, 0, static_cast<std::uint8_t>(c.ir)}));
+    EXPECT_EQ(commands[2], (std::vector<std::uint8_t>{0, 0x88, 0, static_cast<std::uint8_t>(c.prox)}));
+    EXPECT_EQ(p.tx.RegWriteShadow[0], c.shadow);
+  }
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -351,5 +351,55 @@ TEST_F(PanelOptionsTest, TestCommShowsFailForEachWayTheLinkCanFail) {
   }
 }
 
+// Each option rewrites its own field of the register and keeps every other bit as it
+// was, whatever the register held before: the byte written is the old value with the
+// field's bits replaced.
+TEST_F(PanelOptionsTest, OptionsReplaceOnlyTheirFieldOfWhatTheRegisterHeld) {
+  struct Case {
+    const char* name;
+    int reg;
+    void (frmLXQ6540::*handler)(int);
+    int index;
+    int keep, set;  // written = (before & keep) | set
+  };
+  const Case cases[] = {
+      {"range 1000", 1, &frmLXQ6540::OptGain_Click, 0, 0xFC, 0x00},
+      {"range 64000", 1, &frmLXQ6540::OptGain_Click, 3, 0xFC, 0x03},
+      {"range 16000", 1, &frmLXQ6540::OptGain_Click, 2, 0xFC, 0x02},
+      {"16 bits", 1, &frmLXQ6540::OptITime_Click, 0, 0xF3, 0x00},
+      {"12 bits", 1, &frmLXQ6540::OptITime_Click, 1, 0xF3, 0x04},
+      {"4 bits", 1, &frmLXQ6540::OptITime_Click, 3, 0xF3, 0x0C},
+      {"scheme 0", 1, &frmLXQ6540::OptIRMode_Click, 0, 0x7F, 0x00},
+      {"scheme 1", 1, &frmLXQ6540::OptIRMode_Click, 1, 0x7F, 0x80},
+      {"DC", 1, &frmLXQ6540::OptMFreq_Click, 0, 0xBF, 0x00},
+      {"327.7", 1, &frmLXQ6540::OptMFreq_Click, 3, 0xBF, 0x40},
+      {"100mA", 1, &frmLXQ6540::OptPSrc_Click, 0, 0xCF, 0x30},
+      {"50mA", 1, &frmLXQ6540::OptPSrc_Click, 1, 0xCF, 0x20},
+      {"25mA", 1, &frmLXQ6540::OptPSrc_Click, 2, 0xCF, 0x10},
+      {"12.5mA", 1, &frmLXQ6540::OptPSrc_Click, 3, 0xCF, 0x00},
+      {"persistence 1", 0, &frmLXQ6540::optINTP_Click, 0, 0xFC, 0x00},
+      {"persistence 8", 0, &frmLXQ6540::optINTP_Click, 2, 0xFC, 0x02},
+      {"persistence 16", 0, &frmLXQ6540::optINTP_Click, 3, 0xFC, 0x03},
+      // An operation keeps bits 4:1; bit 0 is set for proximity, which runs under scheme 1.
+      {"power down", 0, &frmLXQ6540::OptMeasure_Click, 0, 0x1E, 0x00},
+      {"ALS once", 0, &frmLXQ6540::OptMeasure_Click, 1, 0x1E, 0x20},
+      {"IR once", 0, &frmLXQ6540::OptMeasure_Click, 2, 0x1E, 0x40},
+      {"prox once", 0, &frmLXQ6540::OptMeasure_Click, 3, 0x1E, 0x61},
+      {"prox-IR dual", 0, &frmLXQ6540::OptMeasure_Click, 4, 0x1E, 0x60},
+      {"ALS continuous", 0, &frmLXQ6540::OptMeasure_Click, 5, 0x1E, 0xA0},
+      {"IR continuous", 0, &frmLXQ6540::OptMeasure_Click, 6, 0x1E, 0xC0},
+      {"prox continuous", 0, &frmLXQ6540::OptMeasure_Click, 7, 0x1E, 0xE1},
+  };
+  for (const auto& c : cases) {
+    for (const int before : {0x00, 0xFF, 0xA5, 0x5A}) {
+      SCOPED_TRACE(std::string(c.name) + " over " + Hex2(before).toStdString());
+      p().tx.RegWriteShadow[static_cast<std::size_t>(c.reg)] = static_cast<std::uint8_t>(before);
+      sim().board.clearCommandLog();
+      (panel().*c.handler)(c.index);
+      EXPECT_EQ(lastWrite(c.reg), (before & c.keep) | c.set);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane::test

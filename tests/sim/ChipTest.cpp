@@ -5,7 +5,7 @@
 #include <array>
 
 #include "SimBench.h"
-#include "boardlink/RegisterMap.h"
+#include "chip/RegisterMap.h"
 
 namespace corvane::test {
 namespace {

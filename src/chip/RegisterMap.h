@@ -1,6 +1,8 @@
 #pragma once
 // The sensor chip's nine registers and their bit fields, with the values each field
-// stands for. The simulated chip and the panel both work from this one table.
+// stands for. The simulated chip, the panel, the single readings, the Simulated Board
+// window and `registers` all work from this one table; it depends on nothing else of
+// the program, so every layer may use it.
 #include <array>
 #include <cstdint>
 
@@ -58,6 +60,10 @@ inline constexpr std::array<RegisterField, 17> kFields = {
     Operation, TimingMode, MeasurementMode, InterruptStatus, Persistence, IrScheme,
     Modulation, DriveCurrent, Resolution, Range, DataLow, DataHigh, LowThresholdLow,
     LowThresholdHigh, HighThresholdLow, HighThresholdHigh, Reserved};
+
+// Bit 0 of the operation register, the low bit of Persistence: the panel also sets it
+// for the proximity operations under IR scheme 1. Not one of the tiling fields above.
+inline constexpr RegisterField ProxSchemeFlag{"ProxSchemeFlag", 0, 0, 1};
 
 // Registers the host can only read: the data word.
 constexpr bool IsReadOnly(int reg) { return reg == kDataLowReg || reg == kDataHighReg; }
