@@ -18,6 +18,7 @@
 
 #include "support/OtherUser.h"
 #include "support/ChildProcess.h"
+#include "support/FailingCalls/FailingCalls.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -43,6 +44,7 @@ enum class As { Root, Unprivileged, TinyDisk };
 struct Outcome {
   int status = -1;
   QString err;
+  int failedCalls = 0;
 };
 
 // The program as a user who is not root can start it: the build tree may lie in a
@@ -61,11 +63,12 @@ QString ProgramFor(As as) {
   return copy;
 }
 
-Outcome RunProgram(const QStringList& args, As as, const QString& home) {
+Outcome RunProgram(const QStringList& args, As as, const QString& home, const FailingCalls& faults) {
   QProcess program;
   QProcessEnvironment env = EnvironmentWithoutDisplay();
   env.insert(QStringLiteral("HOME"), home);
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+  if (!faults.path.isEmpty()) AddFailingCalls(env, faults);
   program.setProcessEnvironment(env);
   program.setStandardInputFile(QProcess::nullDevice());
   program.setChildProcessModifier([as] {
@@ -80,7 +83,13 @@ Outcome RunProgram(const QStringList& args, As as, const QString& home) {
     return run;
   }
   run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-  run.err = QString::fromLocal8Bit(program.readAllStandardError());
+  // The failing calls say which call they made fail; the program's own lines are the rest.
+  for (const QString& line : QString::fromLocal8Bit(program.readAllStandardError()).split('\n')) {
+    if (line.startsWith(QLatin1String("failing-calls: ")))
+      ++run.failedCalls;
+    else
+      run.err += line + '\n';
+  }
   return run;
 }
 
@@ -91,6 +100,8 @@ struct Target {
   int status;
   const char* reason;       // after "PATH: " on standard error; nullptr for success
   bool beforeTheRun;        // refused before the board is touched
+  bool append = false;
+  FailingCalls faults{};    // calls that fail on the target's folder ("*" for it)
 };
 
 TEST(HeadlessOutputs, CollectAndScriptAgainstEveryTarget) {
@@ -143,6 +154,13 @@ TEST(HeadlessOutputs, CollectAndScriptAgainstEveryTarget) {
          return dir + "/data.txt";
        },
        As::Root, 2, "Permission denied (a link in a shared folder, owned by another user, is not followed)", true},
+      {"disk that fails to sync", plain, As::Root, 2, "Input/output error", false, false, {"*", "EIO", {}, {}, 0}},
+      {"disk that fails to sync, appended to", plain, As::Root, 2, "Input/output error", false, true, {"*", "EIO", {}, {}, 0}},
+      {"disk that keeps only part of what it was given", plain, As::Root, 2, "Input/output error", false, false,
+       {"*", {}, {}, "short", 200}},
+      {"disk that fails part way", plain, As::Root, 2, "Input/output error", false, false, {"*", {}, {}, "EIO", 200}},
+      {"disk that fails at close, appended to", plain, As::Root, 2, "Input/output error", false, true,
+       {"*", {}, "EIO", {}, 0}},
   };
   struct Command {
     const char* name;
@@ -174,16 +192,23 @@ TEST(HeadlessOutputs, CollectAndScriptAgainstEveryTarget) {
       const QString trace = work.filePath("trace.txt");
       QFile::remove(trace);
       const QDeadlineTimer deadline(t.beforeTheRun ? 1000 : 20000);
-      const Outcome run = RunProgram(c.args(path, trace), t.as, work.path());
+      QStringList args = c.args(path, trace);
+      if (t.append) args << QStringLiteral("--append");
+      FailingCalls faults = t.faults;
+      if (!faults.path.isEmpty()) faults.path = dir + "/*";
+      const Outcome run = RunProgram(args, t.as, work.path(), faults);
       EXPECT_FALSE(deadline.hasExpired());
       EXPECT_EQ(run.status, t.status) << run.err.toStdString();
       ::chmod(QFile::encodeName(dir).constData(), 0755);
       if (t.reason) {
         EXPECT_TRUE(run.err.contains(path + ": " + t.reason)) << run.err.toStdString();
         EXPECT_EQ(run.err.count(path), 1) << "the failure is said once: " << run.err.toStdString();
-        if (path != QLatin1String("/dev/full")) {
+        if (t.append) {
+          EXPECT_TRUE(Bytes(path).startsWith(before));
+        } else if (path != QLatin1String("/dev/full")) {
           EXPECT_EQ(Bytes(path), before);
         }
+        EXPECT_EQ(run.failedCalls > 0, !t.faults.path.isEmpty());
         EXPECT_EQ(Bytes(parent.filePath("victim")), victim);
         EXPECT_EQ(QFileInfo::exists(trace), !t.beforeTheRun);  // refused before any transfer
       } else {
