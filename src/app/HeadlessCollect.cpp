@@ -26,6 +26,10 @@ namespace {
 constexpr int kFirstRecordedSample = 11;
 constexpr int kMinSamples = 9;
 constexpr int kMaxSamples = 999;
+// Most samples a logged run takes by count: a year at one a millisecond is far less.
+constexpr std::int64_t kMaxLoggedSamples = 1'000'000'000'000;
+// Longest interval the panel's box takes.
+constexpr int kMaxIntervalMs = 32767;
 // Register 0 below this holds operation bits 000 (power down).
 constexpr std::uint8_t kFirstOperatingCode = 32;
 constexpr int kAlsContinuous = 5;  // OptMeasure(5), "ALS Cont."
@@ -116,15 +120,23 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     return UsageError(QStringLiteral("Invalid value for --duration: \"%1\" (a whole number and s, m or h: 30s, 10m, 8h)")
                           .arg(Option(parser, "duration")));
   const bool samplesSet = parser.isSet(QStringLiteral("samples"));
-  const std::int64_t samples = Option(parser, "samples").toLongLong(&ok);
+  if (samplesSet && durationMs) return UsageError(QStringLiteral("--samples or --duration, not both: each ends the run."));
+  if (block && durationMs)
+    return UsageError(QStringLiteral("--duration needs --log or --format: a measurement block holds --samples N (%1 to %2).")
+                          .arg(kMinSamples)
+                          .arg(kMaxSamples));
+  // Checked against its range before any sum is taken with it.
+  const std::int64_t samples = Option(parser, "samples").trimmed().toLongLong(&ok);
   if (block && (!samplesSet || !ok || samples < kMinSamples || samples > kMaxSamples))
     return UsageError(QStringLiteral("--samples needs a number from %1 to %2 (the block holds the samples after the "
                                      "first %3 of the buffer).")
                           .arg(kMinSamples)
                           .arg(kMaxSamples)
                           .arg(kFirstRecordedSample));
-  if (!block && samplesSet && (!ok || samples < 1))
-    return UsageError(QStringLiteral("--samples needs a number of 1 or more."));
+  if (!block && samplesSet && (!ok || samples < 1 || samples > kMaxLoggedSamples))
+    return UsageError(QStringLiteral("Invalid value for --samples: \"%1\" (1 to %2 with only --log or --format)")
+                          .arg(Option(parser, "samples"))
+                          .arg(kMaxLoggedSamples));
   if (!block && !samplesSet && !durationMs)
     return UsageError(QStringLiteral("--log and --format need --samples N or --duration D to end the run."));
   std::optional<int> range, bits, scheme;
@@ -136,9 +148,11 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     return UsageError(QStringLiteral("Invalid value for --scheme: \"%1\" (0 or 1)").arg(Option(parser, "scheme")));
   std::optional<int> interval;
   if (parser.isSet(QStringLiteral("interval"))) {
-    const int ms = Option(parser, "interval").toInt(&ok);
-    if (!ok || ms < 1 || ms > 32767)
-      return UsageError(QStringLiteral("Invalid value for --interval: \"%1\" (milliseconds, 1 or more)").arg(Option(parser, "interval")));
+    const int ms = Option(parser, "interval").trimmed().toInt(&ok);
+    if (!ok || ms < 1 || ms > kMaxIntervalMs)
+      return UsageError(QStringLiteral("Invalid value for --interval: \"%1\" (milliseconds, 1 to %2)")
+                            .arg(Option(parser, "interval"))
+                            .arg(kMaxIntervalMs));
     interval = ms;
   }
   const bool append = parser.isSet(QStringLiteral("append"));
@@ -242,10 +256,8 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   if (!log.isEmpty() || !format.isEmpty()) {
     const int last = KeptSamples(timing) - 1;
     const QString unit = last < 0 ? QStringLiteral("counts") : SampleUnitName(timing.SampleUnits[static_cast<std::size_t>(last)]);
-    if (format == QLatin1String("jsonl"))
-      stdoutput::Line(StatisticsJson(RunStatistics(timing), unit));
-    else
-      for (const QString& line : StatisticsLines(RunStatistics(timing), unit)) PrintLine(stderr, line);
+    if (format == QLatin1String("jsonl")) stdoutput::Line(StatisticsJson(RunStatistics(timing), unit));
+    for (const QString& line : StatisticsLines(RunStatistics(timing), unit)) PrintLine(stderr, line);
   }
   if (!block) {
     const bool interrupted = Interrupted();

@@ -162,10 +162,18 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
   engine.rowRun = [&](const RowOutcome& outcome) {
     if (outcome.row <= lastRow) ++pass;
     lastRow = outcome.row;
-    if (outcome.verdict == RowOutcome::Verdict::Pass) ++totals.passed;
-    if (outcome.verdict == RowOutcome::Verdict::Fail) ++totals.failed;
-    if (outcome.verdict == RowOutcome::Verdict::Decoded) ++totals.decoded;
-    if (outcome.verdict == RowOutcome::Verdict::SingleX) ++totals.singleX;
+    // A read that did not go through judged what the panel shows for it, not what the
+    // chip holds: it counts as failed whatever its text compared with.
+    if (outcome.readTransferFailed && engine.table().plan(outcome.row).ReadByteCount > 0)
+      ++totals.failed;
+    else if (outcome.verdict == RowOutcome::Verdict::Pass)
+      ++totals.passed;
+    else if (outcome.verdict == RowOutcome::Verdict::Fail)
+      ++totals.failed;
+    else if (outcome.verdict == RowOutcome::Verdict::Decoded)
+      ++totals.decoded;
+    else if (outcome.verdict == RowOutcome::Verdict::SingleX)
+      ++totals.singleX;
     if (!outcome.transferFailure.isEmpty()) ++totals.transfersFailed;
     if (outcome.pauseCancelled) totals.endedAtPause = true;
     const QString prefix = loops > 1 ? QStringLiteral("pass %1  ").arg(pass) : QString();

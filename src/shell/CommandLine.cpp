@@ -1,7 +1,12 @@
 #include "shell/CommandLine.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 #include "shell/UdevRuleTemplate.h"
 #include "shell/frmStartup.h"
@@ -143,6 +148,75 @@ QString repeatedOption(const QCommandLineParser& parser, const QStringList& repe
   return {};
 }
 
+// What a value option needs, for the message that refuses a missing one.
+QString wantedValue(const QString& name) {
+  if (name == kUsbTrace || name == QLatin1String("out") || name == QLatin1String("log") || name == QLatin1String("csv"))
+    return QStringLiteral("a file name");
+  if (name == kBoard) return QStringLiteral("a port path or a serial number");
+  return QStringLiteral("a value");
+}
+
+// An option's value that is empty, or another option's name taken as the value
+// ("--out --append" would write a file named "--append"). A lone "-" and negative
+// numbers are values.
+QString missingValue(const QCommandLineParser& parser) {
+  for (const QString& name : parser.optionNames()) {
+    for (const QString& value : parser.values(name)) {
+      if (value.isEmpty()) return QStringLiteral("--%1 needs %2.").arg(name, wantedValue(name));
+      if (value.size() > 1 && value.startsWith(QLatin1Char('-')) && !value.at(1).isDigit())
+        return QStringLiteral("--%1 needs %2, not the option \"%3\".").arg(name, wantedValue(name), value);
+    }
+  }
+  return {};
+}
+
+// --list-boards and --udev-rule print and exit: an option they do not use would be
+// silently ignored.
+QString unusedOption(const QCommandLineParser& parser, const QString& action, const QStringList& used) {
+  for (const QString& name : parser.optionNames()) {
+    if (name != action && !used.contains(name))
+      return QStringLiteral("--%1 is not used by --%2.").arg(name, action);
+  }
+  return {};
+}
+
+// The outputs a run may write: the trace and the subcommands' files.
+const QStringList& outputOptions() {
+  static const QStringList names{kUsbTrace, QStringLiteral("out"), QStringLiteral("log"), QStringLiteral("csv")};
+  return names;
+}
+
+// What tells two outputs apart: the file itself (device and inode) when it exists,
+// else its absolute path in the real folder. Devices such as /dev/null take any
+// number of writers.
+QString fileIdentity(const QString& path) {
+  struct stat st {};
+  const QByteArray name = QFile::encodeName(path);
+  if (::stat(name.constData(), &st) == 0) {
+    if (S_ISCHR(st.st_mode)) return {};
+    return QStringLiteral("inode %1:%2").arg(st.st_dev).arg(st.st_ino);
+  }
+  const QFileInfo info(path);
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  return QStringLiteral("path ") + (folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + QLatin1Char('/') + info.fileName());
+}
+
+// Two outputs naming one file would write over each other's lines.
+QString sharedOutput(const QCommandLineParser& parser) {
+  QStringList named, identities;
+  for (const QString& name : outputOptions()) {
+    if (!parser.isSet(name)) continue;
+    const QString identity = fileIdentity(parser.value(name));
+    if (identity.isEmpty()) continue;
+    if (const qsizetype at = identities.indexOf(identity); at >= 0)
+      return QStringLiteral("--%1 names the same file as --%2: \"%3\"; each output needs a file of its own.")
+          .arg(name, named.at(at), parser.value(name));
+    named << name;
+    identities << identity;
+  }
+  return {};
+}
+
 bool readLatency(const QCommandLineParser& parser, int& out, QString* error) {
   if (!parser.isSet(kSimLatency)) return true;
   const QString text = parser.value(kSimLatency);
@@ -168,8 +242,15 @@ bool readFaults(const QCommandLineParser& parser, SimFaultOptions& out, QString*
     const int value = item.section(QLatin1Char('='), 1).toInt(&ok);
     return ok && value >= 0 && value <= limit ? value : -1;
   };
+  QStringList seen;
   for (const QString& raw : text.split(QLatin1Char(','))) {
     const QString item = raw.trimmed();
+    const QString kind = item.section(QLatin1Char('='), 0, 0);
+    if (!kind.isEmpty() && seen.contains(kind)) {
+      *error = QStringLiteral("Invalid value for --%1: \"%2\" (%3 is given twice)").arg(kSimFault, text, kind);
+      return false;
+    }
+    seen << kind;
     if (item == QLatin1String("no-answer")) {
       out.chipSilent = true;
     } else if (item == QLatin1String("time-out")) {
@@ -313,6 +394,8 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
     return request;
   }
 
+  // Said before a stray argument, which is often the value such an option left behind.
+  if (const QString missing = missingValue(parser); !missing.isEmpty()) return failure(missing);
   const QStringList positional = parser.positionalArguments();
   if (chosen) {
     if (positional.size() < chosen->minArguments)
@@ -328,6 +411,15 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
 
   const QString repeated = repeatedOption(parser, repeatable);
   if (!repeated.isEmpty()) return failure(QStringLiteral("--%1 is given more than once.").arg(repeated));
+  if (parser.isSet(kListBoards)) {
+    if (chosen)
+      return failure(QStringLiteral("--%1 is not used by \"%2\": it lists the boards and exits.").arg(kListBoards, chosen->name));
+    if (const QString unused = unusedOption(parser, kListBoards, {kSimulate, kSimBoards, kVendorId}); !unused.isEmpty())
+      return failure(unused);
+  }
+  if (parser.isSet(kUdevRule))
+    if (const QString unused = unusedOption(parser, kUdevRule, {kVendorId}); !unused.isEmpty()) return failure(unused);
+  if (const QString shared = sharedOutput(parser); !shared.isEmpty()) return failure(shared);
 
   LaunchOptions& options = request.options;
   if (parser.isSet(kVendorId)) {

@@ -204,7 +204,7 @@ TEST_F(HeadlessFailure, RowsWhoseTransferFailedPrintFailAndExit1) {
                                "(the device did not answer)\n"))
       << run.out.toStdString();
   EXPECT_TRUE(run.out.contains("005  1 Reg: R:1  read 00  pass\n"));
-  EXPECT_TRUE(run.out.endsWith("reads: 2 passed, 0 failed, 0 decoded; rows whose transfer failed: 2\n")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.endsWith("reads: 1 passed, 1 failed, 0 decoded; rows whose transfer failed: 2\n")) << run.out.toStdString();
 }
 
 TEST_F(HeadlessFailure, EveryKindOfFailedTransferIsAFailLineAndStatus1) {
@@ -214,18 +214,25 @@ TEST_F(HeadlessFailure, EveryKindOfFailedTransferIsAFailLineAndStatus1) {
     const char* write;  // the write row's line ends so; empty: the write went through
     const char* read;
     const char* wildcard;
+    const char* summary;  // a read that did not go through is failed, never passed or decoded
+    const char* json;     // the same counts in the jsonl summary
   } faults[] = {
       {"no-answer", "FAIL  write to register 04: expected reply status 03, got 00 (the device did not answer)",
        "read 00  FAIL  read of register 04: expected reply status 01, got 00 (the device did not answer)",
-       "read 0000  value 0  FAIL  read of register 06: expected reply status 02, got 00 (the device did not answer)"},
+       "read 0000  value 0  FAIL  read of register 06: expected reply status 02, got 00 (the device did not answer)",
+       "reads: 0 passed, 2 failed, 0 decoded; rows whose transfer failed: 3", "\"decoded\":0,\"failed\":2,\"not_judged\":0,\"passed\":0,"},
       {"time-out", "FAIL  write to register 04: no reply (time-out)",
        "read nothing  FAIL  read of register 04: expected 1 byte of data, got 0 (time-out)",
-       "read nothing  FAIL  read of register 06: expected 2 bytes of data, got 0 (time-out)"},
+       "read nothing  FAIL  read of register 06: expected 2 bytes of data, got 0 (time-out)",
+       "reads: 0 passed, 2 failed, 0 decoded; rows whose transfer failed: 3", "\"decoded\":0,\"failed\":2,\"not_judged\":0,\"passed\":0,"},
       {"short=0", "FAIL  write to register 04: an empty reply", "read nothing  FAIL  read of register 04: expected 1 byte of data, got 0",
-       "read nothing  FAIL  read of register 06: expected 2 bytes of data, got 0"},
-      {"short=2", "", "read 12  pass", "read FF  FAIL  read of register 06: expected 2 bytes of data, got 1"},
+       "read nothing  FAIL  read of register 06: expected 2 bytes of data, got 0",
+       "reads: 0 passed, 2 failed, 0 decoded; rows whose transfer failed: 3", "\"decoded\":0,\"failed\":2,\"not_judged\":0,\"passed\":0,"},
+      {"short=2", "", "read 12  pass", "read FF  FAIL  read of register 06: expected 2 bytes of data, got 1",
+       "reads: 1 passed, 1 failed, 0 decoded; rows whose transfer failed: 1", "\"decoded\":0,\"failed\":1,\"not_judged\":0,\"passed\":1,"},
       {"unplug=3", "", "read nothing  FAIL  read of register 04: expected 1 byte of data, got 0 (the board link is down)",
-       "read nothing  FAIL  read of register 06: not sent, the board link is down"},
+       "read nothing  FAIL  read of register 06: not sent, the board link is down",
+       "reads: 0 passed, 2 failed, 0 decoded; rows whose transfer failed: 2", "\"decoded\":0,\"failed\":2,\"not_judged\":0,\"passed\":0,"},
   };
   for (const auto& f : faults) {
     SCOPED_TRACE(f.fault);
@@ -240,6 +247,16 @@ TEST_F(HeadlessFailure, EveryKindOfFailedTransferIsAFailLineAndStatus1) {
     EXPECT_EQ(lines[0], QStringLiteral("001  1 Reg: W:1") + (*f.write ? QStringLiteral("  ") + QString::fromLatin1(f.write) : QString()));
     EXPECT_EQ(lines[1], QStringLiteral("002  1 Reg: R:1  ") + QString::fromLatin1(f.read));
     EXPECT_EQ(lines[2], QStringLiteral("003  1 Reg: R:2  ") + QString::fromLatin1(f.wildcard));
+    EXPECT_EQ(lines[3], QString::fromLatin1(f.summary));
+
+    QProcess json;
+    Prepare(json);
+    json.start(QStringLiteral(CORVANE_APP_PATH), {"script", s, "--simulate", "--sim-virtual-time", "--sim-fault",
+                                                  QString::fromLatin1(f.fault), "--format", "jsonl"});
+    const Ran jsonRun = Finish(json);
+    EXPECT_EQ(jsonRun.status, 1) << jsonRun.err.toStdString();
+    const QString summary = jsonRun.out.trimmed().section('\n', -1);
+    EXPECT_TRUE(summary.startsWith("{\"summary\":") && summary.contains(QString::fromLatin1(f.json))) << summary.toStdString();
   }
 }
 

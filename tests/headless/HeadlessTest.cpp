@@ -168,6 +168,7 @@ TEST_F(Headless, ScriptStatusesAndErrors) {
       {{"script", dir.filePath("missing.txt"), "--simulate"}, 2, "", "Cannot read the script"},
       {{"script", script(kReadBack), "--simulate", "--loops", "0"}, 2, "", "--loops"},
       {{"script", script(kReadBack), "--simulate", "--append"}, 2, "", "--append needs --csv"},
+      {{"script", script(kReadBack), "--simulate", "--csv", ""}, 2, "", "--csv needs a file name."},
       {{"script", script(kReadBack), "--simulate", "--address", "FF"}, 2, "", "--address"},
       {{"script", script(kReadBack), "--simulate", "--csv", "/dev/full"}, 2, "", "Cannot write /dev/full: No space left on device"},
       {{"script", script(kReadBack), "--simulate", "--loops", "2", "--csv", csv, "--append"}, 0, "pass 2  009", ""},
@@ -302,6 +303,11 @@ TEST_F(Headless, CollectWritesOneBlockOfTheSamplesAsked) {
 }
 
 TEST_F(Headless, CollectRefusesWhatThePanelCannotDo) {
+  const QString same = dir.filePath("s.txt");
+  const QString existing = dir.filePath("k.txt");
+  const QString link = dir.filePath("k-link.txt");
+  QFile(existing).open(QIODevice::WriteOnly);
+  QFile::link(existing, link);
   const struct {
     QStringList args;
     const char* err;
@@ -315,6 +321,14 @@ TEST_F(Headless, CollectRefusesWhatThePanelCannotDo) {
       {{"collect", "--simulate", "--samples", "20", "--out", "/dev/full"}, "/dev/full"},
       {{"collect", "--simulate", "--samples", "20", "--interval", "0"}, "--interval"},
       {{"collect", "--simulate", "--samples", "20", "--append"}, "--append needs --out"},
+      {{"collect", "--simulate", "--samples", "20", "--interval", "60000"}, "(milliseconds, 1 to 32767)"},
+      {{"collect", "--simulate", "--duration", "10s"}, "--duration needs --log or --format"},
+      {{"collect", "--simulate", "--samples", "20", "--out", ""}, "--out needs a file name."},
+      {{"collect", "--simulate", "--samples", "20", "--out", "--append"}, "--out needs a file name, not the option \"--append\"."},
+      {{"collect", "--simulate", "--samples", "20", "--out", same, "--log", same}, "--log names the same file as --out"},
+      {{"collect", "--simulate", "--samples", "20", "--out", existing, "--log", link}, "--log names the same file as --out"},
+      {{"collect", "--simulate", "--samples", "20", "--out", "/dev/null", "--log", "/dev/null", "--interval", "x"},
+       "--interval"},  // a device takes any number of writers
   };
   for (const auto& r : runs) {
     const Outcome run = Program(r.args);

@@ -104,7 +104,14 @@ TEST_F(LongRun, RefusedOptions) {
       {{"--log", log, "--duration", "0s"}, "Invalid value for --duration"},
       {{"--log", log, "--duration", "3d"}, "Invalid value for --duration"},
       {{"--format", "xml", "--samples", "5"}, "Invalid value for --format: \"xml\" (csv or jsonl)"},
-      {{"--log", log, "--samples", "0"}, "--samples needs a number of 1 or more"},
+      {{"--log", log, "--samples", "0"}, "Invalid value for --samples: \"0\" (1 to 1000000000000"},
+      // Range-checked before any sum is taken with it.
+      {{"--format", "csv", "--samples", "9223372036854775807"}, "Invalid value for --samples: \"9223372036854775807\""},
+      {{"--format", "csv", "--samples", "9223372036854775807", "--duration", "1s"}, "--samples or --duration, not both"},
+      {{"--log", ""}, "--log needs a file name."},
+      {{"--log", "--format", "csv", "--samples", "3"}, "--log needs a file name, not the option \"--format\"."},
+      {{"--log", log, "--format", "csv", "--samples", "3", "--usb-trace", dir.filePath("./run.csv")},
+       "--log names the same file as --usb-trace"},
   };
   for (const Case& c : cases) {
     const Outcome run = RunProgram(QStringList{"collect", "--simulate", "--sim-virtual-time"} + c.args);
@@ -145,7 +152,7 @@ TEST_F(LongRun, JsonLinesAndADuration) {
   EXPECT_EQ(stats.value("failed_reads").toInt(), 0);
   EXPECT_EQ(stats.value("raw_count").toObject().value("count").toInt(), lines.size() - 1);
   EXPECT_TRUE(stats.value("value").toObject().value("sd").isDouble());
-  EXPECT_FALSE(run.err.contains("Statistics")) << "with jsonl the statistics are the last object";
+  EXPECT_TRUE(run.err.contains("Statistics")) << "with jsonl the statistics also go to standard error: " << run.err.toStdString();
 
   // CSV rows on standard output: the log's header and rows, CR LF.
   const Outcome csv = RunProgram({"collect", "--simulate", "--sim-virtual-time", "--samples", "3", "--format", "csv"});

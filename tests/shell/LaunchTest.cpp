@@ -122,6 +122,13 @@ TEST(CommandLine, RefusesWhatItCannotRun) {
       {{"--board", ""}, "--board needs"},
       {{"--board", " "}, "--board needs"},
       {{"--board", "1-2", "--board", "1-3"}, "--board"},
+      {{"--chip", ""}, "--chip needs a value."},
+      {{"--usb-trace", "--simulate"}, "--usb-trace needs a file name, not the option \"--simulate\"."},
+      {{"--simulate", "--list-boards", "--board", "sim-2"}, "--board is not used by --list-boards."},
+      {{"--simulate", "--list-boards", "--sim-lux", "5"}, "--sim-lux is not used by --list-boards."},
+      {{"--udev-rule", "--chip", "LXQ6540"}, "--chip is not used by --udev-rule."},
+      {{"--simulate", "--sim-fault", "short=1,short=2"}, "short is given twice"},
+      {{"--simulate", "--sim-fault", "no-answer, no-answer"}, "no-answer is given twice"},
   };
   for (const auto& r : refused) {
     const LaunchRequest request = parse(r.args);
