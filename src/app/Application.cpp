@@ -172,11 +172,12 @@ int RunApplication(int argc, char** argv) {
       print(stderr, QStringLiteral("Run \"%1 --help\" for the options.").arg(QCoreApplication::applicationName()));
       return kUsageExitCode;
     case LaunchRequest::Outcome::ListBoards:
-      return RunListBoards(request.options);
+      return stdoutput::Finish(RunListBoards(request.options));
     case LaunchRequest::Outcome::Run:
       break;
   }
-  if (!request.subcommand.isEmpty()) return RunSubcommand(request, parser, argc, argv);
+  // Whatever a subcommand ends with, a standard output that failed has the last word.
+  if (!request.subcommand.isEmpty()) return stdoutput::Finish(RunSubcommand(request, parser, argc, argv));
   return RunWindows(request.options, argc, argv);
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "app/StandardOutput.h"
 #include "boardlink/Link.h"
 #include "core/TextRules.h"
+#include "core/WholeFileReader.h"
 #include "boardlink/UsbTrace.h"
 #include "boardlink/frmGPIO.h"
 #include "boardlink/libusb/LibusbLibrary.h"
@@ -69,7 +71,12 @@ MessageResult TerminalDialogs::message(const QString& text, MessageButtons butto
   std::fwrite(prompt.constData(), 1, static_cast<std::size_t>(prompt.size()), stderr);
   std::fflush(stderr);
   char answer[64] = {};
-  if (std::fgets(answer, sizeof answer, stdin) == nullptr) return MessageResult::Cancel;  // end of input or Ctrl-C
+  // A terminal the parent left non-blocking is waited on as a blocking one would be.
+  while (std::fgets(answer, sizeof answer, stdin) == nullptr) {
+    if (!std::ferror(stdin) || (errno != EAGAIN && errno != EWOULDBLOCK)) return MessageResult::Cancel;  // end of input
+    std::clearerr(stdin);
+    if (!WaitUntilReadable(STDIN_FILENO) || Interrupted()) return MessageResult::Cancel;  // Ctrl-C
+  }
   return (answer[0] == 'q' || answer[0] == 'Q') ? MessageResult::Cancel : MessageResult::Ok;
 }
 

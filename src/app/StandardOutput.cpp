@@ -17,6 +17,8 @@ namespace {
 
 // The errno of the first failed write, 0 while all went well.
 std::atomic<int> failure{0};
+// The failure's line has gone to standard error: a run says it once.
+std::atomic<bool> reported{false};
 
 bool WriteAll(const QByteArray& bytes) {
   if (failure.load() != 0) return false;
@@ -49,12 +51,15 @@ int Finish(int status) {
   // Every line went out with its own write: nothing is left in a buffer here.
   const int code = failure.load();
   if (code == 0) return status;
-  const QByteArray line = QStringLiteral("Cannot write to standard output: %1\n")
-                              .arg(QString::fromStdString(std::generic_category().message(code)))
-                              .toLocal8Bit();
+  const int ends = code == EPIPE ? exitcode::OutputBroken : exitcode::Usage;
+  if (reported.exchange(true)) return ends;
+  QString text = QStringLiteral("Cannot write to standard output: %1")
+                     .arg(QString::fromStdString(std::generic_category().message(code)));
+  if (code == EPIPE) text += QStringLiteral(" (the output pipe closed: its reader went away)");
+  const QByteArray line = (text + QLatin1Char('\n')).toLocal8Bit();
   std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
   std::fflush(stderr);
-  return code == EPIPE ? exitcode::OutputBroken : exitcode::Usage;
+  return ends;
 }
 
 void IgnoreBrokenPipeSignal() { std::signal(SIGPIPE, SIG_IGN); }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,11 @@ bool IsUnnamedPipe(int fd) {
 }
 
 }  // namespace
+
+bool WaitUntilReadable(int fd) {
+  pollfd wait{fd, POLLIN, 0};
+  return ::poll(&wait, 1, -1) >= 0 || errno == EINTR;
+}
 
 QString SizeText(qint64 bytes) {
   constexpr qint64 kMb = 1024 * 1024;
@@ -100,7 +106,7 @@ WholeFileRead ReadWholeFile(const QString& path, qint64 limit) {
     const qsizetype want = std::min<qsizetype>(result.bytes.capacity() - at, static_cast<qsizetype>(limit + 1 - at));
     result.bytes.resize(at + want);
     const ssize_t n = ::read(fd, result.bytes.data() + at, static_cast<std::size_t>(want));
-    if (n < 0 && errno == EINTR) {
+    if (n < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitUntilReadable(fd)))) {
       result.bytes.resize(at);
       continue;
     }

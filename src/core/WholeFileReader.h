@@ -18,6 +18,11 @@ struct WholeFileRead {
 // refused, the limit named in the error.
 WholeFileRead ReadWholeFile(const QString& path, qint64 limit);
 
+// Waits until `fd` has something to read, or its end, or a signal came: for an input
+// the parent left non-blocking (a read gave EAGAIN), read alike as a blocking one.
+// False when the descriptor cannot be waited on.
+bool WaitUntilReadable(int fd);
+
 // "16 MB": a byte count in the units the program states its limits in.
 QString SizeText(qint64 bytes);
 

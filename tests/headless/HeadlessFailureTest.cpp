@@ -9,11 +9,14 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include "support/ChildProcess.h"
 
@@ -51,6 +54,44 @@ QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The program started with `in` and `out` as its standard input and output (each
+// shared with this process's descriptor, flags and all; -1 for /dev/null) and standard
+// error into `errFile`.
+pid_t Spawn(const QStringList& args, int in, int out, const QString& errFile) {
+  std::vector<std::string> words{CORVANE_APP_PATH};
+  for (const QString& a : args) words.push_back(QFile::encodeName(a).toStdString());
+  std::vector<std::string> environment;
+  for (const QString& e : EnvironmentWithoutDisplay().toStringList()) environment.push_back(e.toStdString());
+  std::vector<char*> argv, envp;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const QByteArray errName = QFile::encodeName(errFile);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    const int err = ::open(errName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in >= 0 ? in : null, STDIN_FILENO);
+    ::dup2(out >= 0 ? out : null, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+// The child's exit status once it ends within `ms`, else -1 (still running).
+int ExitWithin(pid_t child, int ms) {
+  const QDeadlineTimer deadline(ms);
+  do {
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 256;
+    ::usleep(5000);
+  } while (!deadline.hasExpired());
+  return -1;
+}
+
 class HeadlessFailure : public ::testing::Test {
  protected:
   QString script(const QStringList& lines, const char* end = "\r\n") {
@@ -83,6 +124,7 @@ TEST_F(HeadlessFailure, StandardOutputThatCannotBeWrittenIsStatus2WithTheReason)
       {"--version"},
       {"--udev-rule"},
       {"script", "--help"},
+      {"--list-boards", "--simulate", "--sim-boards", "3"},
   };
   for (const QStringList& args : runs) {
     SCOPED_TRACE(args.join(' ').toStdString());
@@ -111,6 +153,48 @@ TEST_F(HeadlessFailure, BrokenPipeEndsTheRunAsCtrlCDoesAndTheCsvHoldsWhatRan) {
   EXPECT_TRUE(written.startsWith("Line,I2C Adr")) << written.toStdString();
   EXPECT_TRUE(written.endsWith("END\r\n"));
   EXPECT_TRUE(written.contains("001,88,04,,00,")) << written.toStdString();
+}
+
+// A reader gone before the first line, or after some: 141 and the one line, whatever
+// the subcommand and whatever else it writes; a collection's block goes to --out when
+// it holds enough samples, and only then.
+TEST_F(HeadlessFailure, BrokenPipeIs141ForEverySubcommand) {
+  const QString block = dir.filePath("f.txt");
+  const struct {
+    QStringList args;
+    int readLines;    // lines the reader takes before it closes; 0: closed from the start
+    bool blockWritten;
+  } runs[] = {
+      {{"--list-boards", "--simulate", "--sim-boards", "3"}, 0, false},
+      {{"registers", "--simulate"}, 0, false},
+      {{"collect", "--simulate", "--samples", "100", "--format", "csv", "--out", block}, 0, false},
+      {{"collect", "--simulate", "--samples", "999", "--interval", "10", "--format", "csv", "--out", block}, 25, true},
+      {{"collect", "--simulate", "--sim-virtual-time", "--samples", "5", "--format", "jsonl", "--log", dir.filePath("log.csv")},
+       0, false},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.args.join(' ').toStdString());
+    QFile::remove(block);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);  // the child keeps only what it is given
+    if (r.readLines == 0) ::close(fds[0]);
+    const pid_t child = Spawn(r.args, -1, fds[1], dir.filePath("err.txt"));
+    ::close(fds[1]);
+    if (r.readLines > 0) {
+      int seen = 0;
+      char c;
+      while (seen < r.readLines && ::read(fds[0], &c, 1) == 1) seen += c == '\n';
+      ::close(fds[0]);
+    }
+    const int status = ExitWithin(child, 30000);
+    const QString err = QString::fromLocal8Bit(ReadAll(dir.filePath("err.txt")));
+    EXPECT_EQ(status, 141) << err.toStdString();
+    EXPECT_EQ(err.count("Cannot write to standard output: Broken pipe (the output pipe closed"), 1) << err.toStdString();
+    EXPECT_EQ(QFile::exists(block), r.blockWritten) << err.toStdString();
+    if (r.blockWritten) {
+      EXPECT_TRUE(ReadAll(block).endsWith("END\r\n"));
+    }
+  }
 }
 
 TEST_F(HeadlessFailure, UsbTraceWhoseReaderGoesAwayIsReportedOnceAndTheRunGoesOn) {
@@ -164,6 +248,25 @@ TEST_F(HeadlessFailure, ScriptsFromPipesRunEveryLine) {
       EXPECT_TRUE(run.out.endsWith("reads: 0 passed, 0 failed, 3000 decoded\n")) << run.out.right(300).toStdString();
     }
   }
+}
+
+TEST_F(HeadlessFailure, ScriptOnANonBlockingStandardInputWaitsForItsLines) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);  // the child keeps only what it is given
+  ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);  // as a parent may leave it
+  const QString out = dir.filePath("out.txt");
+  const int outFd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t child = Spawn({"script", "-", "--simulate"}, fds[0], outFd, dir.filePath("err.txt"));
+  ::close(fds[0]);
+  ::close(outFd);
+  // The script comes a second late: a program that took EAGAIN for an error has ended by then.
+  const int early = ExitWithin(child, 1000);
+  const QByteArray lines = "04,12\n04,,12\n";
+  EXPECT_EQ(::write(fds[1], lines.constData(), static_cast<size_t>(lines.size())), lines.size());
+  ::close(fds[1]);
+  const int status = early >= 0 ? early : ExitWithin(child, 20000);
+  EXPECT_EQ(status, 0) << ReadAll(dir.filePath("err.txt")).toStdString();
+  EXPECT_TRUE(ReadAll(out).endsWith("reads: 1 passed, 0 failed, 0 decoded\n")) << ReadAll(out).toStdString();
 }
 
 TEST_F(HeadlessFailure, ScriptFromAFifoNobodyWritesIsRefusedAtOnce) {
