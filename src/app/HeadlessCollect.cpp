@@ -254,10 +254,8 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   // The statistics of the whole run, when the run is a long one (a log or rows).
   const auto& timing = p.measure.timing;
   if (!log.isEmpty() || !format.isEmpty()) {
-    const int last = KeptSamples(timing) - 1;
-    const QString unit = last < 0 ? QStringLiteral("counts") : SampleUnitName(timing.SampleUnits[static_cast<std::size_t>(last)]);
-    if (format == QLatin1String("jsonl")) stdoutput::Line(StatisticsJson(RunStatistics(timing), unit));
-    for (const QString& line : StatisticsLines(RunStatistics(timing), unit)) PrintLine(stderr, line);
+    if (format == QLatin1String("jsonl")) stdoutput::Line(StatisticsJson(timing));
+    for (const QString& line : RunSummaryLines(timing)) PrintLine(stderr, line);
   }
   if (!block) {
     const bool interrupted = Interrupted();

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "boardlink/Link.h"
+#include "chip/RegisterMap.h"
+#include "core/Clock.h"
 #include "core/TextRules.h"
 #include "boardlink/Lamps.h"
 #include "core/ControlSurface.h"
@@ -162,6 +164,8 @@ void WriteRegisterRow(Program& p, int row) {
   p.tx.TxBuf[3] = value;
   p.tx.RegWriteShadow[index] = value;
   UsbWritePacket(p);
+  if ((row == regmap::kOperationReg || row == regmap::kControlReg) && p.env.clock)
+    p.tx.ControlWrittenUs = p.env.clock->nowUs();
 
   p.tx.BusBusy = false;
   LetEventsRun(p);

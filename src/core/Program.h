@@ -102,6 +102,9 @@ struct TransferState {
   // brought no good word (command or reply failed, reply cut short, status not 2).
   std::uint64_t FailedTransfers = 0;
   std::uint64_t FailedWordReads = 0;
+  // The steady clock (us) when register 0 or 1, which hold the operation, range and
+  // resolution, was last written; -1 before the first write.
+  std::int64_t ControlWrittenUs = -1;
 };
 
 struct GpioState {
@@ -139,10 +142,27 @@ struct InterruptState {
 // proximity-minus-infrared difference.
 enum class SampleUnit : std::uint8_t { Counts, Lux, ProxIr };
 
-// Whether the reads of a sample brought a good data word. A failed sample keeps the
-// value the panel shows for it (0 from a reply that brought nothing); only its status
-// tells it from a dark sensor.
-enum class SampleStatus : std::uint8_t { Ok, Fail };
+// What a sample is (measure/SampleStatus decides it): a reading (`ok`), or why it is not
+// one: its read failed (a failed sample keeps the value the panel shows for it, 0 from a
+// reply that brought nothing), it is the first after the board came back, one of the
+// first 11 of a run, a count at full scale, or read before the chip's conversion under
+// new settings can have ended.
+enum class SampleStatus : std::uint8_t { Ok, Fail, WarmUp, Settling, OverRange, Resumed };
+inline constexpr std::size_t kSampleStatuses = 6;
+// Samples of each status, indexed by SampleStatus.
+using StatusCounts = std::array<std::int64_t, kSampleStatuses>;
+
+// The settings a sample was taken under: the operation (register 0's code, 4 for the
+// panel's proximity-minus-infrared measurement), the lux range and the resolution the
+// registers were last written with, and the pass's interval. A run of samples under the
+// same settings is one segment of a collection.
+struct SampleSettings {
+  std::uint8_t operation = 0;
+  std::int32_t range = 0;
+  std::int16_t bits = 0;
+  std::int32_t intervalMs = 0;
+  bool operator==(const SampleSettings&) const = default;
+};
 
 // Running moments of a series, kept in one pass with flat memory (measure/RunningStatistics
 // adds to them): how many, their mean, the sum of squared deviations from it, the extremes.
@@ -157,6 +177,18 @@ struct RunningMoments {
 // The time a collection keeps beside its samples: for every slot of Samples its time
 // stamp, raw count, unit and status; for the passes running counters and the periods of the last
 // kRecentPeriods passes, so memory stays flat however long the collection runs.
+// One segment of a collection: its settings, where it starts, its samples by status,
+// and the moments of its readings.
+struct SampleSegment {
+  SampleSettings settings;
+  std::int64_t firstIndex = 0;
+  std::int64_t samples = 0;
+  StatusCounts statuses{};
+  SampleUnit unit = SampleUnit::Counts;
+  RunningMoments value;
+  RunningMoments raw;
+};
+
 struct CollectionTiming {
   static constexpr std::size_t kRecentPeriods = 10000;
   std::array<std::int64_t, 1011> SampleTimeUs{};  // microseconds since the collection started
@@ -165,9 +197,16 @@ struct CollectionTiming {
   std::array<SampleStatus, 1011> SampleStatuses{};
   std::int64_t SamplesTaken = 0;  // every sample of the collection, kept or overwritten
   std::int64_t SamplesFailed = 0;  // of those, the ones whose read failed
-  // The good samples of the whole collection: the value and the raw count.
+  // The readings (`ok` samples) of the whole collection: the value and the raw count;
+  // every sample by status; the segments, one for each change of settings.
   RunningMoments RunValues;
   RunningMoments RunRaw;
+  StatusCounts RunStatuses{};
+  std::vector<SampleSegment> Segments;
+  // The operation, range and resolution of the previous sample, and the steady time (us)
+  // they last changed during the run (-1: not since the start).
+  SampleSettings LastSettings;
+  std::int64_t SettingsChangedUs = -1;
   std::int64_t StartUs = 0;       // the steady clock when the collection started
   std::int32_t IntervalMs = 0;    // the interval asked for, as of the last pass
   std::int64_t LastStampUs = 0;
@@ -186,6 +225,9 @@ struct MeasureState {
   // Who takes every sample as it is taken (the sample log, a run's standard output):
   // not owned, each removed by its owner before it goes.
   std::vector<SampleSink*> SampleSinks;
+  // Set by whoever brings a lost board back: the next sample taken, in this run or the
+  // next one started, is marked `resumed`.
+  bool ResumeNextSample = false;
   std::int32_t SampleIndex = 0;
   double LastReading = 0;
   std::int32_t AdMaximum = -9999999;

@@ -10,6 +10,7 @@
 #include "measure/ReadingDisplay.h"
 #include "measure/RunningStatistics.h"
 #include "measure/SampleLog.h"
+#include "measure/SampleStatus.h"
 #include "measure/SampleTiming.h"
 #include "measure/StripChart.h"
 
@@ -115,7 +116,8 @@ void replayDeferred(Program& p, CollectionForm& form) {
 struct RawSample {
   double raw = 0;  // the count, or the difference
   SampleUnit unit = SampleUnit::Counts;
-  SampleStatus status = SampleStatus::Ok;
+  bool failed = false;
+  bool overRange = false;  // the count, or the proximity or IR count, at full scale
 };
 
 RawSample takeSampleValue(Program& p, CollectionForm& form) {
@@ -140,7 +142,8 @@ RawSample takeSampleValue(Program& p, CollectionForm& form) {
     m.Samples[slot] = sample;
     m.LastReading = sample;
     const bool lux = p.panel.AlsMode && LuxFromCount(p.panel, count).has_value();
-    return {static_cast<double>(count), lux ? SampleUnit::Lux : SampleUnit::Counts};
+    return {static_cast<double>(count), lux ? SampleUnit::Lux : SampleUnit::Counts, false,
+            IsOverRange(count, p.panel.AdcFullScale)};
   }
   form.measureProxIr();
   const QString difference = ui.text(member("txtProx_IR", 6));
@@ -152,7 +155,9 @@ RawSample takeSampleValue(Program& p, CollectionForm& form) {
   } else {
     m.Samples[slot] = m.LastReading;  // "NA": the previous sample is repeated
   }
-  return {m.Samples[slot], SampleUnit::ProxIr};
+  // At full scale ("NA") the sample repeats the previous one.
+  const bool overRange = IsOverRange(m.ProxValue, p.panel.AdcFullScale) || IsOverRange(m.IrValue, p.panel.AdcFullScale);
+  return {m.Samples[slot], SampleUnit::ProxIr, false, overRange};
 }
 
 // The sample and whether it failed: a failed data-word read, or any failed transfer
@@ -163,7 +168,7 @@ RawSample takeSample(Program& p, CollectionForm& form) {
   const std::uint64_t wordsBefore = p.tx.FailedWordReads;
   RawSample taken = takeSampleValue(p, form);
   if (p.tx.FailedTransfers != transfersBefore || p.tx.FailedWordReads != wordsBefore)
-    taken.status = SampleStatus::Fail;
+    taken.failed = true;
   return taken;
 }
 
@@ -222,11 +227,13 @@ void RunCollection(Program& p, CollectionForm& form) {
       m.timing.IntervalMs = interval;
       const auto slot = static_cast<std::size_t>(std::clamp(m.SampleIndex, 0, 1010));
       const std::int64_t index = m.timing.SamplesTaken;
-      NoteSample(m.timing, slot, takenUs, taken.raw, taken.unit, taken.status);
-      AddSampleToRun(m.timing, taken.raw, m.Samples[slot], taken.status);
+      const SampleSettings settings = SampleSettingsOf(p, interval);
+      const SampleStatus status = JudgeSample(m, settings, takenUs, p.tx.ControlWrittenUs, taken.failed, taken.overRange);
+      NoteSample(m.timing, slot, takenUs, taken.raw, taken.unit, status);
+      AddSampleToRun(m.timing, index, settings, taken.unit, taken.raw, m.Samples[slot], status);
       if (!m.SampleSinks.empty()) {
         const LoggedSample row = LoggedSampleOf(p, index, takenUs - m.timing.StartUs, taken.raw, m.Samples[slot],
-                                                taken.unit, taken.status, interval);
+                                                taken.unit, status, interval);
         // A sink never removes itself here: its owner does that outside the pass's step.
         for (SampleSink* sink : m.SampleSinks) sink->take(row);
       }

@@ -10,6 +10,7 @@
 #include "chip/RegisterMap.h"
 #include "core/TextRules.h"
 #include "core/TextFileWriter.h"
+#include "measure/SampleStatus.h"
 #include "measure/SampleTiming.h"
 
 namespace corvane {
@@ -23,6 +24,18 @@ const char* const kOperationNames[8] = {"off", "als-once", "ir-once", "prox-once
 
 }  // namespace
 
+SampleSettings SampleSettingsOf(const Program& p, std::int32_t intervalMs) {
+  SampleSettings s;
+  const std::uint8_t control = p.tx.RegWriteShadow[regmap::kControlReg];
+  s.operation = p.panel.ProxIrExternal
+                    ? kProxIrOperation
+                    : static_cast<std::uint8_t>(regmap::Operation.get(p.tx.RegWriteShadow[regmap::kOperationReg]));
+  s.range = regmap::kLuxFullScale[static_cast<std::size_t>(regmap::Range.get(control))];
+  s.bits = static_cast<std::int16_t>(regmap::kResolutionBits[static_cast<std::size_t>(regmap::Resolution.get(control))]);
+  s.intervalMs = intervalMs;
+  return s;
+}
+
 LoggedSample LoggedSampleOf(const Program& p, std::int64_t index, std::int64_t timeUs, double raw, double value,
                             SampleUnit unit, SampleStatus status, std::int32_t intervalMs) {
   LoggedSample s;
@@ -32,13 +45,11 @@ LoggedSample LoggedSampleOf(const Program& p, std::int64_t index, std::int64_t t
   s.value = value;
   s.unit = unit;
   s.status = status;
-  const std::uint8_t control = p.tx.RegWriteShadow[regmap::kControlReg];
-  s.operation = p.panel.ProxIrExternal
-                    ? kProxIrOperation
-                    : static_cast<std::uint8_t>(regmap::Operation.get(p.tx.RegWriteShadow[regmap::kOperationReg]));
-  s.range = regmap::kLuxFullScale[static_cast<std::size_t>(regmap::Range.get(control))];
-  s.bits = static_cast<std::int16_t>(regmap::kResolutionBits[static_cast<std::size_t>(regmap::Resolution.get(control))]);
-  s.intervalMs = intervalMs;
+  const SampleSettings settings = SampleSettingsOf(p, intervalMs);
+  s.operation = settings.operation;
+  s.range = settings.range;
+  s.bits = settings.bits;
+  s.intervalMs = settings.intervalMs;
   const std::string& board = p.link.BoardPath;
   // A port path is digits, dashes and dots: nothing a CSV field would need quoted for.
   const std::size_t n = std::min(board.size(), s.board.size() - 1);

@@ -51,6 +51,10 @@ class SampleSink {
   virtual void take(const LoggedSample& sample) = 0;
 };
 
+// The settings in force: the operation, range and resolution the registers were last
+// written with, and the pass's interval.
+SampleSettings SampleSettingsOf(const Program& p, std::int32_t intervalMs);
+
 // The sample `index` of the collection as a sink sees it, with the operation, range and
 // resolution the registers were last written with and the pass's interval.
 LoggedSample LoggedSampleOf(const Program& p, std::int64_t index, std::int64_t timeUs, double raw, double value,

@@ -4,6 +4,7 @@
 
 #include "core/TextRules.h"
 #include "core/Clock.h"
+#include "measure/SampleStatus.h"
 
 namespace corvane {
 
@@ -18,6 +19,10 @@ void StartTiming(CollectionTiming& t, std::int64_t nowUs, std::int32_t intervalM
   t.SamplesFailed = 0;
   t.RunValues = {};
   t.RunRaw = {};
+  t.RunStatuses = {};
+  t.Segments.clear();
+  t.LastSettings = {};
+  t.SettingsChangedUs = -1;
   t.StartUs = nowUs;
   t.IntervalMs = intervalMs;
   t.LastStampUs = 0;
@@ -111,10 +116,6 @@ QString SampleUnitName(SampleUnit unit) {
       break;
   }
   return QStringLiteral("counts");
-}
-
-QString SampleStatusName(SampleStatus status) {
-  return status == SampleStatus::Fail ? QStringLiteral("fail") : QStringLiteral("ok");
 }
 
 QStringList SampleCsvLines(const MeasureState& m) {

@@ -9,6 +9,7 @@
 
 #include "core/Program.h"
 #include "core/TextFileWriter.h"
+#include "measure/SampleStatus.h"
 
 namespace corvane {
 
@@ -57,9 +58,6 @@ TimingFigures ComputeTimingFigures(const CollectionTiming& t, int maxBins = 20);
 
 // The unit's name in the CSV: "counts", "lux" or "Prox-IR".
 QString SampleUnitName(SampleUnit unit);
-
-// A sample's status as every sample output names it: "ok" or "fail".
-QString SampleStatusName(SampleStatus status);
 
 // The kept samples as CSV lines, the header first: index, time in ms (three decimals),
 // raw count, value, unit, status.

@@ -1,6 +1,7 @@
 #include "measure/SingleReadings.h"
 
 #include "boardlink/Link.h"
+#include "measure/SampleStatus.h"
 #include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "chip/RegisterMap.h"
@@ -130,7 +131,7 @@ void MeasureProxIr(Program& p, ControlSurface& form) {
 
   // A count at full scale is over range: no difference can be given.
   const auto overRange = [&](std::int32_t value, int lamp) {
-    if (value != p.panel.AdcFullScale) {
+    if (!IsOverRange(value, p.panel.AdcFullScale)) {
       form.setLampColour(member("ShpOVRange", lamp), p.colours.ClrOk);
       return;
     }

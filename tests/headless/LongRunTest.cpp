@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -72,7 +73,9 @@ TEST_F(LongRun, LogHasEverySampleWithoutTheBlockLimit) {
   const Outcome run = RunProgram({"collect", "--simulate", "--sim-virtual-time", "--sim-vary", "--samples", "5000", "--log", log});
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
-  EXPECT_TRUE(run.err.contains("Statistics of 5000 samples (0 failed reads kept out): value (lux): mean ")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("Statistics of 5000 samples: 4989 readings (0 over-range, 11 warm-up, 0 settling, 0 resumed, "
+                              "0 failed); value (lux): mean "))
+      << run.err.toStdString();
   EXPECT_TRUE(run.err.contains("Raw count: mean ")) << run.err.toStdString();
   const auto rows = Rows(ReadAll(log));
   ASSERT_EQ(rows.size(), 1 + 5000);
@@ -83,7 +86,7 @@ TEST_F(LongRun, LogHasEverySampleWithoutTheBlockLimit) {
     EXPECT_EQ(rows[i][0].toInt(), i - 1);
     ASSERT_GT(rows[i][1].toDouble(), previous);
     previous = rows[i][1].toDouble();
-    EXPECT_EQ(rows[i][5], "ok");
+    EXPECT_EQ(rows[i][5], i <= 11 ? "warm-up" : "ok");
   }
   const Outcome refused = RunProgram({"collect", "--simulate", "--sim-virtual-time", "--samples", "5000", "--log", log, "--out",
                                dir.filePath(QStringLiteral("block.txt"))});
@@ -139,7 +142,7 @@ TEST_F(LongRun, JsonLinesAndADuration) {
     for (const char* key : {"time_ms", "raw_count", "value", "range", "bits", "interval_ms"})
       EXPECT_TRUE(o.value(key).isDouble()) << key;
     EXPECT_EQ(o.value("unit").toString(), "lux");
-    EXPECT_EQ(o.value("status").toString(), "ok");
+    EXPECT_EQ(o.value("status").toString(), i < 11 ? "warm-up" : "ok");
     EXPECT_EQ(o.value("operation").toString(), "als");
     EXPECT_EQ(o.value("interval_ms").toInt(), 100);
     last = o.value("time_ms").toDouble();
@@ -150,7 +153,10 @@ TEST_F(LongRun, JsonLinesAndADuration) {
   const QJsonObject stats = QJsonDocument::fromJson(lines.last()).object().value("statistics").toObject();
   EXPECT_EQ(stats.value("samples").toInt(), lines.size() - 1) << lines.last().toStdString();
   EXPECT_EQ(stats.value("failed_reads").toInt(), 0);
-  EXPECT_EQ(stats.value("raw_count").toObject().value("count").toInt(), lines.size() - 1);
+  EXPECT_EQ(stats.value("readings").toInt(), lines.size() - 1 - 11);
+  EXPECT_EQ(stats.value("statuses").toObject().value("warm-up").toInt(), 11);
+  EXPECT_EQ(stats.value("raw_count").toObject().value("count").toInt(), lines.size() - 1 - 11);
+  EXPECT_EQ(stats.value("segments").toArray().size(), 1);
   EXPECT_TRUE(stats.value("value").toObject().value("sd").isDouble());
   EXPECT_TRUE(run.err.contains("Statistics")) << "with jsonl the statistics also go to standard error: " << run.err.toStdString();
 

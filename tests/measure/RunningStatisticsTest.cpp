@@ -56,7 +56,7 @@ TEST(RunningStatistics, RunAndKeptHistoryWithFailedReads) {
     m.Samples[slot] = value;
     const SampleStatus status = failed ? SampleStatus::Fail : SampleStatus::Ok;
     NoteSample(m.timing, slot, 8000LL * k, raw, SampleUnit::Lux, status);
-    AddSampleToRun(m.timing, raw, value, status);
+    AddSampleToRun(m.timing, k, SampleSettings{5, 1000, 16, 8}, SampleUnit::Lux, raw, value, status);
   }
   const SampleStatistics run = RunStatistics(m.timing);
   EXPECT_EQ(run.count, 1500);

@@ -86,7 +86,8 @@ TEST_F(PanelFailedReadsTest, FailedPassesAreMarkedAndKeepTheirZeros) {
       const QList<QByteArray> fields = csv[i].split(',');
       ASSERT_EQ(fields.size(), 6) << csv[i].toStdString();
       const bool failed = i >= 21 && i <= 23;
-      EXPECT_EQ(fields[5], failed ? "fail\r" : "ok\r") << csv[i].toStdString();
+      // Samples 0 to 10 are the warm-up, the rest readings.
+      EXPECT_EQ(fields[5], failed ? "fail\r" : i <= 11 ? "warm-up\r" : "ok\r") << csv[i].toStdString();
       if (failed && c.zeros) {
         EXPECT_EQ(fields[2] + ',' + fields[3], "0,0");
       }
@@ -133,9 +134,9 @@ TEST_F(PanelFailedReadsTest, LostOneTimeTriggerFailsTheSample) {
   ASSERT_TRUE(armed);
   const QList<QByteArray> csv = exportCsv();
   ASSERT_EQ(csv.size(), 1 + 4);
-  EXPECT_TRUE(csv[2].endsWith(",ok\r"));
+  EXPECT_TRUE(csv[2].endsWith(",warm-up\r"));
   EXPECT_TRUE(csv[3].endsWith(",fail\r")) << csv[3].toStdString();
-  EXPECT_TRUE(csv[4].endsWith(",ok\r"));
+  EXPECT_TRUE(csv[4].endsWith(",warm-up\r"));
   EXPECT_EQ(failedReadsShown(), QStringLiteral("1 of 4"));
 }
 
@@ -149,9 +150,9 @@ TEST_F(PanelFailedReadsTest, ProxIrSampleFailsWithAnyOfItsReads) {
   });
   const QList<QByteArray> csv = exportCsv();
   ASSERT_EQ(csv.size(), 1 + 3);
-  EXPECT_TRUE(csv[1].endsWith(",Prox-IR,ok\r")) << csv[1].toStdString();
+  EXPECT_TRUE(csv[1].endsWith(",Prox-IR,warm-up\r")) << csv[1].toStdString();
   EXPECT_TRUE(csv[2].endsWith(",Prox-IR,fail\r")) << csv[2].toStdString();
-  EXPECT_TRUE(csv[3].endsWith(",Prox-IR,ok\r")) << csv[3].toStdString();
+  EXPECT_TRUE(csv[3].endsWith(",Prox-IR,warm-up\r")) << csv[3].toStdString();
 }
 
 // A detach ends the run after its pass: the pass that met it is not kept, so the file
@@ -163,7 +164,7 @@ TEST_F(PanelFailedReadsTest, DetachKeepsOnlyTheSamplesBeforeIt) {
   EXPECT_EQ(p().measure.SampleIndex, 22);
   const QList<QByteArray> csv = exportCsv();
   ASSERT_EQ(csv.size(), 1 + 22);
-  for (int i = 1; i <= 22; ++i) EXPECT_TRUE(csv[i].endsWith(",ok\r")) << csv[i].toStdString();
+  for (int i = 1; i <= 22; ++i) EXPECT_TRUE(csv[i].endsWith(i <= 11 ? ",warm-up\r" : ",ok\r")) << csv[i].toStdString();
   EXPECT_EQ(failedReadsShown(), QStringLiteral("0"));
   const QList<QByteArray> block = writeToDisk();
   ASSERT_EQ(block.size(), 1 + 11 + 1 + 1);

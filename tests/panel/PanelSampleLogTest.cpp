@@ -89,7 +89,7 @@ TEST_F(PanelSampleLogTest, EveryPassIsOneRowInOrder) {
     previous = t;
     EXPECT_EQ(f[1].split('.').value(1).size(), 3) << f[1].toStdString();
     EXPECT_EQ(f[4], "lux");
-    EXPECT_EQ(f[5], "ok");
+    EXPECT_EQ(f[5], i <= 11 ? "warm-up" : "ok");
     EXPECT_EQ(f[6], "als");
     EXPECT_EQ(f[7], "1000");
     EXPECT_EQ(f[8], "12");  // the panel opens at 12 bits, 8 ms
@@ -107,23 +107,21 @@ TEST_F(PanelSampleLogTest, EveryPassIsOneRowInOrder) {
             QStringList{QStringLiteral("the first 1010 and the latest of 5000 samples exported to %1").arg(csv)});
 }
 
-// The report's statistics: the whole run and the kept history, value and raw count.
-// The simulated scene is steady: the first sample (its conversion not yet ended) is 0,
-// every later one 1310 counts.
+// The report's statistics: the whole run and the kept history, value and raw count, of
+// the readings only. The simulated scene is steady: the first sample (its conversion not
+// yet ended) is 0, every later one 1310 counts; the 11 warm-up samples are kept out, so
+// the readings are 1310 without exception.
 TEST_F(PanelSampleLogTest, StatisticsOfTheRunAndOfTheKeptHistory) {
   ASSERT_EQ(collect(1200), 1200);
   struct Cell {
     int row, column;
     QString text;
   };
-  const double meanAll = 1310.0 * 1199 / 1200, meanKept = 1310.0 * 1010 / 1011;
   const Cell cells[] = {
-      {0, 0, QStringLiteral("1200")},  {0, 1, QStringLiteral("1011")},  {0, 2, QStringLiteral("1200")},
-      {0, 3, QStringLiteral("1011")},  {1, 0, QStringLiteral("0")},     {1, 3, QStringLiteral("0")},
-      {2, 2, QString::number(meanAll, 'f', 3)},
-      {2, 3, QString::number(meanKept, 'f', 3)},
-      {3, 2, QString::number(std::sqrt((1199 * std::pow(1310 - meanAll, 2) + std::pow(meanAll, 2)) / 1199), 'f', 3)},
-      {4, 2, QStringLiteral("0")},     {5, 2, QStringLiteral("1310")},  {6, 3, QStringLiteral("1310")},
+      {0, 0, QStringLiteral("1200")},     {0, 1, QStringLiteral("1011")},     {0, 2, QStringLiteral("1200")},
+      {0, 3, QStringLiteral("1011")},     {1, 0, QStringLiteral("0")},        {1, 3, QStringLiteral("0")},
+      {2, 2, QStringLiteral("1310.000")}, {2, 3, QStringLiteral("1310.000")}, {3, 2, QStringLiteral("0.000")},
+      {4, 2, QStringLiteral("1310")},     {5, 2, QStringLiteral("1310")},     {6, 3, QStringLiteral("0")},
       {5, 0, QStringLiteral("319.82421875")},
   };
   for (const Cell& c : cells) EXPECT_EQ(reportText(QStringLiteral("lblStat_%1_%2").arg(c.row).arg(c.column).toLatin1().constData()), c.text)
@@ -154,7 +152,9 @@ TEST_F(PanelSampleLogTest, RangeChangeShowsFromThatSampleOnAndRunsAppend) {
     const auto& f = lines[1 + 20 + i];
     EXPECT_EQ(f[0].toInt(), i) << "the second run counts from 0";
     EXPECT_EQ(f[7], i < 14 ? "1000" : "16000") << "sample " << i;
-    EXPECT_EQ(f[5], "ok");
+    // The range is written just before sample 14; sample 15 follows 5 ms later, inside
+    // one 12-bit conversion (5.63 ms): both are settling.
+    EXPECT_EQ(f[5], i < 11 ? "warm-up" : i == 14 || i == 15 ? "settling" : "ok") << "sample " << i;
   }
 }
 
@@ -170,7 +170,8 @@ TEST_F(PanelSampleLogTest, FailedReadIsAFailRow) {
   stopLog();
   const auto lines = rows(path);
   ASSERT_EQ(lines.size(), 1 + 15);
-  for (int i = 1; i <= 15; ++i) EXPECT_EQ(lines[i][5], i >= 10 && i <= 12 ? "fail" : "ok") << "pass " << i;
+  for (int i = 1; i <= 15; ++i)
+    EXPECT_EQ(lines[i][5], i >= 10 && i <= 12 ? "fail" : i <= 11 ? "warm-up" : "ok") << "pass " << i;
 }
 
 // Waits (real time, bounded) until the log's writer has stopped.

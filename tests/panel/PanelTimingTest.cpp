@@ -57,11 +57,11 @@ TEST_F(PanelTimingTest, CsvLinesByteForByte) {
   });
   EXPECT_EQ(exportCsv().toStdString(),
             QByteArray("index,time_ms,raw_count,value,unit,status\r\n"
-                       "0,5.000,0,0,lux,ok\r\n"  // the chip's first conversion has not ended yet
-                       "1,10.000,1310,319.82421875,lux,ok\r\n"
-                       "2,17.500,1310,319.82421875,lux,ok\r\n"
-                       "3,22.500,1310,319.82421875,lux,ok\r\n"
-                       "4,27.500,1310,319.82421875,lux,ok\r\n").toStdString());
+                       "0,5.000,0,0,lux,warm-up\r\n"  // the chip's first conversion has not ended yet
+                       "1,10.000,1310,319.82421875,lux,warm-up\r\n"
+                       "2,17.500,1310,319.82421875,lux,warm-up\r\n"
+                       "3,22.500,1310,319.82421875,lux,warm-up\r\n"
+                       "4,27.500,1310,319.82421875,lux,warm-up\r\n").toStdString());
 }
 
 // Outside lux mode ("IR Cont") the value is the count itself.
@@ -76,7 +76,7 @@ TEST_F(PanelTimingTest, CsvOfCounts) {
     ASSERT_EQ(fields.size(), 6);
     EXPECT_EQ(fields[2], fields[3]);
     EXPECT_EQ(fields[4], QByteArray("counts"));
-    EXPECT_EQ(fields[5], QByteArray("ok\r"));
+    EXPECT_EQ(fields[5], QByteArray("warm-up\r"));
   }
 }
 
@@ -90,9 +90,9 @@ TEST_F(PanelTimingTest, CsvOfProxMinusIr) {
   EXPECT_EQ(p().measure.IrValue, 614);
   EXPECT_EQ(exportCsv().toStdString(),
             QByteArray("index,time_ms,raw_count,value,unit,status\r\n"
-                       "0,66.000,-282,-282,Prox-IR,ok\r\n"
-                       "1,132.000,-282,-282,Prox-IR,ok\r\n"
-                       "2,198.000,-282,-282,Prox-IR,ok\r\n").toStdString());
+                       "0,66.000,-282,-282,Prox-IR,warm-up\r\n"
+                       "1,132.000,-282,-282,Prox-IR,warm-up\r\n"
+                       "2,198.000,-282,-282,Prox-IR,warm-up\r\n").toStdString());
 }
 
 TEST_F(PanelTimingTest, CsvOfAFullBufferEndsWithTheNewestSample) {
