@@ -60,7 +60,7 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
   QFile traceFile;
   QString traceError;
   if (!options.usbTraceFile.isEmpty() && !OpenTraceFile(traceFile, options.usbTraceFile, &traceError)) {
-    print(stderr, QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(options.usbTraceFile, traceError));
+    print(stderr, QStringLiteral("Cannot write the USB trace ") + traceError);
     return 1;
   }
 

@@ -169,7 +169,7 @@ std::optional<std::uint8_t> DeviceAddressOption(const QCommandLineParser& parser
 std::optional<int> HeadlessBoard::start(std::uint8_t address) {
   QString error;
   if (!openTrace(&error))
-    return UsageError(QStringLiteral("Cannot write the USB trace \"%1\": %2").arg(options_.usbTraceFile, error));
+    return UsageError(QStringLiteral("Cannot write the USB trace ") + error);
   if (!attach(address)) {
     if (initStatus_ != 0)
       PrintLine(stderr, QStringLiteral("The USB library could not be started (USB status 0x%1).")

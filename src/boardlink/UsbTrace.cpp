@@ -6,8 +6,10 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/TextFileWriter.h"
 #include "core/TextRules.h"
 
 namespace corvane {
@@ -41,17 +43,48 @@ TracingUsbLibrary::TracingUsbLibrary(UsbLibrary& inner, QIODevice& sink, const C
 
 std::int64_t TracingUsbLibrary::elapsedMs() const { return clock_.nowMs() - startMs_; }
 
+namespace {
+
+// Writes the whole line to the file's descriptor, going on after a write that took only
+// part of it. The errno of a failure, 0 when all went out; a regular file is cut back
+// to where the line began, so the trace ends on a whole line.
+int WriteWholeLine(int fd, const QByteArray& line) {
+  const off_t start = ::lseek(fd, 0, SEEK_CUR);
+  qsizetype done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd, line.constData() + done, static_cast<std::size_t>(line.size() - done));
+    if (n > 0) {
+      done += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    const int code = n < 0 ? errno : EIO;
+    if (done > 0 && start >= 0) {
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, start) == 0) ::lseek(fd, start, SEEK_SET);
+    }
+    return code;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void TracingUsbLibrary::writeLine(std::int64_t ms, const QString& text) {
   const QByteArray line = (QString::number(ms) + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8();
   std::lock_guard lock(mutex_);
   if (failed_) return;
-  bool written = sink_.write(line) == line.size();
-  if (written) {
-    if (auto* file = qobject_cast<QFileDevice*>(&sink_)) written = file->flush();
+  QString reason;
+  auto* file = qobject_cast<QFileDevice*>(&sink_);
+  if (file && file->handle() >= 0) {
+    if (const int code = WriteWholeLine(file->handle(), line); code != 0)
+      reason = QString::fromStdString(std::generic_category().message(code));
+  } else if (sink_.write(line) != line.size()) {
+    reason = sink_.errorString();
   }
-  if (!written) {
+  if (!reason.isEmpty()) {
     failed_ = true;
-    if (report_) report_(sink_.errorString());
+    if (report_) report_(reason);
   }
 }
 
@@ -66,20 +99,15 @@ bool TracingUsbLibrary::failed() const {
 }
 
 bool OpenTraceFile(QFile& file, const QString& path, QString* error) {
-  const auto refuse = [error](int code) {
-    if (error) *error = QString::fromStdString(std::generic_category().message(code));
+  QString reason;
+  const int fd = OpenKeptOutput(path, false, &reason);
+  if (fd < 0) {
+    if (error) *error = reason;
     return false;
-  };
-  if (path.isEmpty()) return refuse(ENOENT);
-  const QByteArray name = QFile::encodeName(path);
-  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return refuse(errno);
-  // Once open, writes wait for a slow reader as usual.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+  }
+  if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    if (error) *error = file.errorString();
+    if (error) *error = path + QStringLiteral(": ") + file.errorString();
     return false;
   }
   return true;
@@ -145,9 +173,10 @@ std::uint32_t TracingUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe, 
   if (bytesDone) *bytesDone = done;
   // OUT shows what was sent; IN what arrived, never more than the buffer holds.
   const std::uint32_t shown = read ? std::min(done, length) : length;
-  writeLine(ms, QStringLiteral("%1 pipe=%2 len=%3 status=%4 data=%5")
+  // The length asked, then what the call says it moved.
+  writeLine(ms, QStringLiteral("%1 pipe=%2 len=%3 status=%4 moved=%5 data=%6")
                     .arg(read ? QStringLiteral("IN") : QStringLiteral("OUT"), number(pipe), number(length),
-                         TraceStatus(status), TraceBytes(buffer, shown)));
+                         TraceStatus(status), number(done), TraceBytes(buffer, shown)));
   return status;
 }
 

@@ -55,8 +55,9 @@ class TracingUsbLibrary : public UsbLibrary {
   bool failed_ = false;
 };
 
-// Opens `path` for the trace, created or emptied. Never blocks: a FIFO with no reader
-// is refused at once. False, with the system's reason in `error`, when it cannot be
+// Opens `path` for the trace, created or emptied, as every output is opened: never
+// waiting on a FIFO nobody reads, no link of another user followed in a shared sticky
+// folder. False, with the path and the system's reason in `error`, when it cannot be
 // opened for writing.
 bool OpenTraceFile(QFile& file, const QString& path, QString* error);
 

@@ -344,7 +344,9 @@ TextWriteResult CheckWritableTarget(const QString& path, bool /*append*/) {
   return {true, {}};
 }
 
-int OpenForAppending(const QString& path, QString* error) {
+int OpenForAppending(const QString& path, QString* error) { return OpenKeptOutput(path, true, error); }
+
+int OpenKeptOutput(const QString& path, bool append, QString* error) {
   if (path.isEmpty()) {
     *error = QStringLiteral("No file name given");
     return -1;
@@ -358,7 +360,7 @@ int OpenForAppending(const QString& path, QString* error) {
     *error = PathError(path, EISDIR);
     return -1;
   }
-  return OpenWithoutWaiting(path, O_APPEND | O_CREAT, error);
+  return OpenWithoutWaiting(path, O_CREAT | (append ? O_APPEND : O_TRUNC), error);
 }
 
 QString FileFailure(const QString& path, int code) { return PathError(path, code); }

@@ -53,6 +53,8 @@ TextWriteResult ReplaceFiles(const std::vector<FileOutput>& outputs);
 // user followed in a shared folder, a folder refused. Returns the descriptor (blocking
 // writes, close-on-exec; the caller closes it), or -1 with the reason in `error`.
 int OpenForAppending(const QString& path, QString* error);
+// The same, appending or (`append` false) emptying the file first: for a trace.
+int OpenKeptOutput(const QString& path, bool append, QString* error);
 
 // "PATH: the system's description of `code`", as every failure of a write reads.
 QString FileFailure(const QString& path, int code);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <algorithm>
 #include <QFile>
 #include <QRegularExpression>
@@ -16,6 +17,7 @@
 #include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "boardlink/UsbTrace.h"
+#include "support/OtherUser.h"
 #include "support/SimFixture.h"
 
 namespace corvane::test {
@@ -91,11 +93,11 @@ TEST(UsbTrace, LinkSessionShowsCallsAttachAndTransfersInTheirFixedForm) {
 
   const QStringList transfers = all.mid(before);
   ASSERT_EQ(transfers.size(), 3) << transfers.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(transfers[0], QStringLiteral("12 OUT pipe=2 len=4 status=0 data=00 88 01 04"));
-  EXPECT_EQ(transfers[1], QStringLiteral("12 OUT pipe=2 len=3 status=0 data=01 89 00"));
+  EXPECT_EQ(transfers[0], QStringLiteral("12 OUT pipe=2 len=4 status=0 moved=4 data=00 88 01 04"));
+  EXPECT_EQ(transfers[1], QStringLiteral("12 OUT pipe=2 len=3 status=0 moved=3 data=01 89 00"));
   QStringList replyBytes;
   for (std::uint8_t b : p.tx.TxBuf) replyBytes << Hex2(b);
-  EXPECT_EQ(transfers[2], QStringLiteral("12 IN pipe=130 len=6 status=0 data=") + replyBytes.join(QLatin1Char(' ')));
+  EXPECT_EQ(transfers[2], QStringLiteral("12 IN pipe=130 len=6 status=0 moved=6 data=") + replyBytes.join(QLatin1Char(' ')));
 
   UsbShutdown(p);
   const QStringList end = t.lines();
@@ -137,9 +139,9 @@ TEST(UsbTrace, InShowsTheBytesThatArrivedAndFailuresTheirStatus) {
 
   const QStringList lines = linesOf(sink.data()).mid(before);
   ASSERT_EQ(lines.size(), 3);
-  EXPECT_EQ(lines[0], QStringLiteral("13 IN pipe=130 len=6 status=0 data=01 05 00 00 00 00"));
-  EXPECT_EQ(lines[1], QStringLiteral("13 IN pipe=130 len=6 status=0 data=01 05"));
-  EXPECT_EQ(lines[2], QStringLiteral("13 OUT pipe=2 len=3 status=0x20000004 data=02 89 02"));
+  EXPECT_EQ(lines[0], QStringLiteral("13 IN pipe=130 len=6 status=0 moved=6 data=01 05 00 00 00 00"));
+  EXPECT_EQ(lines[1], QStringLiteral("13 IN pipe=130 len=6 status=0 moved=2 data=01 05"));
+  EXPECT_EQ(lines[2], QStringLiteral("13 OUT pipe=2 len=3 status=0x20000004 moved=0 data=02 89 02"));
   tracer.Uninit(driver);
 }
 
@@ -169,21 +171,45 @@ TEST(UsbTrace, OpeningRefusesWhatCannotTakeATraceAndNeverBlocks) {
   ASSERT_TRUE(dir.isValid());
   const QString fifo = dir.filePath(QStringLiteral("fifo"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // Another user's link in a shared sticky folder, to a file only root may write: the
+  // trace opens as every output does, so the link is not followed.
+  const QString shared = dir.filePath(QStringLiteral("shared"));
+  const QString victim = dir.filePath(QStringLiteral("victim"));
+  const QString link = shared + QStringLiteral("/trace.txt");
+  if (RunningAsRoot()) {
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    QFile old(victim);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("root's own\n");
+    old.close();
+    ::chmod(QFile::encodeName(victim).constData(), 0600);
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kOtherUid, kOtherUid), 0);
+  }
   const struct {
     QString path;
-    const char* reason;  // empty: opens
+    const char* reason;  // after "PATH: "; empty: opens
   } cases[] = {
       {dir.filePath(QStringLiteral("missing/trace.txt")), "No such file or directory"},
       {dir.path(), "Is a directory"},
-      {fifo, "No such device or address"},  // no reader: refused at once, not waited for
+      {fifo, "nothing is reading this FIFO (No such device or address)"},  // refused at once, not waited for
       {dir.filePath(QStringLiteral("trace.txt")), ""},
+      {RunningAsRoot() ? link : QString(),
+       "Permission denied (a link in a shared folder, owned by another user, is not followed)"},
   };
   for (const auto& c : cases) {
+    if (c.path.isEmpty()) continue;
     SCOPED_TRACE(c.path.toStdString());
     QFile file;
     QString error;
     EXPECT_EQ(OpenTraceFile(file, c.path, &error), *c.reason == 0);
-    EXPECT_EQ(error, QString::fromLatin1(c.reason));
+    EXPECT_EQ(error, *c.reason ? c.path + QStringLiteral(": ") + QString::fromLatin1(c.reason) : QString());
+  }
+  if (RunningAsRoot()) {
+    QFile old(victim);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("root's own\n"));
   }
 
   // With a reader, the FIFO takes the trace and the lines reach the reader.

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "support/ChildProcess.h"
+#include "support/FailingCalls/FailingCalls.h"
 
 // Readable failure output for texts.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -225,6 +226,26 @@ TEST_F(HeadlessFailure, UsbTraceWhoseReaderGoesAwayIsReportedOnceAndTheRunGoesOn
   const Ran run = Finish(program);
   EXPECT_EQ(run.status, 130) << run.err.toStdString();
   EXPECT_EQ(run.err.count(QStringLiteral("The USB trace \"%1\" stopped: Broken pipe").arg(trace)), 1) << run.err.toStdString();
+}
+
+// A disk that takes part of a line and then no more (full, or a file-size limit): the
+// reason is the system's, said once, and the trace ends on its last whole line.
+TEST_F(HeadlessFailure, UsbTraceCutShortByItsDiskEndsOnAWholeLineWithTheReason) {
+  const QString trace = dir.filePath("trace.txt");
+  QProcess program;
+  Prepare(program);
+  QProcessEnvironment env = program.processEnvironment();
+  AddFailingCalls(env, FailingCalls{trace, {}, {}, "ENOSPC", 1000});
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(CORVANE_APP_PATH), {"registers", "--simulate", "--usb-trace", trace});
+  const Ran run = Finish(program);
+  EXPECT_EQ(run.status, 0) << run.err.toStdString();  // the run does not depend on its trace
+  EXPECT_EQ(run.err.count(QStringLiteral("The USB trace \"%1\" stopped: No space left on device").arg(trace)), 1)
+      << run.err.toStdString();
+  const QByteArray written = ReadAll(trace);
+  EXPECT_GT(written.size(), 500);
+  EXPECT_LE(written.size(), 1000);
+  EXPECT_TRUE(written.endsWith('\n')) << written.right(80).toStdString();
 }
 
 TEST_F(HeadlessFailure, ScriptsFromPipesRunEveryLine) {

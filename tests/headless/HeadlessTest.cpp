@@ -239,9 +239,9 @@ TEST_F(Headless, SubcommandTracesItsUsbCalls) {
   EXPECT_TRUE(lines.contains(" Attach device="));
   EXPECT_TRUE(lines.contains(" GetDeviceInfo status=0 device="));
   for (int reg = 0; reg <= 8; ++reg)
-    EXPECT_TRUE(lines.contains(QByteArray(" OUT pipe=2 len=3 status=0 data=01 89 0") + QByteArray::number(reg) + '\n'))
+    EXPECT_TRUE(lines.contains(QByteArray(" OUT pipe=2 len=3 status=0 moved=3 data=01 89 0") + QByteArray::number(reg) + '\n'))
         << reg;
-  EXPECT_EQ(lines.count(" IN pipe=130 len=6 status=0 data=01 "), 9);
+  EXPECT_EQ(lines.count(" IN pipe=130 len=6 status=0 moved=6 data=01 "), 9);
   EXPECT_TRUE(lines.contains(" Uninit status=0 driver="));
 }
 
