@@ -1,22 +1,17 @@
 // The panel's controls as designed: one table of kinds, names, parents, captions,
 // design texts, tooltips and geometry in twips. Both layouts move and hide these.
 #include <QAction>
-#include <QFontMetrics>
-#include <algorithm>
-#include <QCheckBox>
 #include <QFont>
-#include <QGroupBox>
+#include <QFontMetrics>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
+#include <algorithm>
 
 #include "panel/frmLXQ6540.h"
 #include "ui/ButtonActions.h"
 #include "ui/CaptionFit.h"
-#include "ui/ColourBox.h"
+#include "ui/FormDesign.h"
 #include "ui/Lamp.h"
 #include "ui/Readout.h"
 #include "ui/SpokenNames.h"
@@ -26,21 +21,8 @@ namespace corvane {
 
 namespace {
 
-enum class Kind { Frame, Text, Button, Option, Check, Label, Lamp, Circle, Picture };
-
-enum : unsigned { Hidden = 1u, Checked = 2u, White = 4u, NotExclusive = 8u, Black = 16u, Wraps = 32u };
-
-struct Design {
-  Kind kind;
-  const char* name;
-  int index;           // control-array member, -1 for a single control
-  const char* parent;  // object name of the containing frame, nullptr for the form
-  const char* text;
-  const char* tip;
-  int left, top, width, height;  // twips
-  unsigned flags;
-};
-
+using namespace form;
+using Design = form::ControlDesign;
 
 // Client area of the form in twips.
 constexpr int kFormWidth = 15000;
@@ -183,7 +165,7 @@ const Design kDesign[] = {
     {Kind::Button, "cmdStartRec", 0, "frmDataRecord", "Write to Disk", "Click here to save measurement to disk file.",
      2040, 600, 1200, 330, 0},
     // The status line: two lines' room, so the longest status wraps onto the second.
-    {Kind::Label, "Label18", -1, "frmDataRecord", "", nullptr, 60, 1020, 3180, 420, Wraps},
+    {Kind::Label, "Label18", -1, "frmDataRecord", "", nullptr, 60, 1020, 3180, 420, Wraps | TopAligned},
 
     // range, resolution, IR scheme; range "1000" is marked because the load writes range bits 0
     {Kind::Frame, "frGain", -1, nullptr, "AD Sensitivity - Range Select", nullptr, 11880, 450, 3000, 870, 0},
@@ -296,84 +278,30 @@ constexpr SpokenName kRowSpokenNames[] = {{"txtRegHex", "Wr value"}, {"cmdWrtReg
 constexpr const char* kRowDesignHex[9] = {"80", "00", "00", "00", "00", "00", "FF", "FF", "00"};
 constexpr int kRowBoxWidth = 480;
 
-QString controlName(const char* name, int index) {
-  const QString n = QString::fromLatin1(name);
-  return index < 0 ? n : arrayName(n, index);
-}
-
-QWidget* makeControl(const Design& d, QWidget* parent, const PanelScale& scale) {
-  const QString text = d.text ? QString::fromLatin1(d.text) : QString();
-  QWidget* w = nullptr;
-  switch (d.kind) {
-    case Kind::Frame: w = new QGroupBox(text, parent); break;
-    case Kind::Text: w = new QLineEdit(text, parent); break;
-    case Kind::Button: w = new QPushButton(text, parent); break;
-    case Kind::Option: {
-      auto* b = new QRadioButton(text, parent);
-      b->setAutoExclusive(!(d.flags & NotExclusive));
-      b->setChecked(d.flags & Checked);
-      w = b;
-      break;
-    }
-    case Kind::Check: {
-      auto* b = new QCheckBox(text, parent);
-      b->setChecked(d.flags & Checked);
-      w = b;
-      break;
-    }
-    case Kind::Label: {
-      auto* l = new QLabel(text, parent);
-      if (d.flags & Wraps) {
-        l->setWordWrap(true);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      }
-      w = l;
-      break;
-    }
-    case Kind::Lamp: w = new Lamp(parent, Lamp::Shape::Rectangle); break;
-    case Kind::Circle: w = new Lamp(parent, Lamp::Shape::Circle); break;
-    case Kind::Picture: {
-      if (d.flags & (White | Black)) {
-        w = new ColourBox((d.flags & White) ? QColor(255, 255, 255) : QColor(0, 0, 0), parent);
-        break;
-      }
-      auto* l = new QLabel(parent);
-      l->setFrameShape(QFrame::Box);
-      w = l;
-      break;
-    }
-  }
-  w->setObjectName(controlName(d.name, d.index));
-  if (d.tip) w->setToolTip(QString::fromLatin1(d.tip));
-  w->setGeometry(scale.px(d.left), scale.px(d.top), scale.px(d.width), scale.px(d.height));
-  if (d.flags & Hidden) w->setVisible(false);
-  return w;
-}
-
 // What each lamp's colours mean, beside the colour, for assistive technology. The row
 // lamps alternate between light green and green at every access.
 void describeLamps(QWidget* area) {
   DescribeLinkLamps(area);
   const auto lamp = [area](const QString& name) { return area->findChild<Lamp*>(name); };
   for (int i = 0; i < 9; ++i) {
-    if (Lamp* l = lamp(controlName("ShpIndwr", i)))
+    if (Lamp* l = lamp(ControlName("ShpIndwr", i)))
       l->setMeanings({{palette::LightGreen, "written"}, {palette::Green, "written"}});
-    if (Lamp* l = lamp(controlName("ShpIndrd", i)))
+    if (Lamp* l = lamp(ControlName("ShpIndrd", i)))
       l->setMeanings(
           {{palette::LightGreen, "read"}, {palette::Green, "read"}, {palette::LightRed, "read differs or failed"}});
   }
-  if (Lamp* l = lamp(controlName("ShpIndrd", 10)))
+  if (Lamp* l = lamp(ControlName("ShpIndrd", 10)))
     l->setMeanings({{palette::LightGreen, "status read"}, {palette::Green, "status read"}});
-  if (Lamp* l = lamp(controlName("ShpIndrd", 9)))
+  if (Lamp* l = lamp(ControlName("ShpIndrd", 9)))
     l->setMeanings({{palette::LightGreen, "pin sampled"}, {palette::Green, "pin sampled"}});
   if (Lamp* l = lamp(QStringLiteral("ShpINt")))
     l->setMeanings({{palette::LightRed, "interrupt status set"}, {palette::Black, "interrupt status clear"}});
   if (Lamp* l = lamp(QStringLiteral("ShpINTexternal")))
     l->setMeanings({{palette::LightRed, "interrupt pin low, active"}, {palette::Black, "interrupt pin high"}});
   for (int i = 0; i < 2; ++i)
-    if (Lamp* l = lamp(controlName("ShpOVRange", i)))
+    if (Lamp* l = lamp(ControlName("ShpOVRange", i)))
       l->setMeanings({{palette::LightGreen, "in range"}, {palette::LightRed, "over range"}});
-  if (Lamp* l = lamp(controlName("ShpOVRange", 2)))
+  if (Lamp* l = lamp(ControlName("ShpOVRange", 2)))
     l->setMeanings({{palette::LightGreen, "difference not negative"}, {palette::Black, "difference negative"}});
 }
 
@@ -401,10 +329,7 @@ void frmLXQ6540::buildControls() {
   auto* script = menuBar()->addAction(QStringLiteral("&Script"));
   script->setObjectName(QStringLiteral("mnuScript"));
 
-  for (const Design& d : kDesign) {
-    QWidget* parent = d.parent ? area->findChild<QWidget*>(QString::fromLatin1(d.parent)) : area;
-    makeControl(d, parent ? parent : area, scale_);
-  }
+  MakeControls(kDesign, area, scale_, Units::Twips);
 
   auto* frame2 = area->findChild<QWidget*>(QStringLiteral("Frame2"));
   auto* header = frame2->findChild<QLabel*>(arrayName(QStringLiteral("Label5"), 0));
@@ -429,7 +354,7 @@ void frmLXQ6540::buildControls() {
         {Kind::Button, "cmdRDReg", i, nullptr, "Rd", nullptr, left, 1845, kRowBoxWidth, 285, 0},
         {Kind::Circle, "ShpIndrd", i, nullptr, nullptr, nullptr, left + 150, 2160, 180, 180, 0},
     };
-    for (const Design& d : row) right = std::max(right, makeControl(d, frame2, scale_)->geometry().right());
+    for (const Design& d : row) right = std::max(right, MakeControl(d, frame2, scale_, Units::Twips)->geometry().right());
   }
   if (QWidget* readAll = frame2->findChild<QWidget*>(QStringLiteral("cmdReadAllRegs"))) {
     readAll->move(right + 8, readAll->y());
@@ -437,7 +362,7 @@ void frmLXQ6540::buildControls() {
   }
   for (int i = 0; i < 9; ++i)
     for (const SpokenName& n : kRowSpokenNames)
-      if (QWidget* w = frame2->findChild<QWidget*>(controlName(n.control, i)))
+      if (QWidget* w = frame2->findChild<QWidget*>(ControlName(n.control, i)))
         w->setAccessibleName(QStringLiteral("R%1 ").arg(i) + QString::fromLatin1(n.name));
   NameControls(area, kSpokenNames);
   describeLamps(area);
@@ -445,8 +370,8 @@ void frmLXQ6540::buildControls() {
   for (const QString& name : {QStringLiteral("txtReading"), QStringLiteral("txtADCRaw"), QStringLiteral("txtTime1"),
                               QStringLiteral("lblLoop_Count")})
     PrepareReadout(area->findChild<QWidget*>(name));
-  for (int i = 0; i <= 5; ++i) PrepareReadout(area->findChild<QWidget*>(controlName("txtADMax", i)));
-  for (int i = 0; i <= 6; ++i) PrepareReadout(area->findChild<QWidget*>(controlName("txtProx_IR", i)));
+  for (int i = 0; i <= 5; ++i) PrepareReadout(area->findChild<QWidget*>(ControlName("txtADMax", i)));
+  for (int i = 0; i <= 6; ++i) PrepareReadout(area->findChild<QWidget*>(ControlName("txtProx_IR", i)));
   FitForm(area);
   OrderTabsWithinFrames(area);
 }

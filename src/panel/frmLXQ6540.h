@@ -18,7 +18,7 @@
 
 #include "core/Program.h"
 #include "measure/SampleLog.h"
-#include "panel/PanelScale.h"
+#include "ui/PanelScale.h"
 #include "ui/WidgetControlSurface.h"
 
 class QAction;

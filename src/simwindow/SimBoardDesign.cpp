@@ -1,24 +1,21 @@
 // The "Simulated Board" window as designed: one table of kinds, names, parents,
 // captions, tooltips, geometry in pixels and the ranges of the sliders and number boxes.
-#include <QCheckBox>
 #include <QFont>
-#include <QDoubleSpinBox>
-#include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "panel/PanelScale.h"
+#include "chip/RegisterMap.h"
 #include "simwindow/SimBoardMenu.h"
 #include "simwindow/frmSimBoard.h"
 #include "ui/ButtonActions.h"
 #include "ui/CaptionFit.h"
+#include "ui/FormDesign.h"
 #include "ui/HelpMenu.h"
 #include "ui/Lamp.h"
+#include "ui/PanelScale.h"
 #include "ui/SpokenNames.h"
 #include "ui/TabOrder.h"
 
@@ -26,104 +23,85 @@ namespace corvane {
 
 namespace {
 
-enum class Kind { Frame, Label, Slider, Number, Check, Button, Lamp };
+using namespace form;
+using Design = form::ControlDesign;
+using Range = form::NumberRange;
 
-struct Range {
-  double low, high;
-  int decimals;  // number boxes only
-  double step;
-  const char* suffix;
-  double value;  // shown until the board's setting is shown
-};
-
-struct Design {
-  Kind kind;
-  const char* name;
-  int index;           // control-array member, -1 for a single control
-  const char* parent;  // object name of the containing frame, nullptr for the window
-  const char* text;
-  const char* tip;
-  int left, top, width, height;  // pixels
-  Range range;
-};
-
-constexpr Range kNone{0, 0, 0, 0, nullptr, 0};
 constexpr Range kLevelSlider{0, 1000, 0, 1, nullptr, 0};
 
 constexpr const char* kRegTip = "The register's value as the chip holds it now, in hexadecimal.";
 constexpr const char* kFieldsTip = "The register's fields and their values.";
 
-#define REGISTER_ROW(i, label)                                                                        \
-  {Kind::Label, "lblRegName", i, "fraChip", label, nullptr, 10, 22 + (i) * 26, 72, 22, kNone},         \
-      {Kind::Label, "lblRegHex", i, "fraChip", "00", kRegTip, 84, 22 + (i) * 26, 26, 22, kNone},       \
-      {Kind::Label, "lblRegFields", i, "fraChip", "", kFieldsTip, 114, 22 + (i) * 26, 486, 22, kNone}
+// A register row's name ("R0 Opr") is the chip's register header, given as the window is built.
+#define REGISTER_ROW(i)                                                                               \
+  {Kind::Label, "lblRegName", i, "fraChip", nullptr, nullptr, 10, 22 + (i) * 26, 72, 22, Wraps},       \
+      {Kind::Label, "lblRegHex", i, "fraChip", "00", kRegTip, 84, 22 + (i) * 26, 26, 22, Wraps},       \
+      {Kind::Label, "lblRegFields", i, "fraChip", "", kFieldsTip, 114, 22 + (i) * 26, 486, 22, Wraps}
 
 // Three columns side by side, so the window fits under the panel: scene, board and
 // faults, the chip.
 const Design kDesign[] = {
-    {Kind::Frame, "fraScene", -1, nullptr, "Scene", nullptr, 8, 6, 330, 318, kNone},
-    {Kind::Label, "lblLux", -1, "fraScene", "Ambient light (lux)", nullptr, 10, 22, 240, 20, kNone},
+    {Kind::Frame, "fraScene", -1, nullptr, "Scene", nullptr, 8, 6, 330, 318},
+    {Kind::Label, "lblLux", -1, "fraScene", "Ambient light (lux)", nullptr, 10, 22, 240, 20, Wraps},
     {Kind::Slider, "sldLux", -1, "fraScene", nullptr,
      "Ambient light on the sensor, from darkness to 100000 lux (logarithmic).", 10, 44, 200, 24,
-     {0, sim::kLuxSliderTop, 0, 1, nullptr, 0}},
+     0, {0, sim::kLuxSliderTop, 0, 1, nullptr, 0}},
     {Kind::Number, "txtLux", -1, "fraScene", nullptr, "Ambient light on the sensor in lux.", 220, 44, 100, 24,
-     {0, 1000000, 1, 10, nullptr, 0}},
+     0, {0, 1000000, 1, 10, nullptr, 0}},
     {Kind::Label, "lblIr", -1, "fraScene", "Infrared level (fraction of full scale)", nullptr, 10, 90, 300, 20,
-     kNone},
+     Wraps},
     {Kind::Slider, "sldIr", -1, "fraScene", nullptr, "Ambient infrared on the sensor, 0 to the infrared full scale.",
-     10, 112, 200, 24, kLevelSlider},
+     10, 112, 200, 24, 0, kLevelSlider},
     {Kind::Number, "txtIr", -1, "fraScene", nullptr, "Ambient infrared as a fraction of the infrared full scale.",
-     220, 112, 100, 24, {0, 1, 3, 0.01, nullptr, 0}},
-    {Kind::Label, "lblProx", -1, "fraScene", "Proximity target (reflection)", nullptr, 10, 158, 300, 20, kNone},
+     220, 112, 100, 24, 0, {0, 1, 3, 0.01, nullptr, 0}},
+    {Kind::Label, "lblProx", -1, "fraScene", "Proximity target (reflection)", nullptr, 10, 158, 300, 20, Wraps},
     {Kind::Slider, "sldProx", -1, "fraScene", nullptr,
      "Reflection of the proximity target, from nothing in front to a mirror close by.", 10, 180, 200, 24,
-     kLevelSlider},
+     0, kLevelSlider},
     {Kind::Number, "txtProx", -1, "fraScene", nullptr, "Reflection of the proximity target, 0 to 1.", 220, 180, 100,
-     24, {0, 1, 3, 0.01, nullptr, 0}},
-    {Kind::Check, "chkNoise", -1, "fraScene", "Noise", "Adds noise to every level.", 10, 236, 70, 24, kNone},
+     24, 0, {0, 1, 3, 0.01, nullptr, 0}},
+    {Kind::Check, "chkNoise", -1, "fraScene", "Noise", "Adds noise to every level.", 10, 236, 70, 24},
     {Kind::Number, "txtNoise", -1, "fraScene", nullptr, "Amount of the noise, in percent of each level.", 80, 236,
-     90, 24, {0, 100, 1, 0.5, " %", 3}},
+     90, 24, 0, {0, 100, 1, 0.5, " %", 3}},
     {Kind::Check, "chkVary", -1, "fraScene", "Slow variation", "Lets every level drift slowly up and down.", 10,
-     274, 200, 24, kNone},
+     274, 200, 24},
 
-    {Kind::Frame, "fraBoard", -1, nullptr, "Board", nullptr, 346, 6, 280, 64, kNone},
+    {Kind::Frame, "fraBoard", -1, nullptr, "Board", nullptr, 346, 6, 280, 64},
     {Kind::Button, "cmdPlug", -1, "fraBoard", "Unplug", "Pulls the board out of the USB port, or plugs it back in.",
-     10, 24, 100, 30, kNone},
-    {Kind::Lamp, "shpPlugged", -1, "fraBoard", nullptr, nullptr, 124, 31, 16, 16, kNone},
-    {Kind::Label, "lblPlugged", -1, "fraBoard", "Plugged in", nullptr, 148, 28, 124, 22, kNone},
+     10, 24, 100, 30},
+    {Kind::Circle, "shpPlugged", -1, "fraBoard", nullptr, nullptr, 124, 31, 16, 16},
+    {Kind::Label, "lblPlugged", -1, "fraBoard", "Plugged in", nullptr, 148, 28, 124, 22, Wraps},
 
-    {Kind::Frame, "fraFaults", -1, nullptr, "Faults", nullptr, 346, 78, 280, 246, kNone},
+    {Kind::Frame, "fraFaults", -1, nullptr, "Faults", nullptr, 346, 78, 280, 246},
     {Kind::Check, "chkNoAnswer", -1, "fraFaults", "Chip does not answer (status 0)",
-     "The chip gives no acknowledge: every sensor reply carries status 0.", 10, 26, 260, 24, kNone},
+     "The chip gives no acknowledge: every sensor reply carries status 0.", 10, 26, 260, 24},
     {Kind::Check, "chkWithhold", -1, "fraFaults", "Replies withheld (time-out)",
-     "The board sends no reply: every read transfer ends with a time-out.", 10, 66, 260, 24, kNone},
-    {Kind::Check, "chkSlow", -1, "fraFaults", "Slow transfers", "Every transfer takes this long.", 10, 106, 150, 24,
-     kNone},
+     "The board sends no reply: every read transfer ends with a time-out.", 10, 66, 260, 24},
+    {Kind::Check, "chkSlow", -1, "fraFaults", "Slow transfers", "Every transfer takes this long.", 10, 106, 150, 24},
     {Kind::Number, "txtLatency", -1, "fraFaults", nullptr, "Time every transfer takes, in milliseconds.", 166, 106,
-     100, 24, {0, 60000, 0, 50, " ms", 200}},
+     100, 24, 0, {0, 60000, 0, 50, " ms", 200}},
     {Kind::Check, "chkShort", -1, "fraFaults", "Short replies", "Replies arrive cut to the bytes given here.", 10,
-     146, 150, 24, kNone},
+     146, 150, 24},
     {Kind::Number, "txtShort", -1, "fraFaults", nullptr, "Bytes a short reply keeps.", 166, 146, 100, 24,
-     {0, 24, 0, 1, " B", 1}},
+     0, {0, 24, 0, 1, " B", 1}},
 
-    {Kind::Frame, "fraChip", -1, nullptr, "Chip", nullptr, 634, 6, 610, 318, kNone},
-    REGISTER_ROW(0, "R0 Opr"),
-    REGISTER_ROW(1, "R1 Con"),
-    REGISTER_ROW(2, "R2 ADLSB"),
-    REGISTER_ROW(3, "R3 ADMSB"),
-    REGISTER_ROW(4, "R4 ILLSB"),
-    REGISTER_ROW(5, "R5 ILMSB"),
-    REGISTER_ROW(6, "R6 IHLSB"),
-    REGISTER_ROW(7, "R7 IHMSB"),
-    REGISTER_ROW(8, "R8 RSVD"),
-    {Kind::Label, "lblIntLine", -1, "fraChip", "Interrupt line (port B bit 7)", nullptr, 10, 262, 200, 22, kNone},
-    {Kind::Lamp, "shpIntLine", -1, "fraChip", nullptr, "Light red while the chip pulls its interrupt line low.", 214,
-     265, 16, 16, kNone},
-    {Kind::Label, "lblIntLevel", -1, "fraChip", "high", nullptr, 238, 262, 300, 22, kNone},
-    {Kind::Label, "lblConv", -1, "fraChip", "Conversion in progress", nullptr, 10, 288, 200, 22, kNone},
-    {Kind::Lamp, "shpConv", -1, "fraChip", nullptr, "Light green while a conversion is running.", 214, 291, 16, 16,
-     kNone},
-    {Kind::Label, "lblConvState", -1, "fraChip", "no", nullptr, 238, 288, 300, 22, kNone},
+    {Kind::Frame, "fraChip", -1, nullptr, "Chip", nullptr, 634, 6, 610, 318},
+    REGISTER_ROW(0),
+    REGISTER_ROW(1),
+    REGISTER_ROW(2),
+    REGISTER_ROW(3),
+    REGISTER_ROW(4),
+    REGISTER_ROW(5),
+    REGISTER_ROW(6),
+    REGISTER_ROW(7),
+    REGISTER_ROW(8),
+    {Kind::Label, "lblIntLine", -1, "fraChip", "Interrupt line (port B bit 7)", nullptr, 10, 262, 200, 22, Wraps},
+    {Kind::Circle, "shpIntLine", -1, "fraChip", nullptr, "Light red while the chip pulls its interrupt line low.", 214,
+     265, 16, 16},
+    {Kind::Label, "lblIntLevel", -1, "fraChip", "high", nullptr, 238, 262, 300, 22, Wraps},
+    {Kind::Label, "lblConv", -1, "fraChip", "Conversion in progress", nullptr, 10, 288, 200, 22, Wraps},
+    {Kind::Circle, "shpConv", -1, "fraChip", nullptr, "Light green while a conversion is running.", 214, 291, 16, 16},
+    {Kind::Label, "lblConvState", -1, "fraChip", "no", nullptr, 238, 288, 300, 22, Wraps},
 };
 
 #undef REGISTER_ROW
@@ -144,52 +122,6 @@ constexpr int kWindowWidth = 1252;
 constexpr int kWindowHeight = 330;
 // The design's font: 11 pixels at the usual desktop font of 9 points.
 constexpr double kDesignPoints = 8.25;
-
-QString controlName(const char* name, int index) {
-  const QString base = QString::fromLatin1(name);
-  return index < 0 ? base : arrayName(base, index);
-}
-
-QWidget* makeControl(const Design& d, QWidget* parent, const PanelScale& scale) {
-  const QString text = d.text ? QString::fromUtf8(d.text) : QString();
-  QWidget* w = nullptr;
-  switch (d.kind) {
-    case Kind::Frame: w = new QGroupBox(text, parent); break;
-    case Kind::Label: {
-      auto* l = new QLabel(text, parent);
-      l->setWordWrap(true);
-      w = l;
-      break;
-    }
-    case Kind::Slider: {
-      auto* s = new QSlider(Qt::Horizontal, parent);
-      s->setRange(static_cast<int>(d.range.low), static_cast<int>(d.range.high));
-      s->setSingleStep(static_cast<int>(d.range.step));
-      s->setPageStep(static_cast<int>((d.range.high - d.range.low) / 20));
-      w = s;
-      break;
-    }
-    case Kind::Number: {
-      auto* n = new QDoubleSpinBox(parent);
-      n->setDecimals(d.range.decimals);
-      n->setRange(d.range.low, d.range.high);
-      n->setSingleStep(d.range.step);
-      if (d.range.suffix) n->setSuffix(QString::fromLatin1(d.range.suffix));
-      // Typing does not move the board at every keystroke; Enter, focus loss and the arrows do.
-      n->setKeyboardTracking(false);
-      n->setValue(d.range.value);
-      w = n;
-      break;
-    }
-    case Kind::Check: w = new QCheckBox(text, parent); break;
-    case Kind::Button: w = new QPushButton(text, parent); break;
-    case Kind::Lamp: w = new Lamp(parent, Lamp::Shape::Circle); break;
-  }
-  w->setObjectName(controlName(d.name, d.index));
-  if (d.tip) w->setToolTip(QString::fromUtf8(d.tip));
-  w->setGeometry(scale.scaled(d.left), scale.scaled(d.top), scale.scaled(d.width), scale.scaled(d.height));
-  return w;
-}
 
 }  // namespace
 
@@ -213,10 +145,11 @@ void frmSimBoard::buildControls() {
   // window (a large desktop font on a small screen).
   auto* area = new QWidget;
   area->setObjectName(QStringLiteral("SimBoardArea"));
-  for (const Design& d : kDesign) {
-    QWidget* parent = d.parent ? area->findChild<QWidget*>(QString::fromLatin1(d.parent)) : area;
-    makeControl(d, parent ? parent : area, scale);
-  }
+  MakeControls(kDesign, area, scale, Units::Pixels);
+  for (int r = 0; r < regmap::kRegisterCount; ++r)
+    if (auto* l = area->findChild<QLabel*>(ControlName("lblRegName", r)))
+      l->setText(QStringLiteral("R%1 ").arg(r) +
+                 QString::fromLatin1(regmap::kRegisterHeaders[static_cast<std::size_t>(r)]));
   NameControls(area, kSpokenNames);
   // What the lamps' colours mean, beside the colour, for assistive technology.
   if (auto* l = area->findChild<Lamp*>(QStringLiteral("shpPlugged")))

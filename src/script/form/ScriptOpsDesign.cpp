@@ -1,16 +1,12 @@
 // The script form's controls as designed: one table of kinds, names, parents,
 // captions, design texts, tooltips and geometry in twips.
 #include <QAction>
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QTableView>
 
 #include "script/form/frmScriptOps.h"
 #include "ui/ButtonActions.h"
+#include "ui/FormDesign.h"
 #include "ui/Lamp.h"
 #include "ui/SpokenNames.h"
 #include "ui/TabOrder.h"
@@ -19,19 +15,8 @@ namespace corvane {
 
 namespace {
 
-enum class Kind { Frame, Text, ReadOnlyText, Button, Check, Label, Lamp };
-
-enum : unsigned { Hidden = 1u };
-
-struct Design {
-  Kind kind;
-  const char* name;
-  const char* parent;  // object name of the containing frame, nullptr for the form
-  const char* text;
-  const char* tip;
-  int left, top, width, height;  // twips
-  unsigned flags;
-};
+using namespace form;
+using Design = form::ControlDesign;
 
 // Client area of the form in twips; the frames sit below the grid (their tops follow
 // the form's height, see Form_Resize).
@@ -42,42 +27,42 @@ constexpr int kFrameTop = kFormHeight - 2760;
 constexpr int kMinHeight = 4400;
 
 const Design kDesign[] = {
-    {Kind::Label, "lblTitle", nullptr, "IC - Script Load / Execute", nullptr, 120, 60, 4500, 300, 0},
-    {Kind::Label, "LblCommTest", nullptr, "Fail", nullptr, 8160, 90, 1140, 255, Hidden},
-    {Kind::Lamp, "Shp_USB_Info", nullptr, nullptr, nullptr, 9420, 90, 240, 240, Hidden},
-    {Kind::Lamp, "Shp_USB_Transfer", nullptr, nullptr, nullptr, 9720, 90, 240, 240, Hidden},
-    {Kind::Lamp, "ShpAttach", nullptr, nullptr, nullptr, 10080, 90, 480, 240, 0},
+    {Kind::Label, "lblTitle", -1, nullptr, "IC - Script Load / Execute", nullptr, 120, 60, 4500, 300, 0},
+    {Kind::Label, "LblCommTest", -1, nullptr, "Fail", nullptr, 8160, 90, 1140, 255, Hidden},
+    {Kind::Lamp, "Shp_USB_Info", -1, nullptr, nullptr, nullptr, 9420, 90, 240, 240, Hidden},
+    {Kind::Lamp, "Shp_USB_Transfer", -1, nullptr, nullptr, nullptr, 9720, 90, 240, 240, Hidden},
+    {Kind::Lamp, "ShpAttach", -1, nullptr, nullptr, nullptr, 10080, 90, 480, 240, 0},
 
-    {Kind::Frame, "frmScriptExec", nullptr, "Script Control", nullptr, 100, kFrameTop, 6600, 2640, Hidden},
-    {Kind::Button, "cmdReload2", "frmScriptExec", "Reload", nullptr, 120, 300, 1200, 360, Hidden},
-    {Kind::Button, "cmdExecAll", "frmScriptExec", "Run All Steps", nullptr, 1440, 300, 1500, 360, 0},
-    {Kind::Button, "cmdRunContinuous", "frmScriptExec", "Loop Cont", nullptr, 3060, 300, 1200, 360, 0},
-    {Kind::Button, "cmdAbort", "frmScriptExec", "Abort", nullptr, 4380, 300, 1200, 360, Hidden},
-    {Kind::Check, "chkAOF", "frmScriptExec", "Abort On fail", nullptr, 120, 810, 1800, 285, 0},
-    {Kind::Label, "lblLoopCount", "frmScriptExec", "Loop Count", nullptr, 2040, 840, 1000, 255, 0},
-    {Kind::ReadOnlyText, "txtLoopCount", "frmScriptExec", "0", nullptr, 3060, 810, 700, 285, 0},
-    {Kind::ReadOnlyText, "txtRunning", "frmScriptExec", "1", nullptr, 120, 1320, 700, 285, 0},
-    {Kind::Label, "lblOf", "frmScriptExec", "of", nullptr, 900, 1350, 300, 255, 0},
-    {Kind::ReadOnlyText, "txtTotLines", "frmScriptExec", "", nullptr, 1260, 1320, 700, 285, 0},
-    {Kind::Label, "lblLastLoad", "frmScriptExec", "Last Load", nullptr, 120, 1860, 900, 255, 0},
-    {Kind::ReadOnlyText, "txtScriptLine1", "frmScriptExec", "", nullptr, 1020, 1830, 1200, 285, 0},
-    {Kind::Label, "lblReadOps", "frmScriptExec", "Read Operations", nullptr, 2520, 1140, 2400, 255, 0},
-    {Kind::Label, "lblCounters", "frmScriptExec", "Total       Pass        Fail", nullptr, 2520, 1440, 2700, 255, 0},
-    {Kind::ReadOnlyText, "txttotReads", "frmScriptExec", "", nullptr, 2520, 1740, 700, 285, 0},
-    {Kind::ReadOnlyText, "txtRdPass", "frmScriptExec", "", nullptr, 3300, 1740, 700, 285, 0},
-    {Kind::ReadOnlyText, "txtRdFails", "frmScriptExec", "", nullptr, 4080, 1740, 700, 285, 0},
+    {Kind::Frame, "frmScriptExec", -1, nullptr, "Script Control", nullptr, 100, kFrameTop, 6600, 2640, Hidden},
+    {Kind::Button, "cmdReload2", -1, "frmScriptExec", "Reload", nullptr, 120, 300, 1200, 360, Hidden},
+    {Kind::Button, "cmdExecAll", -1, "frmScriptExec", "Run All Steps", nullptr, 1440, 300, 1500, 360, 0},
+    {Kind::Button, "cmdRunContinuous", -1, "frmScriptExec", "Loop Cont", nullptr, 3060, 300, 1200, 360, 0},
+    {Kind::Button, "cmdAbort", -1, "frmScriptExec", "Abort", nullptr, 4380, 300, 1200, 360, Hidden},
+    {Kind::Check, "chkAOF", -1, "frmScriptExec", "Abort On fail", nullptr, 120, 810, 1800, 285, 0},
+    {Kind::Label, "lblLoopCount", -1, "frmScriptExec", "Loop Count", nullptr, 2040, 840, 1000, 255, 0},
+    {Kind::ReadOnlyText, "txtLoopCount", -1, "frmScriptExec", "0", nullptr, 3060, 810, 700, 285, 0},
+    {Kind::ReadOnlyText, "txtRunning", -1, "frmScriptExec", "1", nullptr, 120, 1320, 700, 285, 0},
+    {Kind::Label, "lblOf", -1, "frmScriptExec", "of", nullptr, 900, 1350, 300, 255, 0},
+    {Kind::ReadOnlyText, "txtTotLines", -1, "frmScriptExec", "", nullptr, 1260, 1320, 700, 285, 0},
+    {Kind::Label, "lblLastLoad", -1, "frmScriptExec", "Last Load", nullptr, 120, 1860, 900, 255, 0},
+    {Kind::ReadOnlyText, "txtScriptLine1", -1, "frmScriptExec", "", nullptr, 1020, 1830, 1200, 285, 0},
+    {Kind::Label, "lblReadOps", -1, "frmScriptExec", "Read Operations", nullptr, 2520, 1140, 2400, 255, 0},
+    {Kind::Label, "lblCounters", -1, "frmScriptExec", "Total       Pass        Fail", nullptr, 2520, 1440, 2700, 255, 0},
+    {Kind::ReadOnlyText, "txttotReads", -1, "frmScriptExec", "", nullptr, 2520, 1740, 700, 285, 0},
+    {Kind::ReadOnlyText, "txtRdPass", -1, "frmScriptExec", "", nullptr, 3300, 1740, 700, 285, 0},
+    {Kind::ReadOnlyText, "txtRdFails", -1, "frmScriptExec", "", nullptr, 4080, 1740, 700, 285, 0},
 
-    {Kind::Frame, "frmDataRecord", nullptr, "Save Table Data to CSV file", nullptr, 6840, kFrameTop, 4160, 2640, 0},
-    {Kind::Text, "txtFilePath", "frmDataRecord", "", "Contains Path + File name where measurement data will be written.",
+    {Kind::Frame, "frmDataRecord", -1, nullptr, "Save Table Data to CSV file", nullptr, 6840, kFrameTop, 4160, 2640, 0},
+    {Kind::Text, "txtFilePath", -1, "frmDataRecord", "", "Contains Path + File name where measurement data will be written.",
      120, 300, 3900, 285, 0},
-    {Kind::Button, "cmdBrowse", "frmDataRecord", "Browse", "Use this to select file where measurement data will be written.",
+    {Kind::Button, "cmdBrowse", -1, "frmDataRecord", "Browse", "Use this to select file where measurement data will be written.",
      120, 720, 1000, 360, 0},
-    {Kind::Check, "chkAppend", "frmDataRecord", "Append",
+    {Kind::Check, "chkAppend", -1, "frmDataRecord", "Append",
      "If check, data is appended to end of Measurement file, if uncheck file is overwritten with present data only.", 1260,
      760, 1000, 285, 0},
-    {Kind::Button, "cmdStartRec", "frmDataRecord", "Write to Disk", "Click here to save measurement to disk file.", 2400,
+    {Kind::Button, "cmdStartRec", -1, "frmDataRecord", "Write to Disk", "Click here to save measurement to disk file.", 2400,
      720, 1620, 360, 0},
-    {Kind::Label, "Label18", "frmDataRecord", "", nullptr, 120, 1260, 3900, 285, 0},
+    {Kind::Label, "Label18", -1, "frmDataRecord", "", nullptr, 120, 1260, 3900, 285, 0},
 };
 
 // What assistive technology reads out for the controls without a caption of their own;
@@ -88,30 +73,6 @@ constexpr SpokenName kSpokenNames[] = {
     {"txtTotLines", "of lines"},          {"txtScriptLine1", "Last Load"},    {"txttotReads", "Read Operations Total"},
     {"txtRdPass", "Read Operations Pass"}, {"txtRdFails", "Read Operations Fail"}, {"txtFilePath", "File path"},
 };
-
-QWidget* makeControl(const Design& d, QWidget* parent, const PanelScale& scale) {
-  const QString text = d.text ? QString::fromLatin1(d.text) : QString();
-  QWidget* w = nullptr;
-  switch (d.kind) {
-    case Kind::Frame: w = new QGroupBox(text, parent); break;
-    case Kind::Text: w = new QLineEdit(text, parent); break;
-    case Kind::ReadOnlyText: {
-      auto* e = new QLineEdit(text, parent);
-      e->setReadOnly(true);  // the engine's counters; typing into them means nothing
-      w = e;
-      break;
-    }
-    case Kind::Button: w = new QPushButton(text, parent); break;
-    case Kind::Check: w = new QCheckBox(text, parent); break;
-    case Kind::Label: w = new QLabel(text, parent); break;
-    case Kind::Lamp: w = new Lamp(parent, Lamp::Shape::Rectangle); break;
-  }
-  w->setObjectName(QString::fromLatin1(d.name));
-  if (d.tip) w->setToolTip(QString::fromLatin1(d.tip));
-  w->setGeometry(scale.px(d.left), scale.px(d.top), scale.px(d.width), scale.px(d.height));
-  if (d.flags & Hidden) w->setVisible(false);
-  return w;
-}
 
 }  // namespace
 
@@ -147,10 +108,7 @@ void frmScriptOps::buildControls() {
   grid_->setObjectName(QStringLiteral("vbalGrid1"));
   grid_->setGeometry(scale_.px(100), scale_.px(420), scale_.px(kFormWidth - 400), scale_.px(kFormHeight - 3300));
 
-  for (const Design& d : kDesign) {
-    QWidget* parent = d.parent ? area->findChild<QWidget*>(QString::fromLatin1(d.parent)) : area;
-    makeControl(d, parent ? parent : area, scale_);
-  }
+  MakeControls(kDesign, area, scale_, Units::Twips);
   NameControls(area, kSpokenNames);
   DescribeLinkLamps(area);
   OrderTabsWithinFrames(area);

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/Program.h"
-#include "panel/PanelScale.h"
+#include "ui/PanelScale.h"
 #include "script/ScriptEngine.h"
 #include "ui/HelpMenu.h"
 #include "ui/WidgetControlSurface.h"

@@ -1,8 +1,8 @@
 #pragma once
-// Twips to pixels for the panel. The design is 15 twips a pixel at its dialog font of
-// 7.5 points; a larger font spreads the whole design in proportion, so the captions
-// keep the room the design gives them. The script form and the Simulated Board window
-// follow the desktop font by the same rule, each from its own design font.
+// Twips to pixels for the forms. The panel's design is 15 twips a pixel at its dialog
+// font of 7.5 points; a larger font spreads the whole design in proportion, so the
+// captions keep the room the design gives them. The script form and the Simulated Board
+// window follow the desktop font by the same rule, each from its own design font.
 #include <QFont>
 #include <algorithm>
 #include <cmath>
