@@ -60,6 +60,9 @@ std::optional<std::uint8_t> ParseDeviceAddress(const QString& text) {
 
 MessageResult TerminalDialogs::message(const QString& text, MessageButtons buttons) {
   if (buttons == MessageButtons::Ok) {
+    const bool gone = boardGone && boardGone();
+    if (gone && goneSaid_) return MessageResult::Ok;
+    goneSaid_ = gone;
     PrintLine(stderr, text);
     return MessageResult::Ok;
   }
@@ -114,7 +117,10 @@ HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged, std::un
   program_.env.ui = &ui_;
   program_.env.vendorId = options.vendorId;
   program_.env.board = options.board.toStdString();
+  dialogs_.boardGone = [this] { return boardGone(); };
 }
+
+bool HeadlessBoard::boardGone() const { return program_.link.UsbDetached || !program_.link.UsbAttached; }
 
 HeadlessBoard::~HeadlessBoard() {
   if (program_.link.hDriver != 0) UsbShutdown(program_);

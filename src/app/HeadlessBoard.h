@@ -42,10 +42,16 @@ constexpr int OutputBroken = 141; // standard output's reader went away (as a SI
 // continues, "q" aborts); without one it continues and says so.
 class TerminalDialogs : public DialogService {
  public:
+  // While the board is gone, its first message is said and the rest, each transfer's
+  // "USB is not Connected", are not; a board back lets the next one be said again.
+  std::function<bool()> boardGone;
   MessageResult message(const QString& text, MessageButtons buttons = MessageButtons::Ok) override;
   QString openFile(const FileDialogRequest&) override { return {}; }
   QString saveFile(const FileDialogRequest&) override { return {}; }
   void beep() override {}
+
+ private:
+  bool goneSaid_ = false;
 };
 
 // Lets Qt's events run; a Ctrl-C since the start, or standard output failing, asks
@@ -97,6 +103,10 @@ class HeadlessBoard {
   // The trace, then the attach, each failure printed as its one line: the exit
   // status when the subcommand cannot go on, none when the board is ready.
   std::optional<int> start(std::uint8_t address);
+
+  // The board attached at the start has gone (a detach, or a transfer that found it
+  // missing).
+  bool boardGone() const;
 
   Program& program() { return program_; }
   NamedControls& form() { return form_; }

@@ -11,6 +11,7 @@
 #include "app/HeadlessBoard.h"
 #include "app/StandardOutput.h"
 #include "app/Subcommands.h"
+#include "core/ProgramEvents.h"
 #include "core/TextRules.h"
 #include "measure/Recording.h"
 #include "measure/RunningStatistics.h"
@@ -172,8 +173,17 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   if (const auto failed = board.start(*address)) return *failed;
   Program& p = board.program();
   p.shell.DeviceType = ChipTypeForIndex(request.options.chipIndex > 0 ? request.options.chipIndex : 1);
+  // A board gone while the panel is set up ends the run at once: every step after it
+  // would only fail, and what it collected would not be readings.
+  const auto goneInSetUp = [&]() -> std::optional<int> {
+    LetEventsRun(p);  // the detach's own message is said here
+    if (!board.boardGone()) return std::nullopt;
+    PrintLine(stderr, QStringLiteral("The board went away while the collection was set up: nothing was collected."));
+    return exitcode::ReadFailed;
+  };
   frmLXQ6540 panel(p);
   panel.setAddressBoxText(Hex2(*address));
+  if (const auto gone = goneInSetUp()) return *gone;
 
   std::optional<int> operation;
   if (parser.isSet(QStringLiteral("operation")) && !(operation = OperationIndex(panel, Option(parser, "operation"))))
@@ -200,10 +210,12 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
                             .arg(p.shell.DeviceType, button ? panel.ui().text(name).trimmed() : name, name));
     panel.ui().setChecked(name, true);
     (panel.*c.handler)(c.index);
+    if (const auto gone = goneInSetUp()) return *gone;
   }
   if (interval) {
     panel.ui().setText(QStringLiteral("txtInterval"), QString::number(*interval));
     panel.txtInterval_KeyPress(13);
+    if (const auto gone = goneInSetUp()) return *gone;
   }
   // What did not stay as asked, or nothing. Asked before the run and again after it,
   // so that a block is never written under options other than the ones given.
@@ -239,6 +251,7 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   };
   // The sample log, as "Log Every Sample…" keeps it; a file it cannot open is said on
   // standard error and refused before the collection.
+  if (const auto gone = goneInSetUp()) return *gone;
   if (!log.isEmpty() && !panel.openSampleLog(log)) return exitcode::Usage;
   StandardOutputRows rows(format == QLatin1String("jsonl"));
   if (!format.isEmpty()) {
@@ -292,6 +305,9 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     return interrupted ? exitcode::Interrupted : exitcode::ReadFailed;
   }
 
+  // The block holds what the panel shows for a failed read (0 where nothing came back):
+  // only this line and the status tell it from a dark sensor.
+  const int failed = FailedSamplesIn(p.measure.timing, kFirstRecordedSample, recorded);
   if (out.isEmpty()) {
     RecordingHeader header;
     header.reg0 = panel.ui().text(QStringLiteral("txtRegHex_0"));
@@ -300,6 +316,14 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     header.when = QDateTime::currentDateTime();
     for (const QString& line : RecordingBlock(p.measure, header))
       if (!stdoutput::Text(line + QStringLiteral("\r\n"))) break;
+  } else if (failed > 0) {
+    // A file is kept for its readings: one with failed reads in it is not written.
+    PrintLine(stderr, QStringLiteral("%1 of %2 reads failed: the block was not written, and %3 stays as it was.")
+                          .arg(failed)
+                          .arg(recorded)
+                          .arg(out));
+    if (!logOk) return exitcode::Usage;
+    return interrupted ? exitcode::Interrupted : exitcode::ReadFailed;
   } else {
     panel.ui().setText(QStringLiteral("txtFilePath"), out);
     panel.ui().setChecked(QStringLiteral("chkAppend"), append);
@@ -311,9 +335,6 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     stdoutput::Line(QStringLiteral("%1 samples written to %2").arg(recorded).arg(out));
   }
 
-  // The block holds what the panel shows for a failed read (0 where nothing came back):
-  // only this line and the status tell it from a dark sensor.
-  const int failed = FailedSamplesIn(p.measure.timing, kFirstRecordedSample, recorded);
   if (failed > 0)
     PrintLine(stderr, QStringLiteral("%1 of %2 reads failed (their samples in the block are not readings).")
                           .arg(failed)

@@ -209,6 +209,16 @@ QString SaveFileFailure(const QString& path, const QSaveFile& file, int code) {
   return code != 0 ? PathError(path, code) : FallbackText(path);
 }
 
+// The new copy of a file takes the old one's owner and group where this process may
+// give them (root may; a user may keep a group it belongs to), and its mode always:
+// a file root replaces stays its owner's.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Neither may be given: the copy stays this process's, as any new file would.
+  }
+  ::fchmod(fd, old.st_mode & 07777);  // after the owner: a change of owner clears set-id bits
+}
+
 // One replace on its way: a regular file (or a new one) written through a temporary
 // file that is renamed over it only once every byte has been written and synced and
 // the temporary file holds exactly what was written, so that a failure leaves the old
@@ -260,6 +270,7 @@ struct PendingReplace {
     // The bytes go to the file's descriptor directly; the save file keeps the
     // temporary file, its permissions and the rename.
     const int fd = static_cast<int>(file->handle());
+    if (existing) KeepOwnerAndMode(fd, st);
     QString error = Produce(path, fd, produce, &written);
     if (error.isEmpty() && (::fstat(fd, &st) != 0 || st.st_size != written)) error = PathError(path, EIO);
     if (!error.isEmpty()) {

@@ -204,8 +204,9 @@ QString fileIdentity(const QString& path) {
 // Two outputs naming one file would write over each other's lines.
 QString sharedOutput(const QCommandLineParser& parser) {
   QStringList named, identities;
+  const QStringList given = parser.optionNames();
   for (const QString& name : outputOptions()) {
-    if (!parser.isSet(name)) continue;
+    if (!given.contains(name)) continue;
     const QString identity = fileIdentity(parser.value(name));
     if (identity.isEmpty()) continue;
     if (const qsizetype at = identities.indexOf(identity); at >= 0)

@@ -403,16 +403,32 @@ TEST_F(Headless, CollectCountsFailedReadsAndExitsOne) {
   for (const auto& r : runs) {
     SCOPED_TRACE(r.name);
     const QString data = dir.filePath(QStringLiteral("fault%1.txt").arg(++scripts));
+    const QByteArray old = "an older block\r\nEND\r\n";
+    {
+      QFile f(data);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(old);
+    }
     const Outcome run = Program(QStringList{"collect", "--simulate", "--sim-virtual-time", "--samples",
                                             QString::number(r.samples), "--out", data} + r.faults);
     EXPECT_EQ(run.status, r.status) << run.err.toStdString();
-    if (*r.err)
+    if (*r.err) {
       EXPECT_TRUE(run.err.contains(QString::fromUtf8(r.err))) << run.err.toStdString();
-    else
+      // A file is kept for its readings: a block with a failed read leaves it as it was.
+      EXPECT_TRUE(run.err.contains("the block was not written, and " + data + " stays as it was.")) << run.err.toStdString();
+      EXPECT_EQ(ReadAll(data), old);
+    } else {
       EXPECT_FALSE(run.err.contains("failed")) << run.err.toStdString();
-    // The block as "Write to Disk" writes it, failed or not.
-    const QList<QByteArray> lines = ReadAll(data).split('\n');
-    ASSERT_EQ(lines.size(), r.samples + 3) << ReadAll(data).toStdString();
+    }
+    // The block as "Write to Disk" writes it, failed or not, on standard output.
+    const Outcome shown = Program(QStringList{"collect", "--simulate", "--sim-virtual-time", "--samples",
+                                              QString::number(r.samples)} + r.faults);
+    EXPECT_EQ(shown.status, r.status) << shown.err.toStdString();
+    if (r.status == 0) {
+      EXPECT_TRUE(ReadAll(data).contains(", Qty " + QByteArray::number(r.samples) + "\r\n")) << ReadAll(data).toStdString();
+    }
+    const QList<QByteArray> lines = shown.out.toUtf8().split('\n');
+    ASSERT_EQ(lines.size(), r.samples + 3) << shown.out.toStdString();
     EXPECT_TRUE(lines[0].endsWith(", Qty " + QByteArray::number(r.samples) + "\r"));
     EXPECT_EQ(lines[static_cast<qsizetype>(r.samples) + 1], "END\r");
     int zeros = 0;
@@ -447,6 +463,21 @@ TEST_F(Headless, CollectEndedByADetachWritesWhatCameBefore) {
   const QByteArray written = ReadAll(data);
   EXPECT_TRUE(written.contains(", Qty " + QByteArray::number(kept) + "\r\n")) << written.toStdString();
   EXPECT_TRUE(written.endsWith("END\r\n"));
+
+  // Gone while the panel is set up: the run ends at once with the board's one message,
+  // and a file that was there stays byte for byte.
+  const QString kept2 = dir.filePath("k.txt");
+  {
+    QFile f(kept2);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kept\r\n");
+  }
+  const Outcome setUp = Program({"collect", "--simulate", "--sim-fault", "unplug=3", "--samples", "20", "--out", kept2});
+  EXPECT_EQ(setUp.status, 1) << setUp.err.toStdString();
+  EXPECT_EQ(setUp.err.count("Device has been disconnected") + setUp.err.count("USB is not Connected"), 1)
+      << setUp.err.toStdString();
+  EXPECT_TRUE(setUp.err.contains("The board went away while the collection was set up")) << setUp.err.toStdString();
+  EXPECT_EQ(ReadAll(kept2), QByteArray("kept\r\n"));
 
   const QString early = dir.filePath("early.txt");
   const Outcome tooSoon = Program({"collect", "--simulate", "--sim-virtual-time", "--sim-fault", "unplug=50", "--samples",
@@ -517,6 +548,21 @@ TEST_F(Headless, CollectInterruptedWritesWhatWasCollected) {
   EXPECT_EQ(written.count("\r\n"), kept + 2);
 
   // Half a second a sample: interrupted at the first, long before a block's worth.
+  // Gone while the panel is set up: the run ends at once with the board's one message,
+  // and a file that was there stays byte for byte.
+  const QString kept2 = dir.filePath("k.txt");
+  {
+    QFile f(kept2);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kept\r\n");
+  }
+  const Outcome setUp = Program({"collect", "--simulate", "--sim-fault", "unplug=3", "--samples", "20", "--out", kept2});
+  EXPECT_EQ(setUp.status, 1) << setUp.err.toStdString();
+  EXPECT_EQ(setUp.err.count("Device has been disconnected") + setUp.err.count("USB is not Connected"), 1)
+      << setUp.err.toStdString();
+  EXPECT_TRUE(setUp.err.contains("The board went away while the collection was set up")) << setUp.err.toStdString();
+  EXPECT_EQ(ReadAll(kept2), QByteArray("kept\r\n"));
+
   const QString early = dir.filePath("early.txt");
   Outcome tooSoon;
   interruptAfterReads({"--interval", "500", "--out", early}, 1, tooSoon);

@@ -154,6 +154,15 @@ TEST(HeadlessOutputs, CollectAndScriptAgainstEveryTarget) {
          return dir + "/data.txt";
        },
        As::Root, 2, "Permission denied (a link in a shared folder, owned by another user, is not followed)", true},
+      {"file of its user and a shared group, mode 640",
+       [&](const QString& dir) {
+         const QString path = plain(dir);
+         if (!RunningAsRoot()) return QString();  // only root can give a file away
+         ::chown(QFile::encodeName(path).constData(), kOtherUid, kOtherUid);
+         ::chmod(QFile::encodeName(path).constData(), 0640);
+         return path;
+       },
+       As::Root, 0, nullptr, false},
       {"disk that fails to sync", plain, As::Root, 2, "Input/output error", false, false, {"*", "EIO", {}, {}, 0}},
       {"disk that fails to sync, appended to", plain, As::Root, 2, "Input/output error", false, true, {"*", "EIO", {}, {}, 0}},
       {"disk that keeps only part of what it was given", plain, As::Root, 2, "Input/output error", false, false,
@@ -188,6 +197,8 @@ TEST(HeadlessOutputs, CollectAndScriptAgainstEveryTarget) {
       const QString path = t.make(dir);
       if (path.isEmpty()) continue;
       const QByteArray before = Bytes(path);
+      struct stat owned {};
+      const bool existed = ::stat(QFile::encodeName(path).constData(), &owned) == 0;
       const QByteArray victim = Bytes(parent.filePath("victim"));
       const QString trace = work.filePath("trace.txt");
       QFile::remove(trace);
@@ -214,6 +225,13 @@ TEST(HeadlessOutputs, CollectAndScriptAgainstEveryTarget) {
       } else {
         EXPECT_NE(Bytes(path), before);
         EXPECT_TRUE(Bytes(path).endsWith("END\r\n"));
+        struct stat now {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
+        if (existed) {  // a replace keeps the file's mode, owner and group
+          EXPECT_EQ(now.st_mode & 07777, owned.st_mode & 07777);
+          EXPECT_EQ(now.st_uid, owned.st_uid);
+          EXPECT_EQ(now.st_gid, owned.st_gid);
+        }
       }
     }
   }
