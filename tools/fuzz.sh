@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 processes=${2:-1}
 tools/setup.sh fuzz
-fuzzers=(fuzz_command_line fuzz_replies fuzz_script_loader)
+fuzzers=(fuzz_command_line fuzz_replies fuzz_script_loader fuzz_sample_log_reader)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${fuzzers[@]}"
 
