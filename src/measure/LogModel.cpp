@@ -12,35 +12,45 @@ namespace {
 LogBlock BlockOfRows(const std::vector<double>& value, const std::vector<double>& raw,
                      const std::vector<SampleStatus>& status, std::size_t begin, std::size_t end) {
   LogBlock b;
-  b.valueMin = b.valueMax = static_cast<float>(value[begin]);
-  b.rawMin = b.rawMax = static_cast<float>(raw[begin]);
-  for (std::size_t i = begin; i < end; ++i) {
-    const auto v = static_cast<float>(value[i]);
-    const auto r = static_cast<float>(raw[i]);
-    // A NaN is left out of the extremes, never taken as one.
-    if (v < b.valueMin || b.valueMin != b.valueMin) b.valueMin = v;
-    if (v > b.valueMax || b.valueMax != b.valueMax) b.valueMax = v;
-    if (r < b.rawMin || b.rawMin != b.rawMin) b.rawMin = r;
-    if (r > b.rawMax || b.rawMax != b.rawMax) b.rawMax = r;
-    b.statuses = static_cast<std::uint8_t>(b.statuses | (1u << static_cast<unsigned>(status[i])));
-  }
+  for (std::size_t i = begin; i < end; ++i) b.add(value[i], raw[i], status[i]);
   return b;
 }
 
 LogBlock JoinBlocks(const std::vector<LogBlock>& below, std::size_t begin, std::size_t end) {
-  LogBlock b = below[begin];
-  for (std::size_t i = begin + 1; i < end; ++i) {
-    const LogBlock& c = below[i];
-    b.valueMin = std::min(b.valueMin, c.valueMin);
-    b.valueMax = std::max(b.valueMax, c.valueMax);
-    b.rawMin = std::min(b.rawMin, c.rawMin);
-    b.rawMax = std::max(b.rawMax, c.rawMax);
-    b.statuses = static_cast<std::uint8_t>(b.statuses | c.statuses);
-  }
+  LogBlock b;
+  for (std::size_t i = begin; i < end; ++i) b.join(below[i]);
   return b;
 }
 
 }  // namespace
+
+void LogBlock::add(double value, double raw, SampleStatus status) {
+  const auto v = static_cast<float>(value);
+  const auto r = static_cast<float>(raw);
+  valueMin = std::min(valueMin, v);
+  valueMax = std::max(valueMax, v);
+  rawMin = std::min(rawMin, r);
+  rawMax = std::max(rawMax, r);
+  if (status == SampleStatus::Ok) {
+    okValueMin = std::min(okValueMin, v);
+    okValueMax = std::max(okValueMax, v);
+    okRawMin = std::min(okRawMin, r);
+    okRawMax = std::max(okRawMax, r);
+  }
+  statuses = static_cast<std::uint8_t>(statuses | (1u << static_cast<unsigned>(status)));
+}
+
+void LogBlock::join(const LogBlock& o) {
+  valueMin = std::min(valueMin, o.valueMin);
+  valueMax = std::max(valueMax, o.valueMax);
+  rawMin = std::min(rawMin, o.rawMin);
+  rawMax = std::max(rawMax, o.rawMax);
+  okValueMin = std::min(okValueMin, o.okValueMin);
+  okValueMax = std::max(okValueMax, o.okValueMax);
+  okRawMin = std::min(okRawMin, o.okRawMin);
+  okRawMax = std::max(okRawMax, o.okRawMax);
+  statuses = static_cast<std::uint8_t>(statuses | o.statuses);
+}
 
 std::size_t LogPyramid::rowsPerBlock(std::size_t level) {
   std::size_t rows = kBaseRows;
@@ -97,6 +107,42 @@ std::pair<std::size_t, std::size_t> LogSeries::rowsBetween(std::int64_t fromUs, 
   const auto first = std::lower_bound(timeUs.begin(), timeUs.end(), fromUs);
   const auto last = std::upper_bound(first, timeUs.end(), toUs);
   return {static_cast<std::size_t>(first - timeUs.begin()), static_cast<std::size_t>(last - timeUs.begin())};
+}
+
+namespace {
+
+// Rows [begin, end) through the blocks of `level` and below.
+void JoinRange(const LogSeries& s, std::size_t begin, std::size_t end, int level, LogBlock& out) {
+  while (level >= 0 && LogPyramid::rowsPerBlock(static_cast<std::size_t>(level)) > end - begin) --level;
+  if (level < 0) {
+    for (std::size_t i = begin; i < end; ++i) out.add(s.value[i], s.raw[i], s.status[i]);
+    return;
+  }
+  const std::size_t per = LogPyramid::rowsPerBlock(static_cast<std::size_t>(level));
+  const std::size_t first = (begin + per - 1) / per, last = end / per;
+  if (first >= last) {
+    JoinRange(s, begin, end, level - 1, out);
+    return;
+  }
+  const std::vector<LogBlock>& blocks = s.pyramid.level(static_cast<std::size_t>(level));
+  for (std::size_t b = first; b < last && b < blocks.size(); ++b) out.join(blocks[b]);
+  if (begin < first * per) JoinRange(s, begin, first * per, level - 1, out);
+  if (last * per < end) JoinRange(s, last * per, end, level - 1, out);
+}
+
+}  // namespace
+
+LogBlock ExtremesOf(const LogSeries& series, std::size_t begin, std::size_t end) {
+  LogBlock b;
+  end = std::min(end, series.rows());
+  if (begin >= end) return b;
+  // Only blocks the pyramid has already made are taken; a partial last block is not.
+  std::size_t covered = series.pyramid.levels() == 0 ? 0 : series.pyramid.level(0).size() * LogPyramid::kBaseRows;
+  if (covered > series.rows()) covered -= LogPyramid::kBaseRows;
+  const std::size_t pyramidEnd = std::min(end, covered);
+  if (begin < pyramidEnd) JoinRange(series, begin, pyramidEnd, static_cast<int>(series.pyramid.levels()) - 1, b);
+  for (std::size_t i = std::max(begin, pyramidEnd); i < end; ++i) b.add(series.value[i], series.raw[i], series.status[i]);
+  return b;
 }
 
 CollectionTiming StatisticsOf(const LogSeries& series, std::size_t begin, std::size_t end) {

@@ -4,6 +4,7 @@
 // proportional to the pixels, not the rows, and the segments of constant settings.
 // Statistics of any span come from the collection's own statistics rule.
 #include <QString>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -21,12 +22,20 @@ struct LogSegment {
   SampleUnit unit = SampleUnit::Counts;
 };
 
-// Minimum and maximum of the value and the raw count over a block of rows, and which
-// statuses occur in it (bit k for SampleStatus k).
+// Minimum and maximum of the value and the raw count over a block of rows, of every
+// row and of the readings (`ok` rows) alone, and which statuses occur in it (bit k for
+// SampleStatus k). Extremes of no rows are +inf (minimum) and -inf (maximum); a NaN is
+// never an extreme.
 struct LogBlock {
-  float valueMin = 0, valueMax = 0;
-  float rawMin = 0, rawMax = 0;
+  float valueMin = INFINITY, valueMax = -INFINITY;
+  float rawMin = INFINITY, rawMax = -INFINITY;
+  float okValueMin = INFINITY, okValueMax = -INFINITY;
+  float okRawMin = INFINITY, okRawMax = -INFINITY;
   std::uint8_t statuses = 0;
+
+  void add(double value, double raw, SampleStatus status);
+  void join(const LogBlock& other);
+  bool has(SampleStatus status) const { return (statuses >> static_cast<unsigned>(status)) & 1u; }
 };
 
 class LogPyramid {
@@ -78,6 +87,10 @@ struct LogSeries {
   // Rows whose run time lies in [fromUs, toUs]: [first, last).
   std::pair<std::size_t, std::size_t> rowsBetween(std::int64_t fromUs, std::int64_t toUs) const;
 };
+
+// The extremes and statuses of rows [begin, end), from the pyramid's blocks where they
+// fit and the rows themselves at the edges: a few dozen steps however many rows.
+LogBlock ExtremesOf(const LogSeries& series, std::size_t begin, std::size_t end);
 
 // The statistics of rows [begin, end) of `series` by the collection's rule: each row
 // counted by its status and its segment, the readings (`ok`) in the moments.

@@ -44,7 +44,13 @@ bool ParseWhole(std::string_view text, T* out) {
 bool ParseNumber(std::string_view text, double* out) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, *out);
-  return ec == std::errc() && ptr == end && !text.empty();
+  if (ec == std::errc() && ptr == end && !text.empty()) return true;
+  // The program's number text for what is no number.
+  if (text == "NaN") *out = NAN;
+  else if (text == "Infinity") *out = INFINITY;
+  else if (text == "-Infinity") *out = -INFINITY;
+  else return false;
+  return true;
 }
 
 bool Digits(std::string_view text, std::size_t at, std::size_t n, int* out) {

@@ -254,6 +254,18 @@ TEST(LogModel, PyramidHoldsTheExtremesAndStatusesOfEveryBlock) {
       ASSERT_EQ(p.level(k)[b].statuses, statuses) << k << " " << b;
     }
   }
+  // Any span's extremes, through the blocks, are those of its rows.
+  std::uniform_int_distribution<std::size_t> at(0, s.rows());
+  for (int trial = 0; trial < 200; ++trial) {
+    std::size_t begin = at(random), end = at(random);
+    if (begin > end) std::swap(begin, end);
+    LogBlock direct;
+    for (std::size_t i = begin; i < end; ++i) direct.add(s.value[i], s.raw[i], s.status[i]);
+    const LogBlock fast = ExtremesOf(s, begin, end);
+    ASSERT_EQ(fast.valueMin, direct.valueMin) << begin << " " << end;
+    ASSERT_EQ(fast.okRawMax, direct.okRawMax) << begin << " " << end;
+    ASSERT_EQ(fast.statuses, direct.statuses) << begin << " " << end;
+  }
   EXPECT_EQ(p.levelFor(10), -1);
   EXPECT_EQ(p.levelFor(32), 0);
   EXPECT_EQ(p.levelFor(200), 1);
