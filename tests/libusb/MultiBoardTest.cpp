@@ -270,9 +270,22 @@ struct ProgramRun {
   QString out, err;
 };
 
-std::unique_ptr<QProcess> start(const QStringList& args) {
+// Each program's hot-plug socket gets a descriptor number of its own, so every one of
+// them hears the emulated bus's notices.
+QProcessEnvironment EmulatedProgramEnvironment() {
+  static int started = 0;
+  QProcessEnvironment env = EnvironmentWithoutDisplay();
+  env.insert(QStringLiteral("LD_PRELOAD"),
+             QStringLiteral(CORVANE_OWN_EVENT_SOCKET ":") + env.value(QStringLiteral("LD_PRELOAD")));
+  env.insert(QStringLiteral("EMULATED_EVENT_SOCKET_FD"), QString::number(100 + 3 * (started++ % 300)));
+  return env;
+}
+
+std::unique_ptr<QProcess> start(const QStringList& args, bool windowed = false) {
   auto program = std::make_unique<QProcess>();
-  program->setProcessEnvironment(EnvironmentWithoutDisplay());
+  QProcessEnvironment env = EmulatedProgramEnvironment();
+  if (windowed) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  program->setProcessEnvironment(env);
   program->setStandardInputFile(QProcess::nullDevice());
   program->start(QStringLiteral(CORVANE_APP_PATH), args);
   EXPECT_TRUE(program->waitForStarted(10000));
@@ -310,11 +323,8 @@ std::string sayings(const std::vector<QProcess*>& runs) {
   return text;
 }
 
-// Starts the programs one after another, each once the one before holds its board.
-// Programs of one emulated bus must not start their USB library at the same moment:
-// the emulator names each program's uevent socket after its descriptor number, the
-// same in every run of the program, so two starting together collide (one of them
-// fails to start its library, or loses its hot-plug notices to the other).
+// Starts the programs one after another, each once the one before holds its board, so
+// which program takes which board is known.
 std::vector<std::unique_ptr<QProcess>> startEachOnceTheLastHoldsABoard(ThreeBoardBus& rig,
                                                                        const std::vector<QStringList>& args) {
   std::vector<std::unique_ptr<QProcess>> runs;
@@ -480,6 +490,40 @@ TEST(MultiBoardProgramTest, UnpluggingOneBoardEndsOnlyTheCollectionOnIt) {
     EXPECT_FALSE(run.err.contains(QStringLiteral("disconnected"))) << path;
     EXPECT_EQ(samplesOf(fileOf(path)).size(), static_cast<std::size_t>(kSamples)) << path;
     EXPECT_FALSE(run.err.contains(QStringLiteral("failed"))) << path << run.err.toStdString();
+  }
+}
+
+// Two windowed programs on boards of their own: the board of the one started first is
+// pulled, and that program hears of it (its trace shows the detach) while the other
+// keeps its board.
+TEST(MultiBoardProgramTest, EveryWindowedProgramHearsTheUnplugOfItsOwnBoard) {
+  ThreeBoardBus rig;
+  QTemporaryDir dir;
+  const std::vector<std::string> paths = {"1-2", "1-10"};
+  std::vector<std::unique_ptr<QProcess>> runs;
+  std::vector<QString> traces;
+  for (const std::string& path : paths) {
+    traces.push_back(dir.filePath(QString::fromStdString(path) + ".trace"));
+    const int held = boardsClaimed(rig);
+    runs.push_back(start({QStringLiteral("--board"), QString::fromStdString(path), QStringLiteral("--usb-trace"),
+                          traces.back()},
+                         true));
+    ASSERT_TRUE(eventually([&] { return boardsClaimed(rig) > held; }, std::chrono::seconds(60)))
+        << sayings({runs.back().get()});
+  }
+  const auto traced = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  rig.board(paths[0]).unplug();
+  EXPECT_TRUE(eventually([&] { return traced(traces[0]).contains(QStringLiteral("Detach device=")); }))
+      << traced(traces[0]).toStdString();
+  EXPECT_FALSE(traced(traces[1]).contains(QStringLiteral("Detach device=")));
+  EXPECT_EQ(rig.board(paths[1]).claimedInterfaces(), 1);
+  for (auto& run : runs) {
+    run->terminate();
+    if (!run->waitForFinished(10000)) run->kill();
+    run->waitForFinished(5000);
   }
 }
 
