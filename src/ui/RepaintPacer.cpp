@@ -84,10 +84,13 @@ void RepaintPacer::runBeforeFrame() {
 }
 
 int PanelFrameMs(const QWidget* window) {
-  constexpr int kFrameMs = 33;  // 30 frames a second
   const QScreen* screen = window ? window->screen() : nullptr;
-  const double rate = screen ? screen->refreshRate() : 0.0;
-  if (rate > 0 && 1000.0 / rate > kFrameMs) return static_cast<int>(std::ceil(1000.0 / rate));
+  return FrameMsForRefreshRate(screen ? screen->refreshRate() : 0.0);
+}
+
+int FrameMsForRefreshRate(double refreshHz) {
+  constexpr int kFrameMs = 33;  // 30 frames a second
+  if (refreshHz > 0 && 1000.0 / refreshHz > kFrameMs) return static_cast<int>(std::ceil(1000.0 / refreshHz));
   return kFrameMs;
 }
 

@@ -65,4 +65,7 @@ class RepaintPacer : public QObject {
 // that is lower.
 int PanelFrameMs(const QWidget* window);
 
+// The same for a screen of `refreshHz` (0 when it is not known).
+int FrameMsForRefreshRate(double refreshHz);
+
 }  // namespace corvane

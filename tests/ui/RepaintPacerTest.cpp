@@ -148,5 +148,68 @@ TEST(RepaintPacer, WorkBeforeEachFrameRunsInOrderWhileItsOwnerLives) {
   EXPECT_EQ(shown.painted, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 }
 
+// The clock going back (a fake clock set back, a system clock stepped) is no frame in
+// the future to wait for: the next change is painted at once.
+TEST(RepaintPacer, ClockSetBackPaintsTheNextChangeAtOnce) {
+  PacedLabel paced(1000000);
+  paced.clock.advance(1000000);
+  paced.label->setText(QStringLiteral("1"));
+  settle();
+  ASSERT_EQ(paced.counter.paints, 1);
+  paced.clock.advance(-500);
+  paced.label->setText(QStringLiteral("2"));
+  // The window's repaint request alone, without an event pass that checks a held frame.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  EXPECT_EQ(paced.counter.paints, 2);
+}
+
+// A held frame is painted when its frame ends, on the next pass of the event loop: at
+// exactly the frame's end as well as after it.
+TEST(RepaintPacer, HeldFrameIsPaintedOnTheFirstEventPassAtItsEnd) {
+  PacedLabel paced(1000000);
+  paced.clock.advance(1000000);
+  paced.label->setText(QStringLiteral("1"));
+  settle();
+  ASSERT_EQ(paced.counter.paints, 1);
+  paced.clock.advance(10);
+  paced.label->setText(QStringLiteral("2"));
+  settle();
+  ASSERT_EQ(paced.counter.paints, 1);
+  paced.clock.advance(1000000 - 11);  // a millisecond before the end: still held
+  settle();
+  EXPECT_EQ(paced.counter.paints, 1);
+  paced.clock.advance(1);  // exactly the end
+  settle();
+  EXPECT_EQ(paced.counter.paints, 2);
+}
+
+// A held frame waits for what is left of its frame, not for a whole frame: with the
+// program's clock standing still, the pacer's timer paints it.
+TEST(RepaintPacer, HeldFrameWaitsOnlyForTheRestOfItsFrame) {
+  PacedLabel paced(2000);
+  paced.clock.advance(2000);
+  paced.label->setText(QStringLiteral("1"));
+  settle();
+  ASSERT_EQ(paced.counter.paints, 1);
+  paced.clock.advance(1900);  // 100 ms of the frame left
+  paced.label->setText(QStringLiteral("2"));
+  settle();
+  ASSERT_EQ(paced.counter.paints, 1);
+  QElapsedTimer waited;
+  waited.start();
+  while (paced.counter.paints < 2 && waited.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  EXPECT_EQ(paced.counter.paints, 2);
+  EXPECT_LT(waited.elapsed(), 1000) << "a whole frame is 2000 ms";
+}
+
+TEST(RepaintPacer, FrameIsThirtyASecondOrTheScreensOwnWhereThatIsSlower) {
+  const struct {
+    double hz;
+    int frameMs;
+  } screens[] = {{0, 33}, {144, 33}, {60, 33}, {31, 33}, {30, 34}, {25, 40}, {20, 50}, {7, 143}};
+  for (const auto& s : screens) EXPECT_EQ(FrameMsForRefreshRate(s.hz), s.frameMs) << s.hz << " Hz";
+}
+
 }  // namespace
 }  // namespace corvane::test
