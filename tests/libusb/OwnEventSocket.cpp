@@ -32,12 +32,13 @@ extern "C" int socket(int domain, int type, int protocol) {
   static const Socket next = reinterpret_cast<Socket>(dlsym(RTLD_NEXT, "socket"));
   if (domain != AF_NETLINK || protocol != NETLINK_KOBJECT_UEVENT) return next(domain, type, protocol);
   // A new descriptor takes the lowest free number: the free numbers below the chosen
-  // one are taken for the moment, so the socket gets it.
+  // one are taken for the moment, so the socket gets it. They are opened on a folder
+  // outside the emulator's, which keeps a table of what is opened in its own.
   const int own = OwnNumber();
   int fillers[kFillers];
   int taken = 0;
   while (taken < kFillers) {
-    const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) break;
     if (fd >= own) {
       close(fd);
