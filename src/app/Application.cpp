@@ -70,7 +70,7 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
   std::unique_ptr<UsbLibrary> backend;
   std::unique_ptr<sim::SimBoardControl> simControl;
   if (options.simulate) {
-    simBoards = std::make_unique<sim::SimBoardSet>(clock, options.scene, options.simBoards, true);
+    simBoards = std::make_unique<sim::SimBoardSet>(clock, options.scene, options.simBoards, !options.simUnplugged);
     auto simulated = std::make_unique<sim::SimulatedUsbLibrary>(clock, simBoards->bench);
     // The simulated board answers to whatever vendor ID the program looks for.
     simulated->setVendorId(options.vendorId);

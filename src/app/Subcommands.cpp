@@ -11,10 +11,6 @@ QCommandLineOption AddressOption() {
           QStringLiteral("hex")};
 }
 
-QCommandLineOption UnpluggedOption() {
-  return {QStringLiteral("sim-unplugged"), QStringLiteral("Simulated board: start with the board not plugged in.")};
-}
-
 QCommandLineOption FormatOption() {
   return {QStringLiteral("format"), QStringLiteral("Print the results as text (the default) or as JSON objects, one a line (jsonl)."),
           QStringLiteral("text|jsonl")};
@@ -34,7 +30,7 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                     QCommandLineOption(QStringLiteral("loops"), QStringLiteral("Run this many passes, as \"Loop Cont\"."),
                                        QStringLiteral("n")),
                     QCommandLineOption(QStringLiteral("abort-on-fail"), QStringLiteral("End the pass at the first failed read.")),
-                    FormatOption(), AddressOption(), UnpluggedOption()},
+                    FormatOption(), AddressOption()},
                    {},
                    1,
                    1});
@@ -43,7 +39,7 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                                   "Example: corvane-als registers --simulate --write 4=12"),
                    {QCommandLineOption(QStringLiteral("write"), QStringLiteral("Write register REG (0-8) first."),
                                        QStringLiteral("reg=hex")),
-                    FormatOption(), AddressOption(), UnpluggedOption()},
+                    FormatOption(), AddressOption()},
                    {QStringLiteral("write")},
                    0,
                    0});
@@ -78,7 +74,7 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                                        QStringLiteral("Also write every sample to standard output, as CSV or as JSON "
                                                       "lines (csv, jsonl); the statistics at the end as JSON with jsonl."),
                                        QStringLiteral("f")),
-                    AddressOption(), UnpluggedOption()},
+                    AddressOption()},
                    {},
                    0,
                    0});

@@ -17,11 +17,12 @@ void frmLXQ6540::buildDataMenu() {
   auto* data = new QMenu(QStringLiteral("&Data"), menuBar());
   data->setObjectName(QStringLiteral("mnuData"));
   auto* csv = data->addAction(QStringLiteral("Export Samples as &CSV…"));
-  csv->setShortcut(QKeySequence::Save);
+  // Spelt out: a desktop may leave its standard Save and Save As keys empty.
+  csv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   csv->setObjectName(QStringLiteral("mnuExportSamplesCsv"));
   connect(csv, &QAction::triggered, this, &frmLXQ6540::mnuExportSamplesCsv_Click);
   auto* png = data->addAction(QStringLiteral("Save Chart as &PNG…"));
-  png->setShortcut(QKeySequence::SaveAs);
+  png->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   png->setObjectName(QStringLiteral("mnuSaveChartPng"));
   connect(png, &QAction::triggered, this, &frmLXQ6540::mnuSaveChartPng_Click);
   auto* report = data->addAction(QStringLiteral("&Timing Report…"));

@@ -28,6 +28,7 @@ const QString kUdevRule = QStringLiteral("udev-rule");
 const QString kBoard = QStringLiteral("board");
 const QString kListBoards = QStringLiteral("list-boards");
 const QString kSimBoards = QStringLiteral("sim-boards");
+const QString kSimUnplugged = QStringLiteral("sim-unplugged");
 
 // Longest per-transfer latency the simulated board accepts: a minute.
 constexpr int kMaxSimLatencyMs = 60000;
@@ -359,6 +360,7 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
                                    "%1, default 1).")
                         .arg(kMaxSimBoards),
                     QStringLiteral("n")});
+  parser.addOption({kSimUnplugged, QStringLiteral("Simulated board: start with the board not plugged in.")});
 
   // A subcommand is named right after the program; its options join the program's.
   const SubcommandEntry* chosen = nullptr;
@@ -453,6 +455,7 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
     options.usbTraceFile = parser.value(kUsbTrace);
     if (options.usbTraceFile.isEmpty()) return failure(QStringLiteral("--usb-trace needs a file name."));
   }
+  options.simUnplugged = parser.isSet(kSimUnplugged);
   options.simVirtualTime = parser.isSet(kSimVirtualTime);
   if (options.simVirtualTime && !chosen)
     return failure(QStringLiteral("--%1 is for the subcommands: the windows run on the real clock.").arg(kSimVirtualTime));

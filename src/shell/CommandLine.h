@@ -29,6 +29,7 @@ struct LaunchOptions {
   bool simWindow = false;  // open the simulated board's window at start
   int simLatencyMs = 0;    // per-transfer latency of the simulated board
   bool simVirtualTime = false;  // subcommands: a clock whose waits take no real time
+  bool simUnplugged = false;    // the simulated board starts unplugged
   SimFaultOptions simFaults;
   int chipIndex = 0;       // start-up list index to choose once a board is attached; 0 = none
   QString usbTraceFile;

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
@@ -61,6 +63,9 @@ constexpr LampDesign kLamps[] = {
 constexpr int kLampSize = 17;
 // What a window manager's frame takes of the screen's width, at most.
 constexpr int kWindowFrameAllowance = 32;
+// What a window manager puts in a title bar beside the title (the icon, the buttons and
+// their margins), in lines of the desktop font.
+constexpr int kTitleBarExtraLines = 6;
 // The wait after the USB library's start, before the link is opened.
 constexpr std::int64_t kUsbInitWaitMs = 20;
 
@@ -112,6 +117,15 @@ void frmStartup::buildControls() {
   cboTypeSelect_->setEditable(false);
   // A choice in the list; programmatic selections call the handler themselves.
   connect(cboTypeSelect_, &QComboBox::activated, this, [this](int) { cboTypeSelect_Click(); });
+  // Assistive technology chooses an item by selecting it in the closed list (its toggle
+  // action): that is a choice in the list as well.
+  connect(cboTypeSelect_->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected) {
+            if (cboTypeSelect_->view()->isVisible() || selected.indexes().isEmpty()) return;
+            const int row = selected.indexes().first().row();
+            if (row == cboTypeSelect_->currentIndex()) return;
+            selectType(row);
+          });
 
   label2_ = new QLabel(QStringLiteral("USB Init              Attach  "), central);
   label2_->setObjectName(QStringLiteral("Label2"));
@@ -176,7 +190,11 @@ void frmStartup::completeForm() {
   // Selectable text makes the hint a text document, which takes the font: set here too.
   boardHint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   boardHint_->move(16, cboTypeSelect_->geometry().bottom() + 14);
-  sizeWithoutHint_ = QSize(label2_->geometry().right() + 16,
+  // Wide enough that the window manager shows the whole title, where the screen has room.
+  const QFontMetrics titleMetrics(font());
+  int titleWidth = titleMetrics.horizontalAdvance(windowTitle()) + kTitleBarExtraLines * titleMetrics.height();
+  if (const QScreen* s = screen()) titleWidth = std::min(titleWidth, s->availableGeometry().width() - kWindowFrameAllowance);
+  sizeWithoutHint_ = QSize(std::max(label2_->geometry().right() + 16, titleWidth),
                            cboTypeSelect_->geometry().bottom() + 28 + menuBar()->sizeHint().height());
   const bool hintShown = boardHint_->isVisibleTo(this);
   setFixedSize(hintShown ? sizeWithHint() : sizeWithoutHint_);

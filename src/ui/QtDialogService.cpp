@@ -3,9 +3,23 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace corvane {
+
+void KeepDialogHistoryOutOfUserSettings() {
+  // Qt's file dialog keeps its history and sizes in the user's settings whenever one
+  // closes; the program stores nothing between runs, so that goes to a folder of its own
+  // that is removed at exit.
+  static QTemporaryDir folder;
+  if (!folder.isValid()) return;
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, folder.path());
+}
+
+QtDialogService::QtDialogService() { KeepDialogHistoryOutOfUserSettings(); }
 
 MessageResult QtDialogService::message(const QString& text, MessageButtons buttons) {
   QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text,

@@ -7,8 +7,14 @@
 
 namespace corvane {
 
+// Points the user's settings, where Qt's own dialogs keep their history, at a folder
+// of the program's that goes at exit: nothing is written to the user's configuration.
+// Once is enough; more calls do nothing.
+void KeepDialogHistoryOutOfUserSettings();
+
 class QtDialogService : public DialogService {
  public:
+  QtDialogService();
   MessageResult message(const QString& text, MessageButtons buttons = MessageButtons::Ok) override;
   QString openFile(const FileDialogRequest& request) override;
   QString saveFile(const FileDialogRequest& request) override;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "app/Application.h"
 #include "shell/frmStartup.h"
 #include "support/SimFixture.h"
+#include "ui/Lamp.h"
 
 namespace corvane::test {
 namespace {
@@ -195,6 +197,25 @@ TEST(ProgramRun, StartupFormComesUpCompleteAndTheSimulatedBoardWindowOnlyWhenAsk
     EXPECT_EQ(runProgram(args), 0);
     EXPECT_TRUE(checked);
   }
+}
+
+// --sim-unplugged: the windows start on the simulated board with it out, in the
+// no-board state the start-up form shows for a missing board.
+TEST(ProgramRun, SimUnpluggedOpensTheStartupFormInTheNoBoardState) {
+  bool checked = false;
+  whenShown("frmStartup", [&](QWidget* window) {
+    auto* hint = window->findChild<QLabel*>(QStringLiteral("lblNoBoardHint"));
+    EXPECT_TRUE(hint && hint->isVisibleTo(window));
+    if (hint) {
+      EXPECT_TRUE(hint->text().contains(QStringLiteral("unplugged"))) << hint->text().toStdString();
+    }
+    auto* attach = window->findChild<Lamp*>(QStringLiteral("ShpAttach"));
+    EXPECT_TRUE(attach && attach->colourIndex() != palette::LightGreen);
+    checked = true;
+    window->close();
+  });
+  EXPECT_EQ(runProgram({"--simulate", "--sim-unplugged"}), 0);
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace

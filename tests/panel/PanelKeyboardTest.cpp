@@ -165,8 +165,19 @@ TEST(MenuMnemonics, EveryMenuAndItemOfEveryFormHasOne) {
                         static_cast<QWidget*>(&script)})
     faults << mnemonicFaults(form);
   EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
-  EXPECT_EQ(script.findChild<QAction*>(QStringLiteral("mnuScript_Read"))->shortcut(), QKeySequence(QKeySequence::Open));
-  EXPECT_EQ(script.findChild<QAction*>(QStringLiteral("mnuWriteCsv"))->shortcut(), QKeySequence(QKeySequence::Save));
+  // Spelt out: a desktop's standard keys may be empty (Save As is on a plain X11 desktop).
+  struct Key {
+    QWidget* form;
+    const char* item;
+    const char* key;
+  };
+  const Key keys[] = {{&script, "mnuScript_Read", "Ctrl+O"},
+                      {&script, "mnuWriteCsv", "Ctrl+S"},
+                      {panel.panel.get(), "mnuExportSamplesCsv", "Ctrl+S"},
+                      {panel.panel.get(), "mnuSaveChartPng", "Ctrl+Shift+S"}};
+  for (const Key& k : keys)
+    EXPECT_EQ(k.form->findChild<QAction*>(QString::fromLatin1(k.item))->shortcut().toString().toStdString(), k.key)
+        << k.item;
 }
 
 }  // namespace

@@ -430,6 +430,29 @@ TEST(ScriptForm, BrowseAndWriteToDisk) {
   EXPECT_EQ(s.ui().text("Label18"), "kept");
 }
 
+// "Write Table to CSV" (Ctrl+S) without a file asks for one as "Browse" does, then
+// writes it; cancelled, it writes nothing and says nothing.
+TEST(ScriptForm, WriteTableKeyWithoutAFileBrowsesFirst) {
+  ScriptFormRig s;
+  s.open({"04,,00"});
+  QAction* write = s.form->findChild<QAction*>("mnuWriteCsv");
+  ASSERT_NE(write, nullptr);
+  const std::size_t asked = s.panel.rig.dialogs.fileRequests.size();
+  write->trigger();  // cancelled
+  ASSERT_EQ(s.panel.rig.dialogs.fileRequests.size(), asked + 1);
+  EXPECT_EQ(s.panel.rig.dialogs.fileRequests.back().title, "Select File For Update");
+  EXPECT_TRUE(s.panel.rig.dialogs.messages.isEmpty()) << s.panel.rig.dialogs.messages.join("|").toStdString();
+
+  const QString csv = s.dir.filePath("keys.csv");
+  s.panel.rig.dialogs.paths.push_back(csv);
+  write->trigger();
+  EXPECT_EQ(s.ui().text("txtFilePath"), csv);
+  EXPECT_TRUE(QFile::exists(csv));
+  EXPECT_TRUE(s.panel.rig.dialogs.messages.isEmpty()) << s.panel.rig.dialogs.messages.join("|").toStdString();
+  write->trigger();  // a file named: written again without asking
+  EXPECT_EQ(s.panel.rig.dialogs.fileRequests.size(), asked + 2);
+}
+
 // A pass lets events run several times a row, and each row changes the grid. The grid
 // is painted at most once a frame on the program's clock: while that clock stands
 // still, a pass of 40 rows paints it no more than once; when a frame has passed, the

@@ -2,6 +2,7 @@
 // choice, activation and unloading.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -171,6 +172,27 @@ TEST(StartupForm, ActivationSelectsIndexZeroAgainAndRunsTheHandler) {
   EXPECT_TRUE(t.panel.calls.isEmpty());
 }
 
+// A screen reader chooses a chip by the toggle action of its item in the list, as a
+// choice in the list does.
+TEST(StartupForm, ListItemsToggleActionChoosesTheChip) {
+  StartupRig t(true);
+  t.load();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(t.list());
+  ASSERT_NE(list, nullptr);
+  QAccessibleInterface* item = nullptr;
+  for (int i = 0; i < list->childCount() && !item; ++i)
+    if (QAccessibleInterface* view = list->child(i))
+      for (int k = 0; k < view->childCount() && !item; ++k)
+        if (QAccessibleInterface* cell = view->child(k); cell && cell->text(QAccessible::Name) == "LXQ6547 Adr 88")
+          item = cell;
+  ASSERT_NE(item, nullptr) << "no list item named LXQ6547 Adr 88";
+  ASSERT_NE(item->actionInterface(), nullptr);
+  ASSERT_TRUE(item->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(t.rig.program.shell.DeviceType.toStdString(), "LXQ6547");
+  EXPECT_TRUE(t.panel.calls.contains("show"));
+}
+
 TEST(StartupForm, UnloadingShutsTheLinkDownAndEndsTheProgramOnce) {
   StartupRig t(true);
   t.load();
@@ -246,6 +268,19 @@ TEST(StartupForm, NoBoardHintAtALargeFontStaysOnTheScreen) {
   EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
   EXPECT_LT(hint->geometry().right(), t.form.width());
   EXPECT_LT(hint->geometry().bottom() + t.form.menuBar()->sizeHint().height(), t.form.height());
+}
+
+// The window manager shows the whole title: room for its text, the window's icon and
+// its three buttons.
+TEST(StartupForm, IsWideEnoughForItsWholeTitle) {
+  for (double points : {9.0, 14.0}) {
+    SCOPED_TRACE(points);
+    const DesktopFontAt font(points);
+    StartupRig t(true);
+    t.load();
+    const QFontMetrics metrics(t.form.font());
+    EXPECT_GE(t.form.width(), metrics.horizontalAdvance(t.form.windowTitle()) + 4 * metrics.height());
+  }
 }
 
 // On the simulated board the hint points to its window's "Plug in" instead.

@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -161,6 +163,27 @@ TEST(QtDialogService, SaveDialogAsksBeforeReplacingAFileAndOpenDialogDoesNot) {
     static_cast<QDialog*>(dialog)->accept();
   });
   EXPECT_EQ(QFileInfo(dialogs.saveFile(appending)), QFileInfo(existing));
+}
+
+// Qt's file dialog keeps its history in the user's settings as it closes: none of
+// it lands in the user's configuration folder.
+TEST(QtDialogService, FileDialogsWriteNothingToTheUsersConfigurationFolder) {
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QFileInfo before(config + QStringLiteral("/QtProject.conf"));
+  QtDialogService dialogs;
+  const FileDialogRequest request{QStringLiteral("Select Script File to Open"), QString(),
+                                  QStringLiteral("Corvane Script Files |*.txt|All Files|*.*"), QStringLiteral("*.txt")};
+  for (const bool save : {false, true}) {
+    whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(save ? dialogs.saveFile(request) : dialogs.openFile(request), QString());
+  }
+  const QString kept = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+  EXPECT_FALSE(kept.startsWith(config + QLatin1Char('/'))) << kept.toStdString();
+  const QFileInfo after(config + QStringLiteral("/QtProject.conf"));
+  EXPECT_EQ(after.exists(), before.exists());
+  if (before.exists()) {
+    EXPECT_EQ(after.lastModified(), before.lastModified());
+  }
 }
 
 }  // namespace

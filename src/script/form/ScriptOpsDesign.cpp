@@ -92,11 +92,12 @@ void frmScriptOps::buildControls() {
   file->setObjectName(QStringLiteral("mnuFile"));
   auto* open = file->addAction(QStringLiteral("&Open Script File"));
   open->setObjectName(QStringLiteral("mnuScript_Read"));
-  open->setShortcut(QKeySequence::Open);
+  // Spelt out: a desktop may leave its standard keys empty.
+  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   // "Write to Disk" of the CSV frame, from the keyboard.
   auto* save = file->addAction(QStringLiteral("&Write Table to CSV"));
   save->setObjectName(QStringLiteral("mnuWriteCsv"));
-  save->setShortcut(QKeySequence::Save);
+  save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   AddHelpMenu(menuBar(), {[this] {
                             if (help_.about) help_.about();
                           },

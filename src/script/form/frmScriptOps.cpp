@@ -46,6 +46,8 @@ void frmScriptOps::buildGrid() {
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab leaves the grid for the form's buttons; the arrow keys move between its cells.
+  grid_->setTabKeyNavigation(false);
   grid_->verticalHeader()->setVisible(false);
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid_->verticalHeader()->setDefaultSectionSize(scale_.scaled(kRowHeightPx));
@@ -73,7 +75,7 @@ void frmScriptOps::connectHandlers() {
   if (auto* open = findChild<QAction*>(QStringLiteral("mnuScript_Read")))
     connect(open, &QAction::triggered, this, [this] { runGuarded([this] { mnuScript_Read_Click(); }); });
   if (auto* save = findChild<QAction*>(QStringLiteral("mnuWriteCsv")))
-    connect(save, &QAction::triggered, this, [this] { runGuarded([this] { cmdStartRec_Click(); }); });
+    connect(save, &QAction::triggered, this, [this] { runGuarded([this] { mnuWriteCsv_Click(); }); });
 
   connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) { engine_.SelectedRow = current.isValid() ? current.row() + 1 : 0; });
@@ -192,6 +194,15 @@ void frmScriptOps::cmdStartRec_Click() {
   const TextWriteResult result =
       engine_.cmdStartRec(surface_.text(QStringLiteral("txtFilePath")), surface_.isChecked(QStringLiteral("chkAppend")));
   if (!result.ok && p_.env.dialogs) p_.env.dialogs->message(result.error);
+}
+
+void frmScriptOps::mnuWriteCsv_Click() {
+  // Without a file yet, the key asks for one as "Browse" does, and writes once one is chosen.
+  if (surface_.text(QStringLiteral("txtFilePath")).isEmpty()) {
+    cmdBrowse_Click();
+    if (surface_.text(QStringLiteral("txtFilePath")).isEmpty()) return;
+  }
+  cmdStartRec_Click();
 }
 
 void frmScriptOps::vbalGrid1_RowEvent(int row, int column) { engine_.ExecuteScriptRow(row, column); }

@@ -38,6 +38,8 @@ class frmScriptOps : public QMainWindow {
   void cmdAbort_Click();
   void cmdBrowse_Click();
   void cmdStartRec_Click();
+  // "File" > "Write Table to CSV": "Write to Disk", after "Browse" when no file is named.
+  void mnuWriteCsv_Click();
   // The grid's row event: a double-click on a row, or Enter on the selected row.
   void vbalGrid1_RowEvent(int row, int column);
 
