@@ -118,15 +118,17 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
     chipChoice = std::make_unique<ChipAutoChoice>(program, startup, options.chipIndex);
 
     std::unique_ptr<frmSimBoard> simWindow;
-    const auto openSimBoard = [&simWindow, &simControl] {
+    const auto showSimBoard = [&simWindow, &simControl](bool activate) {
       if (!simWindow) {
         simWindow = std::make_unique<frmSimBoard>(*simControl);
         PlaceBesideTheForms(*simWindow);
       }
+      simWindow->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
       simWindow->show();
       simWindow->raise();
-      simWindow->activateWindow();
+      if (activate) simWindow->activateWindow();
     };
+    const auto openSimBoard = [showSimBoard] { showSimBoard(true); };
     if (simControl) {
       startup.setSimBoardOpener(openSimBoard);
       panel.setSimBoardOpener(openSimBoard);
@@ -134,7 +136,9 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
 
     startup.Form_Load();
     startup.show();
-    if (simControl && options.simWindow) openSimBoard();
+    // Opened at start, the window stands beside the start-up form, whose chip list keeps
+    // the keyboard.
+    if (simControl && options.simWindow) showSimBoard(false);
     chipChoice->arm();
     if (!startup.isUnloaded()) status = QApplication::exec();
 

@@ -268,7 +268,18 @@ constexpr SpokenName kSpokenNames[] = {
   {"txtPLoopDelay", "Delay MS"}, {"txtProx_IR_4", "Prox Decimal"}, {"ShpOVRange_0", "Prox Over Range lamp"},
   {"txtProx_IR_5", "IR Decimal"}, {"ShpOVRange_1", "IR Over Range lamp"}, {"txtProx_IR_6", "Prox-IR Decimal"},
   {"ShpOVRange_2", "Prox-IR Over Range lamp"}, {"txtScale", "Scale Max"}, {"txtScale2", "Scale Max AD Count"},
-  {"txtScaleMin", "Scale Min"}, {"txtScaleMin2", "Scale Min AD Count"}};
+  {"txtScaleMin", "Scale Min"}, {"txtScaleMin2", "Scale Min AD Count"},
+  {"optINTP_0", "Persistence 1"}, {"optINTP_1", "Persistence 4"}, {"optINTP_2", "Persistence 8"},
+  {"optINTP_3", "Persistence 16"}};
+
+// What assistive technology reads out where a control's tooltip would mislead.
+constexpr SpokenName kDescriptions[] = {
+  {"optINTP_0", "Interrupt persistence: 1 out-of-window conversion"},
+  {"optINTP_1", "Interrupt persistence: 4 consecutive out-of-window conversions"},
+  {"optINTP_2", "Interrupt persistence: 8 consecutive out-of-window conversions"},
+  {"optINTP_3", "Interrupt persistence: 16 consecutive out-of-window conversions"},
+  {"txtIHigh_1", "Upper threshold, four hexadecimal digits"},
+  {"txtILow_1", "Lower threshold, four hexadecimal digits"}};
 
 // Register rows: the row's "Rn" followed by what the control is.
 constexpr SpokenName kRowSpokenNames[] = {{"txtRegHex", "Wr value"}, {"cmdWrtReg", "Wr"}, {"ShpIndwr", "Wr lamp"},
@@ -285,22 +296,24 @@ void describeLamps(QWidget* area) {
   const auto lamp = [area](const QString& name) { return area->findChild<Lamp*>(name); };
   for (int i = 0; i < 9; ++i) {
     if (Lamp* l = lamp(ControlName("ShpIndwr", i)))
-      l->setMeanings({{palette::LightGreen, "written"}, {palette::Green, "written"}});
+      l->setMeanings({{palette::LightGreen, "written"}, {palette::Green, "written"}, {palette::Black, "not written yet"}});
     if (Lamp* l = lamp(ControlName("ShpIndrd", i)))
-      l->setMeanings(
-          {{palette::LightGreen, "read"}, {palette::Green, "read"}, {palette::LightRed, "read differs or failed"}});
+      l->setMeanings({{palette::LightGreen, "read"},
+                      {palette::Green, "read"},
+                      {palette::LightRed, "read differs or failed"},
+                      {palette::Black, "not read yet"}});
   }
   if (Lamp* l = lamp(ControlName("ShpIndrd", 10)))
-    l->setMeanings({{palette::LightGreen, "status read"}, {palette::Green, "status read"}});
+    l->setMeanings({{palette::LightGreen, "status read"}, {palette::Green, "status read"}, {palette::Black, "status not read yet"}});
   if (Lamp* l = lamp(ControlName("ShpIndrd", 9)))
-    l->setMeanings({{palette::LightGreen, "pin sampled"}, {palette::Green, "pin sampled"}});
+    l->setMeanings({{palette::LightGreen, "pin sampled"}, {palette::Green, "pin sampled"}, {palette::Black, "pin not sampled yet"}});
   if (Lamp* l = lamp(QStringLiteral("ShpINt")))
     l->setMeanings({{palette::LightRed, "interrupt status set"}, {palette::Black, "interrupt status clear"}});
   if (Lamp* l = lamp(QStringLiteral("ShpINTexternal")))
     l->setMeanings({{palette::LightRed, "interrupt pin low, active"}, {palette::Black, "interrupt pin high"}});
   for (int i = 0; i < 2; ++i)
     if (Lamp* l = lamp(ControlName("ShpOVRange", i)))
-      l->setMeanings({{palette::LightGreen, "in range"}, {palette::LightRed, "over range"}});
+      l->setMeanings({{palette::LightGreen, "in range"}, {palette::LightRed, "over range"}, {palette::Black, "not measured yet"}});
   if (Lamp* l = lamp(ControlName("ShpOVRange", 2)))
     l->setMeanings({{palette::LightGreen, "difference not negative"}, {palette::Black, "difference negative"}});
 }
@@ -323,6 +336,8 @@ void frmLXQ6540::buildControls() {
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("PanelScroll"));
   scroll->setFrameShape(QFrame::NoFrame);
+  // The scroll area is no stop of its own for Tab: its controls are.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidget(area);
   setCentralWidget(scroll);
 
@@ -365,6 +380,8 @@ void frmLXQ6540::buildControls() {
       if (QWidget* w = frame2->findChild<QWidget*>(ControlName(n.control, i)))
         w->setAccessibleName(QStringLiteral("R%1 ").arg(i) + QString::fromLatin1(n.name));
   NameControls(area, kSpokenNames);
+  DescribeControls(area, kDescriptions);
+  NameReadout(area->findChild<QWidget*>(QStringLiteral("lblLoop_Count")), QStringLiteral("Captured Readings"));
   describeLamps(area);
   // What a collection rewrites on every pass repaints itself alone.
   for (const QString& name : {QStringLiteral("txtReading"), QStringLiteral("txtADCRaw"), QStringLiteral("txtTime1"),

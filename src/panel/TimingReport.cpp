@@ -12,7 +12,10 @@
 
 #include "core/TextRules.h"
 #include "measure/RunningStatistics.h"
+#include "ui/AltKeys.h"
 #include "ui/CloseOnEscape.h"
+#include "ui/SpokenNames.h"
+#include "ui/WindowRole.h"
 
 namespace corvane {
 
@@ -86,6 +89,7 @@ frmTimingReport::frmTimingReport(const MeasureState& measure, QWidget* parent)
   setObjectName(QStringLiteral("frmTimingReport"));
   setWindowTitle(QStringLiteral("Timing Report"));
   CloseOnEscape(this);
+  ReadOutAsWindow(this);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   static const char* const kCaptions[kFigures] = {"Samples taken:",  "Failed reads:",   "Interval asked:",
@@ -100,6 +104,7 @@ frmTimingReport::frmTimingReport(const MeasureState& measure, QWidget* parent)
     figures_[i]->setObjectName(QString::fromLatin1(kNames[i]));
     figures_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(QString::fromLatin1(kCaptions[i]), figures_[i]);
+    NameReadout(figures_[i], QString::fromLatin1(kCaptions[i]).chopped(1));
   }
   layout->addLayout(form);
   histogram_ = new PeriodHistogram(this);
@@ -122,6 +127,10 @@ frmTimingReport::frmTimingReport(const MeasureState& measure, QWidget* parent)
     for (int c = 0; c < kStatColumns; ++c) {
       auto* label = new QLabel(box);
       label->setObjectName(QStringLiteral("lblStat_%1_%2").arg(r).arg(c));
+      // "Mean, raw count, kept: 812.5"
+      NameReadout(label, QStringLiteral("%1, %2, %3")
+                             .arg(QString::fromLatin1(kRows[r]).chopped(1), c < 2 ? QStringLiteral("value") : QStringLiteral("raw count"),
+                                  QString::fromLatin1(kColumns[c])));
       label->setTextInteractionFlags(Qt::TextSelectableByMouse);
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       grid->addWidget(label, 2 + r, 1 + c);
@@ -133,6 +142,7 @@ frmTimingReport::frmTimingReport(const MeasureState& measure, QWidget* parent)
   refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
   connect(refreshButton, &QPushButton::clicked, this, &frmTimingReport::refresh);
   layout->addWidget(refreshButton, 0, Qt::AlignRight);
+  GiveButtonsAltKeys(this);
   refresh();
 }
 

@@ -20,6 +20,7 @@
 #include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
+#include "ui/AltKeys.h"
 #include "ui/HelpMenu.h"
 #include "ui/RepaintPacer.h"
 #include "ui/ScreenFit.h"
@@ -64,6 +65,11 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
   AddHelpMenu(menuBar(), {[this] { mnuAbout_Click(); }, [this] { mnuScriptFormat_Click(); }});
   connectHandlers();
   installEntryFilters();
+  GiveButtonsAltKeys(this, {"cmdCollectData", "cmdStopData"});
+  // The panel opens on "Start"; no box whose focus loss applies it has the keyboard.
+  FocusOnOpen(this, surface_.widget(QStringLiteral("cmdCollectData")),
+              {surface_.widget(QStringLiteral("txtI2CADR")), surface_.widget(QStringLiteral("txtInterval")),
+               surface_.widget(QStringLiteral("cmdProx_IR"))});
   auto* pacer = new RepaintPacer(this, PanelFrameMs(this), p_.env.clock);
   surface_.holdReadoutTextsFor(*pacer);
   pacer->addBeforeFrame(this, [this] { markHeldTrace(); });

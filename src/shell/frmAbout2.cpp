@@ -8,7 +8,9 @@
 
 #include "core/DialogService.h"
 #include "ui/CaptionFit.h"
+#include "ui/AltKeys.h"
 #include "ui/CloseOnEscape.h"
+#include "ui/WindowRole.h"
 
 namespace corvane {
 
@@ -66,6 +68,7 @@ frmAbout2::frmAbout2(QWidget* parent) : QWidget(parent, Qt::Window) {
   // OK unloads the form: the next "About" builds a fresh one.
   setAttribute(Qt::WA_DeleteOnClose);
   CloseOnEscape(this);
+  ReadOutAsWindow(this, true);
   setFixedSize(420, 300);
 
   auto* logo = new LogoPicture(this);
@@ -96,6 +99,7 @@ frmAbout2::frmAbout2(QWidget* parent) : QWidget(parent, Qt::Window) {
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &frmAbout2::cmdOK_Click);
 
+  GiveButtonsAltKeys(this);
   Form_Load();
 }
 

@@ -8,6 +8,9 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "ui/AltKeys.h"
+#include "ui/WindowRole.h"
+
 namespace corvane {
 
 QString ScriptFileFormatText() {
@@ -19,6 +22,7 @@ frmScriptFormat::frmScriptFormat(QWidget* parent) : QWidget(parent, Qt::Window) 
   setObjectName(QStringLiteral("frmScriptFormat"));
   setWindowTitle(QStringLiteral("Script File Format"));
   setAttribute(Qt::WA_DeleteOnClose);
+  ReadOutAsWindow(this);
 
   page_ = new QTextBrowser(this);
   page_->setObjectName(QStringLiteral("txtScriptFormat"));
@@ -35,6 +39,7 @@ frmScriptFormat::frmScriptFormat(QWidget* parent) : QWidget(parent, Qt::Window) 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(page_);
   layout->addWidget(buttons);
+  GiveButtonsAltKeys(this);
 
   // Wide enough for the tables' rows, as tall as the screen usually allows.
   const QFontMetrics metrics(page_->font());

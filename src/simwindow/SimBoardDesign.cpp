@@ -166,6 +166,7 @@ void frmSimBoard::buildControls() {
                      std::max(scale.scaled(kWindowHeight), used.bottom() + 1 + used.top()));
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("SimBoardScroll"));
+  scroll->setFocusPolicy(Qt::NoFocus);  // its controls are the stops for Tab
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(area);
   auto* layout = new QVBoxLayout(this);

@@ -10,7 +10,9 @@
 #include "chip/RegisterMap.h"
 #include "core/TextRules.h"
 #include "core/ControlSurface.h"
+#include "ui/AltKeys.h"
 #include "ui/ScreenFit.h"
+#include "ui/WindowRole.h"
 
 namespace corvane {
 
@@ -34,7 +36,9 @@ frmSimBoard::frmSimBoard(sim::SimBoardControl& control, QWidget* parent)
   setObjectName(QStringLiteral("frmSimBoard"));
   // A helper window: closing it never ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
+  ReadOutAsWindow(this);
   buildControls();
+  GiveButtonsAltKeys(this);
   // At the bottom of the screen, clear of the forms that open at the top; placed once
   // the window manager has framed it, so the frame never hangs below the screen.
   KeepInsideScreen(this, true);

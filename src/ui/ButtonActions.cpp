@@ -1,5 +1,6 @@
 #include "ui/ButtonActions.h"
 
+#include "ui/AltKeys.h"
 #include "ui/SpokenNames.h"
 
 #include <QAbstractButton>
@@ -29,6 +30,11 @@ class ClickedButton : public QAccessibleWidget {
   }
 
   QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
+  // The caption's mnemonic, else the Alt key given beside the caption.
+  QKeySequence key() const {
+    const QKeySequence mnemonic = QKeySequence::mnemonic(button()->text());
+    return mnemonic.isEmpty() ? AltKeyOf(button()) : mnemonic;
+  }
 
   QString text(QAccessible::Text t) const override {
     QString s;
@@ -38,7 +44,7 @@ class ClickedButton : public QAccessibleWidget {
     } else if (t == QAccessible::Accelerator) {
       const auto* push = qobject_cast<const QPushButton*>(button());
       if (push && push->isDefault()) s = QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
-      if (s.isEmpty()) s = QKeySequence::mnemonic(button()->text()).toString(QKeySequence::NativeText);
+      if (s.isEmpty()) s = key().toString(QKeySequence::NativeText);
     }
     return s.isEmpty() ? QAccessibleWidget::text(t) : s;
   }
@@ -76,8 +82,7 @@ class ClickedButton : public QAccessibleWidget {
   QStringList keyBindingsForAction(const QString& action) const override {
     QStringList keys;
     if (action == pressAction() || action == toggleAction()) {
-      const QKeySequence key = QKeySequence::mnemonic(button()->text());
-      if (!key.isEmpty()) keys << key.toString(QKeySequence::NativeText);
+      if (!key().isEmpty()) keys << key().toString(QKeySequence::NativeText);
     }
     return keys;
   }

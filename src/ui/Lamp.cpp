@@ -33,7 +33,8 @@ namespace {
 // What assistive technology reads for a lamp: its description as the colour stands now.
 class LampInterface : public QAccessibleWidget {
  public:
-  explicit LampInterface(Lamp* lamp) : QAccessibleWidget(lamp, QAccessible::Indicator) {}
+  // A picture, as screen readers know one: the bridge reads an "indicator" out as unknown.
+  explicit LampInterface(Lamp* lamp) : QAccessibleWidget(lamp, QAccessible::Graphic) {}
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Description) return static_cast<const Lamp*>(widget())->description();
     return QAccessibleWidget::text(t);
@@ -100,8 +101,13 @@ void DescribeLinkLamps(QWidget* root) {
   if (!root) return;
   const auto lamp = [root](const char* name) { return root->findChild<Lamp*>(QString::fromLatin1(name)); };
   using namespace palette;
-  if (Lamp* l = lamp("ShpAttach")) l->setMeanings({{LightGreen, "attached"}, {LightRed, "not attached or failed"}});
-  if (Lamp* l = lamp("Shp_USB_Init")) l->setMeanings({{LightGreen, "library ready"}, {LightRed, "library failed"}});
+  // Black until the link first paints it (a form that opens before the next transfer).
+  if (Lamp* l = lamp("ShpAttach"))
+    l->setMeanings({{LightGreen, "attached"},
+                    {LightRed, "not attached or failed"},
+                    {Black, "not known until the next transfer"}});
+  if (Lamp* l = lamp("Shp_USB_Init"))
+    l->setMeanings({{LightGreen, "library ready"}, {LightRed, "library failed"}, {Black, "library not started"}});
   if (Lamp* l = lamp("Shp_USB_Info"))
     l->setMeanings({{LightGreen, "device information read"},
                     {LightRed, "device information failed"},

@@ -1,9 +1,46 @@
 #include "ui/SpokenNames.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGroupBox>
+#include <QLabel>
 #include <QWidget>
 
 namespace corvane {
+
+namespace {
+
+const char* const kReadoutCaption = "corvaneReadoutCaption";
+
+class ReadoutInterface : public QAccessibleWidget {
+ public:
+  explicit ReadoutInterface(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+  QString text(QAccessible::Text t) const override {
+    const auto* label = static_cast<const QLabel*>(widget());
+    if (t == QAccessible::Name)
+      return label->property(kReadoutCaption).toString() + QStringLiteral(": ") + label->text().simplified();
+    if (t == QAccessible::Value) return label->text();
+    return QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* ReadoutFactory(const QString& className, QObject* object) {
+  if (className != QLatin1String("QLabel")) return nullptr;
+  auto* label = qobject_cast<QLabel*>(object);
+  if (!label || !label->property(kReadoutCaption).isValid()) return nullptr;
+  return new ReadoutInterface(label);
+}
+
+}  // namespace
+
+void NameReadout(QWidget* label, const QString& caption) {
+  static const bool installed = [] {
+    QAccessible::installFactory(&ReadoutFactory);
+    return true;
+  }();
+  (void)installed;
+  if (label) label->setProperty(kReadoutCaption, caption);
+}
 
 QString SpokenCaption(const QString& caption) {
   QString out;
@@ -29,6 +66,13 @@ void NameControls(QWidget* root, std::span<const SpokenName> names) {
   // gets its own. Buttons and labels read out the caption they show at the time.
   for (QGroupBox* g : root->findChildren<QGroupBox*>())
     if (g->accessibleName().isEmpty() && !g->title().isEmpty()) g->setAccessibleName(SpokenCaption(g->title()));
+}
+
+void DescribeControls(QWidget* root, std::span<const SpokenName> descriptions) {
+  if (!root) return;
+  for (const SpokenName& d : descriptions)
+    if (QWidget* w = root->findChild<QWidget*>(QString::fromLatin1(d.control)))
+      w->setAccessibleDescription(QString::fromLatin1(d.name));
 }
 
 void RetitleFrame(QGroupBox* frame, const QString& title) {

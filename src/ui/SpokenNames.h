@@ -25,6 +25,14 @@ QString SpokenCaption(const QString& caption);
 // stay what is read out as a control's description.
 void NameControls(QWidget* root, std::span<const SpokenName> names);
 
+// A label that shows a value ("0", "12.5 ms") is read out with what the value is, as it
+// stands at the time: "Captured Readings: 0".
+void NameReadout(QWidget* label, const QString& caption);
+
+// Gives each control of the table under `root` a description of its own, read out in
+// place of a tooltip that would mislead (the tooltip itself stays as it is).
+void DescribeControls(QWidget* root, std::span<const SpokenName> descriptions);
+
 // Gives the frame a new title; a name taken from the old title follows it.
 void RetitleFrame(QGroupBox* frame, const QString& title);
 

@@ -33,7 +33,10 @@ TEST(Lamp, DescriptionSaysWhatTheColourMeansBeforeTheColour) {
   lamp.setParent(&form);
   DescribeLinkLamps(&form);
   const std::pair<int, const char*> cases[] = {
-      {10, "attached, light green"}, {12, "not attached or failed, light red"}, {0, "black"}, {2, "green"}};
+      {10, "attached, light green"},
+      {12, "not attached or failed, light red"},
+      {0, "not known until the next transfer, black"},  // before the link first paints it
+      {2, "green"}};
   for (const auto& [index, words] : cases) {
     lamp.setColourIndex(index);
     EXPECT_EQ(spokenDescription(lamp).toStdString(), words) << index;

@@ -11,8 +11,10 @@
 #include "core/DialogService.h"
 #include "core/ProgramEvents.h"
 #include "script/form/ScriptGridDelegate.h"
+#include "ui/AltKeys.h"
 #include "ui/RepaintPacer.h"
 #include "ui/ScreenFit.h"
+#include "ui/TabOrder.h"
 
 namespace corvane {
 
@@ -30,6 +32,9 @@ frmScriptOps::frmScriptOps(Program& program, ControlSurface* returnForm, QWidget
   buildControls();
   buildGrid();
   connectHandlers();
+  GiveButtonsAltKeys(this, {"cmdExecAll", "cmdRunContinuous", "cmdAbort"});
+  // "Run All Steps" once a script is loaded; the grid's focus makes the form current.
+  FocusOnOpen(this, surface_.widget(ctl::ExecAll), {grid_});
   // A pass lets events run several times a row; the grid and the form's boxes are
   // painted at most once a frame, with whatever the rows run meanwhile have set.
   new RepaintPacer(this, PanelFrameMs(this), p_.env.clock);
