@@ -65,7 +65,8 @@ frmLXQ6540::frmLXQ6540(Program& program, PanelHooks hooks, QWidget* parent)
   AddHelpMenu(menuBar(), {[this] { mnuAbout_Click(); }, [this] { mnuScriptFormat_Click(); }});
   connectHandlers();
   installEntryFilters();
-  GiveButtonsAltKeys(this, {"cmdCollectData", "cmdStopData"});
+  // "Simulated Board…" (Alt+M) is there on the simulated board only.
+  GiveButtonsAltKeys(this, {"cmdCollectData", "cmdStopData"}, "m");
   // The panel opens on "Start"; no box whose focus loss applies it has the keyboard.
   FocusOnOpen(this, surface_.widget(QStringLiteral("cmdCollectData")),
               {surface_.widget(QStringLiteral("txtI2CADR")), surface_.widget(QStringLiteral("txtInterval")),

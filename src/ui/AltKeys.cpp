@@ -51,11 +51,12 @@ QString Candidates(const QString& caption, bool initials) {
 
 }  // namespace
 
-void GiveButtonsAltKeys(QWidget* window, std::initializer_list<const char*> first) {
+void GiveButtonsAltKeys(QWidget* window, std::initializer_list<const char*> first, const char* reserved) {
   if (!window) return;
   std::vector<QPushButton*> buttons;
   QHash<QString, int> captions;
   QSet<QChar> taken = MenuLetters(window);
+  for (const char* c = reserved; c && *c; ++c) taken.insert(QChar::fromLatin1(*c).toLower());
   for (QPushButton* b : window->findChildren<QPushButton*>()) {
     if (b->window() != window || b->menu()) continue;
     // A caption with a mnemonic of its own keeps it, and its letter.

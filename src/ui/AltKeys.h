@@ -17,8 +17,10 @@ namespace corvane {
 // of the window shares (the register table's "Wr" and "Rd") gets none: one letter could
 // not say which. The key focuses the button and clicks it, as its mnemonic would, when
 // the button is shown and enabled.
-// `first` names the window's chief buttons, which choose their letters before the rest.
-void GiveButtonsAltKeys(QWidget* window, std::initializer_list<const char*> first = {});
+// `first` names the window's chief buttons, which choose their letters before the rest;
+// `reserved` holds letters no button takes (a menu that only some runs have), so the keys
+// are the same in every run.
+void GiveButtonsAltKeys(QWidget* window, std::initializer_list<const char*> first = {}, const char* reserved = "");
 
 // The key a button was given; empty when it has none.
 QKeySequence AltKeyOf(const QAbstractButton* button);

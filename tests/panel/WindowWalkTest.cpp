@@ -44,7 +44,9 @@ class PanelWalk : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PanelWalk, TabReachesEveryControlAndEveryButtonHasItsKey) {
   const bool full = GetParam();
-  PanelRig rig;
+  PanelHooks hooks;
+  hooks.showSimBoard = [] {};  // its menu's letter is no button's
+  PanelRig rig(QStringLiteral("LXQ6540"), std::move(hooks));
   frmLXQ6540& panel = *rig.panel;
   if (full) panel.Label13_DblClick();
   ASSERT_EQ(rig.p().panel.CompactView, !full);
