@@ -3,7 +3,8 @@
 //    sleep excluded (the program clock is a fake one whose sleeps are instant). The
 //    panel's frames are timed on that clock too, so with the panel on screen the
 //    painting a pass would cost at its time is in the figure.
-//    Targets: <= 0.2 ms median hidden, <= 0.15 ms median shown.
+//    Every pass is counted, painted or not. Targets: <= 0.2 ms median hidden,
+//    <= 0.15 ms mean shown; beside them the 99th percentile and the frames painted.
 //  - BM_CollectionRealLoop: 2000 passes at interval 8 ms, 1 ms per transfer, on the
 //    steady clock, the panel on screen (argument 1) or hidden (0), three times. Prints
 //    the median and 99th-percentile period, the median work per pass and the CPU used.
@@ -37,6 +38,7 @@
 #include "panel/frmLXQ6540.h"
 #include "sim/SimBoard.h"
 #include "sim/SimulatedUsbLibrary.h"
+#include "ui/RepaintPacer.h"
 
 using namespace corvane;
 
@@ -164,6 +166,12 @@ struct Bench {
     panel.reset();
   }
 
+  // Counts the frames the panel paints, as its repaint pacer lets them through.
+  void countFrames(long& frames) {
+    for (QObject* child : panel->children())
+      if (auto* pacer = dynamic_cast<RepaintPacer*>(child)) pacer->addBeforeFrame(panel.get(), [&frames] { ++frames; });
+  }
+
   // Runs `passes` passes; returns the time of each pass's last step (microseconds).
   std::vector<double> collect(int passes, const std::function<void()>& atPassEnd = {}) {
     std::vector<double> ends;
@@ -201,19 +209,29 @@ std::vector<double> differences(const std::vector<double>& t) {
 }
 
 // Argument 1: the panel on screen, so the pass's repaints are part of its work; 0: hidden.
+// The figures count every pass, painted or not: the median, the mean and the 99th
+// percentile over all of them, and the frames the panel painted meanwhile.
 void BM_CollectionPassWork(benchmark::State& state) {
   FakeClock fake;
   Bench bench(fake, fake, 0, state.range(0) != 0);
+  long frames = 0;
+  bench.countFrames(frames);
+  std::vector<double> work;
+  double passes = 0;
   for (auto _ : state) {
     const auto ends = bench.collect(500);
-    const auto work = differences(ends);
-    const double median = percentile(work, 0.5);
-    state.SetIterationTime(median / 1e6);
-    state.counters["p99_us"] = percentile(work, 0.99);
-    double total = 0;
-    for (double w : work) total += w;
-    state.counters["mean_us"] = work.empty() ? 0 : total / static_cast<double>(work.size());
+    const auto passWork = differences(ends);
+    work.insert(work.end(), passWork.begin(), passWork.end());
+    passes += static_cast<double>(passWork.size());
+    state.SetIterationTime(percentile(passWork, 0.5) / 1e6);
   }
+  double total = 0;
+  for (double w : work) total += w;
+  state.counters["median_us"] = percentile(work, 0.5);
+  state.counters["p99_us"] = percentile(work, 0.99);
+  state.counters["mean_us"] = work.empty() ? 0 : total / static_cast<double>(work.size());
+  state.counters["passes"] = passes;
+  state.counters["frames_painted"] = static_cast<double>(frames);
 }
 
 void BM_CollectionRealLoop(benchmark::State& state) {

@@ -12,6 +12,8 @@
 #include <vector>
 #include <malloc.h>
 
+#include "ProcessCpu.h"
+
 #include "boardlink/Link.h"
 #include "boardlink/frmGPIO.h"
 #include "core/Clock.h"
@@ -30,12 +32,14 @@ using namespace corvane;
 
 namespace {
 
-// 1000 register reads, with comments and a few writes mixed in, as a bench script holds.
-QString WriteScript(const QTemporaryDir& dir) {
-  const QString path = dir.filePath("bench.txt");
+// `rows` register reads (1000 unless told), as a bench script holds them.
+QString WriteScript(const QTemporaryDir& dir, int rows = 1000) {
+  const QString path = dir.filePath(QStringLiteral("bench%1.txt").arg(rows));
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return {};
-  for (int i = 0; i < 1000; ++i) f.write(QStringLiteral("%1,,XX   #row %2\r\n").arg(4 + i % 4).arg(i).toUtf8());
+  QByteArray text;
+  for (int i = 0; i < rows; ++i) text += QStringLiteral("%1,,XX   #row %2\r\n").arg(4 + i % 4).arg(i).toUtf8();
+  f.write(text);
   return path;
 }
 
@@ -66,9 +70,9 @@ struct LinkedBoard {
 
 // The engine over the board, with the bench script loaded.
 struct BenchRig : LinkedBoard {
-  explicit BenchRig(int latencyMs) : LinkedBoard(latencyMs) {
+  explicit BenchRig(int latencyMs, int rows = 1000) : LinkedBoard(latencyMs) {
     engine.FormLoad();
-    engine.ScriptPath = WriteScript(dir);
+    engine.ScriptPath = WriteScript(dir, rows);
     engine.LoadScriptFile();
   }
 
@@ -221,12 +225,12 @@ class PathDialogs : public DialogService {
 
 // The script form on screen over the same board and script as BenchRig.
 struct FormRig : LinkedBoard {
-  FormRig() {
+  explicit FormRig(int rows) {
     p.env.dialogs = &dialogs;
     form = std::make_unique<frmScriptOps>(p);
     form->Form_Load();
     form->show();
-    dialogs.path = WriteScript(dir);
+    dialogs.path = WriteScript(dir, rows);
     form->mnuScript_Read_Click();
     QCoreApplication::processEvents();
   }
@@ -248,24 +252,31 @@ double Seconds(const std::function<void()>& run) {
 
 }  // namespace
 
-// "Run All Steps" over the same 1000 reads in the script form on screen and in the
-// engine alone, no latency, taken in turns. The figure is the form's pass; "of_headless"
-// is the median form pass over the median engine pass. Target: at most 5.
-static void BM_FormRunAllSteps1000Reads(benchmark::State& state) {
-  FormRig formRig;
-  BenchRig headless(0);
-  std::vector<double> inForm, alone;
+// "Run All Steps" over the same reads (the argument: how many) in the script form on
+// screen and in the engine alone, no latency, taken in turns. The figure is the form's
+// pass; "of_headless" is the median form pass over the median engine pass, "cpu_ms" the
+// form pass's CPU. Target: of_headless at most 5.
+static void BM_FormRunAllSteps(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  FormRig formRig(rows);
+  BenchRig headless(0, rows);
+  std::vector<double> inForm, alone, cpu;
   for (auto _ : state) {
+    const double cpuStart = ProcessCpuUs();
     const double f = Seconds([&] { formRig.form->cmdExecAll_Click(); });
+    cpu.push_back((ProcessCpuUs() - cpuStart) / 1000);
     state.SetIterationTime(f);
     inForm.push_back(f);
     alone.push_back(Seconds([&] { headless.engine.cmdExecAll(); }));
   }
   std::sort(inForm.begin(), inForm.end());
   std::sort(alone.begin(), alone.end());
+  std::sort(cpu.begin(), cpu.end());
   const double formMedian = inForm[inForm.size() / 2];
   const double aloneMedian = alone[alone.size() / 2];
   state.counters["headless_ms"] = aloneMedian * 1000;
+  state.counters["cpu_ms"] = cpu[cpu.size() / 2];
   state.counters["of_headless"] = aloneMedian > 0 ? formMedian / aloneMedian : 0;
 }
-BENCHMARK(BM_FormRunAllSteps1000Reads)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_FormRunAllSteps)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_FormRunAllSteps)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

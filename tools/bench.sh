@@ -12,10 +12,13 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target corvane_bench corvane_startup_probe corvane_loop_reference >/dev/null
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
+# The form's pass at 100 000 rows runs under the X server only (below).
+filter=()
+case " $* " in *" --benchmark_filter="*) ;; *) filter=(--benchmark_filter=-BM_FormRunAllSteps/100000) ;; esac
 QT_QPA_PLATFORM=offscreen build/release/corvane_bench --benchmark_format=json --benchmark_out="$json" \
-  --benchmark_out_format=json "$@" >/dev/null
+  --benchmark_out_format=json "${filter[@]}" "$@" >/dev/null
 exec python3 - "$json" build/release/corvane_startup_probe build/release/corvane_bench build/release/corvane_loop_reference <<'PY'
-import json, os, statistics, subprocess, sys, time
+import atexit, json, os, statistics, subprocess, sys, time
 
 with open(sys.argv[1]) as f:
     runs = json.load(f)["benchmarks"]
@@ -63,9 +66,15 @@ for variant in ("BM_ScrollTraceFullChart", "BM_ScrollTraceFullChartWithRepaint")
 info("chart update FullSwingWithRepaint", time_of("BM_ScrollTraceFullSwingWithRepaint"), "ms")
 # The panel's frames are timed on the fake clock, so "shown" counts its painting.
 upper("pass work, panel hidden (median)", time_of("BM_CollectionPassWork/0/manual_time"), "ms", 0.2)
-upper("pass work with painting, panel shown (median)", time_of("BM_CollectionPassWork/1/manual_time"), "ms", 0.15)
-mean = counter("BM_CollectionPassWork/1/manual_time", "mean_us")
-info("pass work with painting, panel shown (mean)", None if mean is None else mean / 1000, "ms")
+# Every pass counts, painted or not: the mean carries the frames' painting.
+shown_work = "BM_CollectionPassWork/1/manual_time"
+def us_as_ms(value):
+    return None if value is None else value / 1000
+upper("pass work with painting, panel shown (mean)", us_as_ms(counter(shown_work, "mean_us")), "ms", 0.15)
+info("pass work with painting, panel shown (median)", us_as_ms(counter(shown_work, "median_us")), "ms")
+info("pass work with painting, panel shown (p99)", us_as_ms(counter(shown_work, "p99_us")), "ms")
+info("pass work with painting: passes / frames painted", None if counter(shown_work, "frames_painted") is None else
+     "%d / %d" % (counter(shown_work, "passes"), counter(shown_work, "frames_painted")), "")
 loop = "BM_CollectionRealLoop/1/manual_time"
 median, predicted = counter(loop, "period_median_ms"), counter(loop, "predicted_ms")
 p99 = counter(loop, "period_p99_ms")
@@ -98,9 +107,9 @@ upper("script pass, 1000 reads, no latency", time_of("BM_RunAllSteps1000Reads/0/
 lower("script pass, 1 ms transfers: of transfer-bound rate", counter("BM_RunAllSteps1000Reads/1/real_time", "of_transfer_bound"), "", 0.9)
 info("script pass, 1 ms transfers: of 500 rows/s", counter("BM_RunAllSteps1000Reads/1/real_time", "of_nominal"), "")
 # The same 1000 reads in the script form on screen, against the engine alone, in turns.
-info("form script pass, 1000 reads", time_of("BM_FormRunAllSteps1000Reads/manual_time"), "ms")
-info("headless script pass beside it, 1000 reads", counter("BM_FormRunAllSteps1000Reads/manual_time", "headless_ms"), "ms")
-upper("form script pass / headless pass", counter("BM_FormRunAllSteps1000Reads/manual_time", "of_headless"), "x", 5.0)
+info("form script pass, 1000 reads", time_of("BM_FormRunAllSteps/1000/manual_time"), "ms")
+info("headless script pass beside it, 1000 reads", counter("BM_FormRunAllSteps/1000/manual_time", "headless_ms"), "ms")
+upper("form script pass / headless pass", counter("BM_FormRunAllSteps/1000/manual_time", "of_headless"), "x", 5.0)
 
 # The real loop against its floor (only the pass's sleeps) and its reference (a bare Qt
 # Widgets program doing the same sleeps and repainting a chart-sized widget at 30 frames
@@ -149,7 +158,7 @@ bare_probe = os.path.join(os.path.dirname(sys.argv[2]), "corvane_bare_window_pro
 subprocess.run(["cmake", "--build", "--preset", "release", "--target", "corvane_bare_window_probe"],
                check=True, stdout=subprocess.DEVNULL)
 env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-def start_to_window_ms(command):
+def start_to_window_ms(command, env=env):
     t0 = time.monotonic_ns() // 1000
     out = subprocess.run(command, env=env, capture_output=True, text=True, timeout=60).stdout
     shown = [int(line.split()[1]) for line in out.splitlines() if line.startswith("startup_window_us ")]
@@ -167,13 +176,91 @@ info("start to bare Qt window beside it (median of %d)" % STARTUP_ROUNDS, bare_s
 upper("start to first window", program_start if bare_start is not None else None, "ms",
       1.5 * bare_start + 20.0 if bare_start is not None else 20.0)
 
+# Under a real X server, an Xvfb of this run's own: the loop against its floor and a bare
+# program blitting a chart-sized picture, start-up to the first window mapped, and the
+# script form's pass.
+def start_x_server():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    atexit.register(server.kill)
+    with os.fdopen(read_end) as f:
+        display = f.readline().strip()
+    if not display:
+        sys.exit("Xvfb did not start")
+    return dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=":" + display)
+
+def spread(values):
+    return "%.2f / %.2f / %.2f" % (min(values), statistics.median(values), max(values)) if values else None
+
+X_LOOP_PASSES, X_ROUNDS = 600, 7
+def x_loop_rows(env_x):
+    env = dict(env_x, CORVANE_LOOP_PASSES=str(X_LOOP_PASSES))
+    def reference(kind, period_ms, sleeps):
+        out = subprocess.run([sys.argv[4], kind, str(X_LOOP_PASSES), "%.4f" % period_ms, "%.3f" % sleeps], env=env,
+                             capture_output=True, text=True, timeout=120).stdout
+        values = dict(line.split() for line in out.splitlines() if len(line.split()) == 2)
+        return float(values["cpu_percent"])
+    for latency in (0, 1):
+        loops, floors, refs, over_ref = [], [], [], []
+        for _ in range(X_ROUNDS):
+            out = subprocess.run([sys.argv[3], "--benchmark_filter=BM_CollectionLoopRound/%d/" % latency,
+                                  "--benchmark_format=json"], env=env, capture_output=True, text=True, timeout=300).stdout
+            r = [b for b in json.loads(out)["benchmarks"] if "cpu_percent" in b]
+            if not r:
+                break
+            loop_cpu, sleeps = float(r[0]["cpu_percent"]), float(r[0]["sleeps_per_pass"])
+            period_ms = float(r[0]["real_time"]) / X_LOOP_PASSES
+            floors.append(reference("floor", period_ms, sleeps))
+            refs.append(reference("blit", period_ms, sleeps))
+            loops.append(loop_cpu)
+            over_ref.append(loop_cpu / refs[-1] if refs[-1] > 0 else float("inf"))
+        med = lambda v: statistics.median(v) if v else None
+        tag = "%d ms transfers" % latency if latency else "no latency"
+        info("X: loop, panel shown, %s: CPU (median of %d)" % (tag, X_ROUNDS), med(loops), "%")
+        info("X: floor beside it (sleeps only): CPU", med(floors), "%")
+        info("X: blit reference beside it (30 fps): CPU", med(refs), "%")
+        info("X: loop, %s: CPU / blit reference, min / median / max" % tag, spread(over_ref), "x")
+        upper("X: loop, %s: CPU / blit reference (median)" % tag, med(over_ref), "x", 1.25)
+
+def x_startup_rows(env_x):
+    program_starts, bare_starts = [], []
+    for _ in range(STARTUP_ROUNDS):
+        for command, starts in (([sys.argv[2], "--simulate"], program_starts), ([bare_probe], bare_starts)):
+            shown_ms = start_to_window_ms(command, env_x)
+            if shown_ms is not None:
+                starts.append(shown_ms)
+    program_start = statistics.median(program_starts) if program_starts else None
+    bare_start = statistics.median(bare_starts) if bare_starts else None
+    info("X: start to start-up window mapped (median of %d)" % STARTUP_ROUNDS, program_start, "ms")
+    info("X: start to bare QMainWindow mapped beside it (median of %d)" % STARTUP_ROUNDS, bare_start, "ms")
+    upper("X: start to first window mapped", program_start if bare_start is not None else None, "ms",
+          1.5 * bare_start + 20.0 if bare_start is not None else 20.0)
+
+def x_form_rows(env_x):
+    out = subprocess.run([sys.argv[3], "--benchmark_filter=BM_FormRunAllSteps/", "--benchmark_format=json"], env=env_x,
+                         capture_output=True, text=True, timeout=900).stdout
+    found = {plain(b["run_name"]): b for b in json.loads(out)["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+    for rows in (1000, 100000):
+        r = found.get("BM_FormRunAllSteps/%d/manual_time" % rows)
+        info("X: form script pass, %d reads" % rows, None if r is None else ms(r), "ms")
+        info("X: headless script pass beside it, %d reads" % rows, None if r is None else float(r["headless_ms"]), "ms")
+        upper("X: form script pass / headless pass, %d reads" % rows, None if r is None else float(r["of_headless"]), "x", 5.0)
+
+env_x = start_x_server()
+x_loop_rows(env_x)
+x_startup_rows(env_x)
+x_form_rows(env_x)
+
 width = max(len(r[0]) for r in rows)
 print("%-*s  %12s  %-4s  %10s  %7s  %s" % (width, "figure", "value", "unit", "target", "ratio", ""))
 missed = 0
 targets = 0
 for figure, value, unit, target, ratio in rows:
     if target == "-":
-        print("%-*s  %12s  %-4s  %10s  %7s  %s" % (width, figure, "not run" if value is None else "%.4f" % value, unit, "-", "-", ""))
+        shown = "not run" if value is None else value if isinstance(value, str) else "%.4f" % value
+        print("%-*s  %12s  %-4s  %10s  %7s  %s" % (width, figure, shown, unit, "-", "-", ""))
         continue
     targets += 1
     if value is None:

@@ -1,10 +1,12 @@
 #pragma once
 // What the start-up probes share: once a top-level window of that object name is on
-// screen, print the steady clock ("startup_window_us N", microseconds of the system's
-// monotonic clock) and end the application.
+// screen (mapped and exposed: under an X server some time after it is shown), print
+// the steady clock ("startup_window_us N", microseconds of the system's monotonic
+// clock) and end the application.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 
@@ -14,6 +16,7 @@ inline void WatchForShownWindow(const char* objectName) {
   QObject::connect(timer, &QTimer::timeout, timer, [timer, objectName] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w->objectName() != QLatin1String(objectName) || !w->isVisible()) continue;
+      if (!w->windowHandle() || !w->windowHandle()->isExposed()) continue;
       const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
                           std::chrono::steady_clock::now().time_since_epoch())
                           .count();
