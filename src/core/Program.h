@@ -282,6 +282,10 @@ struct GraphState {
   qint64 BackgroundKey = 0;
   QRgb TraceDrawnColour = 0;
   qint64 TraceDrawnKey = 0;
+  // Scroll steps taken but not yet drawn (StepTrace): the first column they reach, -1
+  // when none wait, and the trace's colour they were taken in.
+  std::int32_t TraceStepsFrom = -1;
+  QRgb TraceStepsColour = 0;
 };
 
 struct ScriptState {

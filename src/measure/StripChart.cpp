@@ -43,6 +43,7 @@ void PrepareChartImages(GraphState& g, QSize graph, QSize labels, QPoint graphAt
   g.LabelImage.fill(Qt::transparent);
   g.GraphAt = QPoint(static_cast<int>(std::lround(graphAt.x() * pixelRatio)),
                      static_cast<int>(std::lround(graphAt.y() * pixelRatio)));
+  g.TraceStepsFrom = -1;  // steps taken on the pictures replaced are not drawn on these
   // Room for the rows the scroll step reads past the newest column.
   g.TraceY.resize(static_cast<std::size_t>(std::max(g.GraphImage.width(), kGraphWidth)) + 7, 0);
 }
@@ -135,9 +136,13 @@ void DrawGridLabels2(GraphState& g, const PanelConfig& panel, const QFont& font,
     painter.drawText(QPointF(label.at.x(), label.at.y() + ascent), label.text);
 }
 
-void SaveScreen(GraphState& g) { g.ScreenCopy = g.GraphImage.copy(); }
+void SaveScreen(GraphState& g) {
+  DrawTrace(g);
+  g.ScreenCopy = g.GraphImage.copy();
+}
 
 void RestoreScreen(GraphState& g) {
+  g.TraceStepsFrom = -1;
   if (g.ScreenCopy.size() != g.GraphImage.size() || g.ScreenCopy.format() != g.GraphImage.format()) {
     g.GraphImage = g.ScreenCopy.copy();
     return;
@@ -219,6 +224,13 @@ void prepareBackgroundColumns(GraphState& g) {
   }
 }
 
+// The run of rows a column's step draws in the trace's colour: its point v with the
+// rows above and below it, joined from the row `next` (v's own row before a 0 was
+// raised to 1) to the next column's row `after`; clipped to the picture's rows.
+GraphState::DrawnRows traceRun(std::int32_t v, std::int32_t next, std::int32_t after, std::int32_t bottomRow) {
+  return {std::max(std::min({v - 1, next, after}), 0), std::min(std::max({v + 1, next, after}), bottomRow)};
+}
+
 // Direct access to the graph's and the background's pixels for one scroll step, a
 // column's run of rows at a time; outside the picture a write has no effect.
 class TracePixels {
@@ -281,6 +293,7 @@ class TracePixels {
 }  // namespace
 
 QRect ScrollTrace(GraphState& g) {
+  DrawTrace(g);  // the steps waiting come first
   const int newest = NewestColumn(g);
   if (g.TraceStart > newest) return {};
   // Each step reads two rows past its column. A plain pointer: the pixel writes
@@ -310,8 +323,7 @@ QRect ScrollTrace(GraphState& g) {
     // Then the point (its row and the rows above and below it) joined to the next
     // column, in the colour: one run of rows, as the join starts at the point's row.
     const std::int32_t v = next == 0 ? 1 : next;
-    const std::int32_t top = std::max(std::min({v - 1, next, after}), 0);
-    const std::int32_t bottom = std::min(std::max({v + 1, next, after}), bottomRow);
+    const auto [top, bottom] = traceRun(v, next, after, bottomRow);
     ty[i] = v;
     // The same pixels, written only where they change: the erased rows outside the new
     // run, and the rows of the run the column did not already hold in the colour (rows
@@ -326,6 +338,65 @@ QRect ScrollTrace(GraphState& g) {
       px.fill(x, std::max(top, held.bottom + 1), bottom, c);
     }
     drawn[i] = {top, bottom};
+  }
+  g.TraceDrawnColour = c;
+  g.TraceDrawnKey = g.GraphImage.cacheKey();
+  return px.touched();
+}
+
+QRect StepTrace(GraphState& g) {
+  const int newest = NewestColumn(g);
+  if (g.TraceStart > newest) return {};
+  const int last = std::min(newest - 1, static_cast<int>(g.TraceY.size()) - 3);
+  const int first = std::max(g.TraceStart - 1, 0);
+  const QRgb c = qRgb(g.TraceColour[0], g.TraceColour[1], g.TraceColour[2]);
+  std::int32_t* const ty = g.TraceY.data();
+  // A column's drawing is known from its row and the next column's only where the rows
+  // the step reads lie in the picture's reach (a 0 is raised to 1 as it moves, but the
+  // join is drawn to it as it was).
+  bool plain = g.TraceStepsFrom < 0 || g.TraceStepsColour == c;
+  for (int k = first; k <= last && plain; ++k) plain = ty[k + 1] >= 1 && ty[k + 1] <= 4096;
+  if (!plain || first > last) return ScrollTrace(g);
+  for (int k = first; k <= last; ++k) ty[k] = ty[k + 1];
+  g.TraceStepsFrom = g.TraceStepsFrom < 0 ? first : std::min(g.TraceStepsFrom, first);
+  g.TraceStepsColour = c;
+  return {};
+}
+
+QRect DrawTrace(GraphState& g) {
+  if (g.TraceStepsFrom < 0) return {};
+  const int from = g.TraceStepsFrom;
+  g.TraceStepsFrom = -1;
+  const int newest = NewestColumn(g);
+  const int last = std::min(newest - 1, static_cast<int>(g.TraceY.size()) - 3);
+  const QRgb c = g.TraceStepsColour;
+  const bool drawnStands = g.TraceDrawnKey != 0 && g.TraceDrawnKey == g.GraphImage.cacheKey() &&
+                           g.TraceDrawnColour == c && g.TraceDrawn.size() == g.TraceY.size();
+  if (!drawnStands) g.TraceDrawn.assign(g.TraceY.size(), GraphState::DrawnRows{});
+  GraphState::DrawnRows* const drawn = g.TraceDrawn.data();
+  const std::int32_t* const ty = g.TraceY.data();
+  const std::int32_t bottomRow = g.GraphImage.height() - 1;
+  TracePixels px(g);
+  for (int x = from; x <= last; ++x) {
+    const auto i = static_cast<std::size_t>(x);
+    // The last step drew this column's row joined to the row the next column then held
+    // and now holds; the last column's join goes to the row past the newest, which no
+    // step moves.
+    const std::int32_t v = ty[i];
+    const std::int32_t after = x < last ? ty[i + 1] : ty[i + 2];
+    const GraphState::DrawnRows run = traceRun(v, v, after, bottomRow);
+    const GraphState::DrawnRows held = drawn[i];
+    if (held.top == run.top && held.bottom == run.bottom) continue;
+    if (held.top > held.bottom || held.bottom < run.top || held.top > run.bottom) {
+      px.restore(x, held.top, held.bottom);
+      px.fill(x, run.top, run.bottom, c);
+    } else {
+      px.restore(x, held.top, std::min(held.bottom, run.top - 1));
+      px.restore(x, std::max(held.top, run.bottom + 1), held.bottom);
+      px.fill(x, run.top, std::min(run.bottom, held.top - 1), c);
+      px.fill(x, std::max(run.top, held.bottom + 1), run.bottom, c);
+    }
+    drawn[i] = run;
   }
   g.TraceDrawnColour = c;
   g.TraceDrawnKey = g.GraphImage.cacheKey();

@@ -90,4 +90,18 @@ std::optional<std::int32_t> TraceRow(const GraphState& g, const PanelConfig& pan
 // repaint.
 QRect ScrollTrace(GraphState& g);
 
+// The same step with its pixels left for DrawTrace: TraceY moves as ScrollTrace moves
+// it, and the columns it reaches are noted. After any number of steps a column holds
+// the background and the run of rows its last step drew (its point, the rows above and
+// below it and the join to the next column), so drawing that run once, when the
+// picture is next shown, gives the pixels the steps one by one would have left. A step
+// that cannot be put off (rows outside the picture's reach, a new colour) is drawn at
+// once, after the ones waiting: the pixels then changed are returned.
+QRect StepTrace(GraphState& g);
+
+// Draws the steps StepTrace left waiting; returns the pixels it changed (none when
+// nothing waited). RestoreScreen drops them, as the background it puts back would cover
+// them; SaveScreen draws them first.
+QRect DrawTrace(GraphState& g);
+
 }  // namespace corvane

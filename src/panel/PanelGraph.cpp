@@ -79,7 +79,9 @@ void frmLXQ6540::buildChartPictures() {
     labelView_->lower();  // under the graph picture it holds
   }
   if (graph) {
-    graphView_ = new RasterPicture(p_.graph.GraphImage, true, graph);
+    // A paint that comes outside the frames (an exposure, a grab) shows the steps
+    // waiting too.
+    graphView_ = new RasterPicture(p_.graph.GraphImage, true, graph, [this] { drawWaitingTrace(); });
     graphView_->setGeometry(graph->rect());
   }
 }
@@ -115,17 +117,32 @@ void frmLXQ6540::RestoreScreen() {
 }
 
 void frmLXQ6540::ScrollTrace() {
-  const QRect changed = corvane::ScrollTrace(p_.graph);
-  if (!graphView_ || changed.isEmpty()) return;
-  const double ratio = p_.graph.PixelRatio;
-  if (ratio == 1.0) {
-    markTraceChanged(changed);
+  if (!graphView_) {
+    corvane::ScrollTrace(p_.graph);
     return;
   }
-  const QRectF device(changed);
-  markTraceChanged(QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio, device.height() / ratio)
-                       .toAlignedRect()
-                       .adjusted(-1, -1, 1, 1));
+  if (isVisible() && !traceEachStep_) {
+    const QRect drawnAtOnce = corvane::StepTrace(p_.graph);
+    if (!drawnAtOnce.isEmpty()) markTraceChanged(panelArea(drawnAtOnce));
+    // The first step after a frame asks for the next one; what the steps change is
+    // marked when they are drawn, just before it.
+    if (p_.graph.TraceStepsFrom >= 0 && !traceAsked_) {
+      graphView_->update(QRect(0, 0, 1, 1));
+      traceAsked_ = true;
+    }
+    return;
+  }
+  const QRect changed = corvane::ScrollTrace(p_.graph);
+  if (!changed.isEmpty()) markTraceChanged(panelArea(changed));
+}
+
+QRect frmLXQ6540::panelArea(const QRect& devicePixels) const {
+  const double ratio = p_.graph.PixelRatio;
+  if (ratio == 1.0) return devicePixels;
+  const QRectF device(devicePixels);
+  return QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio, device.height() / ratio)
+      .toAlignedRect()
+      .adjusted(-1, -1, 1, 1);
 }
 
 void frmLXQ6540::markTraceChanged(const QRect& area) {
@@ -138,7 +155,13 @@ void frmLXQ6540::markTraceChanged(const QRect& area) {
   traceHeld_ |= area;
 }
 
+void frmLXQ6540::drawWaitingTrace() {
+  const QRect drawn = corvane::DrawTrace(p_.graph);
+  if (!drawn.isEmpty() && graphView_) graphView_->update(panelArea(drawn));
+}
+
 void frmLXQ6540::markHeldTrace() {
+  drawWaitingTrace();
   if (graphView_ && !traceHeld_.isEmpty()) graphView_->update(traceHeld_);
   traceHeld_ = {};
   traceAsked_ = false;

@@ -2,15 +2,18 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <utility>
 
 namespace corvane {
 
-RasterPicture::RasterPicture(const QImage& image, bool opaque, QWidget* parent) : QWidget(parent), image_(image) {
+RasterPicture::RasterPicture(const QImage& image, bool opaque, QWidget* parent, std::function<void()> beforePaint)
+    : QWidget(parent), image_(image), beforePaint_(std::move(beforePaint)) {
   setAttribute(Qt::WA_OpaquePaintEvent, opaque);
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void RasterPicture::paintEvent(QPaintEvent* event) {
+  if (beforePaint_) beforePaint_();
   QPainter painter(this);
   const QRect r = event->rect();
   if (image_.size() == size()) {

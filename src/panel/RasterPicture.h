@@ -4,19 +4,22 @@
 // coalesces with any other pending one.
 #include <QImage>
 #include <QWidget>
+#include <functional>
 
 namespace corvane {
 
 class RasterPicture : public QWidget {
   Q_OBJECT
  public:
-  RasterPicture(const QImage& image, bool opaque, QWidget* parent);
+  // `beforePaint` (if any) runs at the start of every paint.
+  RasterPicture(const QImage& image, bool opaque, QWidget* parent, std::function<void()> beforePaint = {});
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   const QImage& image_;
+  std::function<void()> beforePaint_;
 };
 
 }  // namespace corvane

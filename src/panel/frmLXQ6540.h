@@ -135,6 +135,10 @@ class frmLXQ6540 : public QMainWindow {
   void SaveScreen();
   void RestoreScreen();
   void ScrollTrace();
+  // On screen the trace's scroll steps are drawn once a frame, just before it, with the
+  // pixels the steps one by one would leave; true draws each step at once instead (the
+  // way to hold the two against each other).
+  void setTraceDrawnEachStep(bool eachStep) { traceEachStep_ = eachStep; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -192,10 +196,14 @@ class frmLXQ6540 : public QMainWindow {
   QWidget* graphView_ = nullptr;
   QWidget* labelView_ = nullptr;
   // The trace's steps between two frames: the first asks for the frame, the rest are
-  // gathered here and marked just before it, so the chart is marked once a frame.
+  // drawn (or, drawn each at once, gathered here) and marked just before it, so the
+  // chart is marked once a frame.
   void markTraceChanged(const QRect& area);
   void markHeldTrace();
+  void drawWaitingTrace();      // the steps waiting drawn now, their pixels marked
+  QRect panelArea(const QRect& devicePixels) const;
   bool traceAsked_ = false;
+  bool traceEachStep_ = false;
   QRect traceHeld_;
 };
 
