@@ -8,6 +8,7 @@
 #include "measure/StripChart.h"
 #include "panel/RasterPicture.h"
 #include "panel/frmLXQ6540.h"
+#include "ui/Readout.h"
 
 namespace corvane {
 
@@ -134,6 +135,12 @@ void frmLXQ6540::ScrollTrace() {
   }
   const QRect changed = corvane::ScrollTrace(p_.graph);
   if (!changed.isEmpty()) markTraceChanged(panelArea(changed));
+}
+
+void frmLXQ6540::setDrawnInFull(bool inFull) {
+  traceEachStep_ = inFull;
+  for (QWidget* w : findChildren<QWidget*>())
+    if (IsReadout(w)) KeepReadoutFace(w, !inFull);
 }
 
 QRect frmLXQ6540::panelArea(const QRect& devicePixels) const {

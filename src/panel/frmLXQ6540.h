@@ -136,9 +136,11 @@ class frmLXQ6540 : public QMainWindow {
   void RestoreScreen();
   void ScrollTrace();
   // On screen the trace's scroll steps are drawn once a frame, just before it, with the
-  // pixels the steps one by one would leave; true draws each step at once instead (the
-  // way to hold the two against each other).
-  void setTraceDrawnEachStep(bool eachStep) { traceEachStep_ = eachStep; }
+  // pixels the steps one by one would leave, and the readout boxes keep their faces
+  // (ui/Readout.h). True draws every change in full as it comes instead: each step at
+  // once, each box's face by the style at every repaint (the way to hold the two
+  // against each other).
+  void setDrawnInFull(bool inFull);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

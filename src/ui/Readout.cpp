@@ -1,15 +1,107 @@
 #include "ui/Readout.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QStyleFactory>
 #include <QWidget>
 
 namespace corvane {
 
 namespace {
 constexpr char kReadout[] = "corvaneReadout";
+constexpr char kFaceKept[] = "corvaneReadoutFaceKept";
+
+// The application's style for readout boxes, with each box's face (its panel and frame
+// over the window colour the box fills itself with) drawn once per look and copied
+// after. Only a look that copies pixel for pixel is kept: a solid fill behind, whole
+// device pixels; any other is drawn by the style as usual.
+class ReadoutStyle : public QProxyStyle {
+ public:
+  explicit ReadoutStyle(const QString& key) : QProxyStyle(key) {}
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_PanelLineEdit || !widget || !widget->property(kFaceKept).toBool() || !keepable(option, painter, widget)) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    const QBrush behind = widget->palette().brush(widget->backgroundRole());
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5 %6 %7 %8 %9")
+                            .arg(option->rect.width())
+                            .arg(option->rect.height())
+                            .arg(static_cast<int>(option->state))
+                            .arg(option->palette.cacheKey())
+                            .arg(static_cast<int>(option->direction))
+                            .arg(frame ? frame->lineWidth : -1)
+                            .arg(frame ? frame->midLineWidth : -1)
+                            .arg(behind.color().rgba())
+                            .arg(painter->device()->devicePixelRatio());
+    auto found = faces_.constFind(key);
+    if (found == faces_.constEnd()) {
+      if (faces_.size() > 64) faces_.clear();
+      found = faces_.insert(key, face(*option, frame, behind.color(), painter->device()->devicePixelRatio(), widget));
+    }
+    painter->drawPixmap(option->rect.topLeft(), *found);
+  }
+
+ private:
+  // The face drawn by the style as the box would draw it: over its own fill.
+  QPixmap face(const QStyleOption& option, const QStyleOptionFrame* frame, const QColor& behind, qreal ratio,
+               const QWidget* widget) const {
+    QPixmap out(option.rect.size() * ratio);
+    out.setDevicePixelRatio(ratio);
+    out.fill(behind);
+    QPainter painter(&out);
+    if (frame) {
+      QStyleOptionFrame at(*frame);
+      at.rect.moveTopLeft(QPoint(0, 0));
+      QProxyStyle::drawPrimitive(PE_PanelLineEdit, &at, &painter, widget);
+    } else {
+      QStyleOption at(option);
+      at.rect.moveTopLeft(QPoint(0, 0));
+      QProxyStyle::drawPrimitive(PE_PanelLineEdit, &at, &painter, widget);
+    }
+    return out;
+  }
+
+  static bool keepable(const QStyleOption* option, const QPainter* painter, const QWidget* widget) {
+    const qreal ratio = painter->device()->devicePixelRatio();
+    const QBrush behind = widget->palette().brush(widget->backgroundRole());
+    return widget->autoFillBackground() && behind.style() == Qt::SolidPattern && behind.color().alpha() == 255 &&
+           ratio == static_cast<int>(ratio) && painter->transform().type() <= QTransform::TxTranslate &&
+           painter->transform().dx() == static_cast<int>(painter->transform().dx()) &&
+           painter->transform().dy() == static_cast<int>(painter->transform().dy()) && painter->opacity() == 1.0 &&
+           painter->compositionMode() == QPainter::CompositionMode_SourceOver && option->rect.isValid();
+  }
+
+  mutable QHash<QString, QPixmap> faces_;
+};
+
+// One for every readout box, made for the application's style of the time.
+QStyle* readoutStyle() {
+  static QPointer<ReadoutStyle> style;
+  if (!style) {
+    style = new ReadoutStyle(QApplication::style()->name());
+    style->setParent(qApp);
+  }
+  return style;
+}
+
 }  // namespace
 
 bool IsReadout(const QWidget* control) { return control && control->property(kReadout).toBool(); }
+
+void KeepReadoutFace(QWidget* control, bool keep) {
+  if (qobject_cast<QLineEdit*>(control)) control->setProperty(kFaceKept, keep);
+  if (control) control->update();
+}
 
 void PrepareReadout(QWidget* control) {
   if (!control) return;
@@ -18,6 +110,8 @@ void PrepareReadout(QWidget* control) {
     // outside the rounded frame is filled, in the window colour the container shows.
     control->setBackgroundRole(QPalette::Window);
     control->setForegroundRole(QPalette::Text);
+    control->setStyle(readoutStyle());
+    control->setProperty(kFaceKept, true);
   }
   control->setAutoFillBackground(true);
   control->setProperty(kReadout, true);

@@ -1,5 +1,6 @@
 // What the panel shows at every frame of a collection: the chart's steps drawn once a
-// frame, against the same collection with every step drawn at once as it is taken. The
+// frame and the readout boxes' faces kept, against the same collection with every
+// change drawn in full as it comes (each step at once, each face by the style). The
 // window's frames and the chart's image must be the same pixels at every frame.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <vector>
 
 #include "measure/StripChart.h"
@@ -32,11 +35,20 @@ class PanelFramesTest : public PanelFixture {
  protected:
   // 2000 passes at 8 ms on the fake clock, the panel on screen, with a rescale and a
   // "Clear" on the way: the window and the chart as each frame left them.
-  std::vector<Frame> framesOfACollection(bool eachStepAtOnce) {
+  std::vector<Frame> framesOfACollection(bool inFull) {
     reload(QStringLiteral("LXQ6540"));
-    panel().setTraceDrawnEachStep(eachStepAtOnce);
+    panel().setDrawnInFull(inFull);
     panel().show();
+    // The panel is wider than the test's screen: it is scrolled to its right side,
+    // where the readouts are, with the swatch and the chart's newest columns.
+    auto* scroll = qobject_cast<QScrollArea*>(panel().centralWidget());
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
     rig().rig.settle();
+    for (const char* box : {"txtReading", "txtADCRaw", "txtADMax_5", "Picture1", "Picture3"}) {
+      QWidget* w = rig().widget(QString::fromLatin1(box));
+      const QRect inView(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(scroll->viewport()->rect().intersects(inView)) << box;
+    }
     rig().type(QStringLiteral("txtInterval"), QStringLiteral("8"));
     long framesPainted = 0;
     for (QObject* child : panel().children())
@@ -75,7 +87,7 @@ class PanelFramesTest : public PanelFixture {
   }
 };
 
-TEST_F(PanelFramesTest, ChartDrawnOnceAFrameShowsTheSamePixelsAtEveryFrameAsEachStepDrawnAtOnce) {
+TEST_F(PanelFramesTest, EveryFrameShowsTheSamePixelsAsEveryChangeDrawnInFull) {
   const std::vector<Frame> stepByStep = framesOfACollection(true);
   const std::vector<Frame> onceAFrame = framesOfACollection(false);
   ASSERT_GT(stepByStep.size(), 200u);  // frames of a 10 s collection at 30 a second
