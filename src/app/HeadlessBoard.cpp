@@ -23,22 +23,34 @@ namespace corvane {
 
 namespace {
 
-// Set by the signal handler, read by the pump: the only state a handler may touch.
-std::atomic<bool> interruptSeen{false};
+// Set by the signal handler, read by the pump and the sliced waits: the only state a
+// handler may touch. The number of the first stop signal (SIGINT, SIGTERM, SIGHUP).
+std::atomic<int> stopSignal{0};
 
-extern "C" void OnInterrupt(int) { interruptSeen.store(true); }
+extern "C" void OnStopSignal(int signal) {
+  int none = 0;
+  // A second signal ends the program at once: the first one's ending has not finished.
+  if (!stopSignal.compare_exchange_strong(none, signal)) ::_exit(128 + signal);
+}
 
 }  // namespace
 
 void CatchInterrupt() {
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no restart: a pause waiting on the terminal is woken
-  sigaction(SIGINT, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-bool Interrupted() { return interruptSeen.load(); }
+bool Interrupted() { return stopSignal.load() != 0; }
+
+int InterruptedStatus() {
+  const int signal = stopSignal.load();
+  return signal == 0 ? exitcode::Interrupted : 128 + signal;
+}
+
+const std::atomic<int>& StopRequest() { return stopSignal; }
 
 void PrintLine(std::FILE* stream, const QString& text) {
   if (stream == stdout) {
@@ -118,6 +130,7 @@ HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged, std::un
   program_.env.vendorId = options.vendorId;
   program_.env.board = options.board.toStdString();
   dialogs_.boardGone = [this] { return boardGone(); };
+  program_.env.stopRequest = &stopSignal;
 }
 
 bool HeadlessBoard::boardGone() const { return program_.link.UsbDetached || !program_.link.UsbAttached; }
@@ -173,10 +186,16 @@ std::optional<std::uint8_t> DeviceAddressOption(const QCommandLineParser& parser
 }
 
 std::optional<int> HeadlessBoard::start(std::uint8_t address) {
+  // From here on a signal ends the run as Ctrl-C does, also while the board is awaited.
+  CatchInterrupt();
   QString error;
   if (!openTrace(&error))
     return UsageError(QStringLiteral("Cannot write the USB trace ") + error);
   if (!attach(address)) {
+    if (Interrupted()) {
+      PrintLine(stderr, QStringLiteral("Interrupted while the board was awaited."));
+      return InterruptedStatus();
+    }
     if (initStatus_ != 0)
       PrintLine(stderr, QStringLiteral("The USB library could not be started (USB status 0x%1).")
                             .arg(initStatus_, 8, 16, QLatin1Char('0')));

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,7 +35,7 @@ constexpr int ReadFailed = 1;
 constexpr int Usage = kUsageExitCode;  // also a file that cannot be read or written
 constexpr int NoBoard = 3;       // no usable board: none attached, or its link could not be opened
 constexpr int EndedAtPause = 4;   // a key-press pause was answered "q" or met the end of input
-constexpr int Interrupted = 130;  // Ctrl-C ended the run early
+constexpr int Interrupted = 130;  // Ctrl-C ended the run early (143 SIGTERM, 129 SIGHUP)
 constexpr int OutputBroken = 141; // standard output's reader went away (as a SIGPIPE death shows)
 }  // namespace exitcode
 
@@ -67,9 +68,14 @@ class TerminalPump : public EventPump {
   Program& p_;
 };
 
-// Ctrl-C from now on ends the pass after its current row instead of the program.
+// Ctrl-C, SIGTERM and SIGHUP from now on end the pass after its current row instead of
+// the program; a second one ends the program at once.
 void CatchInterrupt();
 bool Interrupted();
+// The status of a run one of them ended: 130 (SIGINT), 143 (SIGTERM), 129 (SIGHUP).
+int InterruptedStatus();
+// What the sliced waits look at (Services::stopRequest).
+const std::atomic<int>& StopRequest();
 
 // One line on standard error; on standard output through the checked writer
 // (StandardOutput.h).

@@ -245,7 +245,6 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     if (!block && samplesSet && m.timing.SamplesTaken >= samples) return true;
     return durationMs && m.timing.SamplesTaken > 0 && SteadyUs(p) - m.timing.StartUs >= *durationMs * 1000;
   };
-  CatchInterrupt();
   board.pump().onEvents = [&] {
     if (p.measure.CollectRunning && (done() || Interrupted() || stdoutput::Failed())) panel.cmdStopData_Click();
   };
@@ -278,7 +277,7 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
                             .arg(interrupted ? QStringLiteral("was interrupted") : QStringLiteral("ended"))
                             .arg(timing.SamplesTaken));
     if (!logOk) return stdoutput::Finish(exitcode::Usage);
-    if (interrupted) return stdoutput::Finish(exitcode::Interrupted);
+    if (interrupted) return stdoutput::Finish(InterruptedStatus());
     const bool failed = timing.SamplesFailed > 0;
     if (failed) PrintLine(stderr, QStringLiteral("%1 of %2 reads failed.").arg(timing.SamplesFailed).arg(timing.SamplesTaken));
     return stdoutput::Finish(complete && !failed ? exitcode::Ok : exitcode::ReadFailed);
@@ -302,7 +301,7 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
                                      "collection.")
                           .arg(kMinSamples)
                           .arg(kFirstRecordedSample));
-    return interrupted ? exitcode::Interrupted : exitcode::ReadFailed;
+    return !logOk ? exitcode::Usage : interrupted ? InterruptedStatus() : exitcode::ReadFailed;
   }
 
   // The block holds what the panel shows for a failed read (0 where nothing came back):
@@ -340,7 +339,7 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
                           .arg(failed)
                           .arg(recorded));
   if (!logOk) return stdoutput::Finish(exitcode::Usage);
-  if (interrupted) return stdoutput::Finish(exitcode::Interrupted);
+  if (interrupted) return stdoutput::Finish(InterruptedStatus());
   return stdoutput::Finish(complete && failed == 0 ? exitcode::Ok : exitcode::ReadFailed);
 }
 

@@ -85,12 +85,14 @@ int RunRegistersSubcommand(const LaunchRequest& request, const QCommandLineParse
   Program& p = board.program();
   NamedControls& form = board.form();
 
+  // A stop signal ends the run after the access in progress.
   for (const RegisterWrite& w : writes) {
+    if (Interrupted()) break;
     form.setText(arrayName(QStringLiteral("txtRegHex"), w.reg), w.hex);
     WriteRegisterRow(p, w.reg);
   }
   bool failed = false;
-  for (int reg = 0; reg < regmap::kRegisterCount; ++reg) {
+  for (int reg = 0; reg < regmap::kRegisterCount && !Interrupted(); ++reg) {
     ReadRegisterRow(p, reg);
     const bool ok = p.tx.UsbTransferOk && p.tx.LastStatusByte == 1;
     const std::uint8_t value = p.tx.RegReadShadow[static_cast<std::size_t>(reg)];
@@ -98,6 +100,10 @@ int RunRegistersSubcommand(const LaunchRequest& request, const QCommandLineParse
     line += ok ? Hex2(value) + QStringLiteral("  ") + FieldsText(reg, value) : QStringLiteral("--  read failed");
     failed = failed || !ok;
     if (!stdoutput::Line(json ? RegisterJson(reg, ok, value) : line)) break;  // a reader gone ends the run as Ctrl-C would
+  }
+  if (Interrupted()) {
+    PrintLine(stderr, QStringLiteral("Interrupted: not every register was written and read."));
+    return stdoutput::Finish(InterruptedStatus());
   }
   return stdoutput::Finish(failed ? exitcode::ReadFailed : exitcode::Ok);
 }

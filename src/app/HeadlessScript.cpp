@@ -180,7 +180,6 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
     stdoutput::Line(json ? RowJson(engine.table(), outcome, pass) : prefix + RowLine(engine.table(), outcome));
   };
 
-  CatchInterrupt();
   if (loops > 1)
     engine.cmdRunContinuous(loops);
   else
@@ -197,7 +196,7 @@ int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& 
   status = exitcode::Ok;
   if (totals.failed > 0 || totals.transfersFailed > 0) status = exitcode::ReadFailed;
   if (totals.endedAtPause) status = exitcode::EndedAtPause;
-  if (Interrupted()) status = exitcode::Interrupted;
+  if (Interrupted()) status = InterruptedStatus();
   if (!csv.isEmpty()) {
     const TextWriteResult written = engine.cmdStartRec(csv, append);
     if (!written.ok) status = UsageError(QStringLiteral("Cannot write ") + written.error);

@@ -51,7 +51,7 @@ void waitForAttach(Program& p) {
       return;
     }
     if (!p.env.clock) continue;
-    if (p.env.clock->nowMs() - start >= kAttachWaitMs) return;
+    if (p.env.clock->nowMs() - start >= kAttachWaitMs || StopRequested(p)) return;
     p.env.clock->sleepMs(1);  // a real clock is not spun
   }
 }

@@ -33,6 +33,10 @@ struct Services {
   UiDispatcher* ui = nullptr;
   std::uint16_t vendorId = 0;
   std::string board;  // only this board (port path or serial number); empty: the first free one
+  // Runs without windows: set (non-zero, the signal's number) when a signal asks the run
+  // to stop. Long waits are slept in slices and end early when it is set; the windows
+  // have none and sleep their waits whole.
+  const std::atomic<int>* stopRequest = nullptr;
 };
 
 struct Colours {

@@ -189,11 +189,13 @@ void endSteps(Program& p, CollectionForm& form) {
 
 }  // namespace
 
-void PaceUntil(Program& p, std::int32_t deadline) {
+bool PaceUntil(Program& p, std::int32_t deadline) {
   for (;;) {
     const std::int32_t now = clock32(p);
-    if (now >= add32(deadline, -4)) return;
-    if (add32(clock32(p), 3) < deadline) SleepMs(p, static_cast<std::int64_t>(deadline) - add32(clock32(p), 3));
+    if (now >= add32(deadline, -4)) return true;
+    if (add32(clock32(p), 3) < deadline &&
+        !SleepUnlessStopped(p, static_cast<std::int64_t>(deadline) - add32(clock32(p), 3)))
+      return false;
   }
 }
 
@@ -215,7 +217,11 @@ void RunCollection(Program& p, CollectionForm& form) {
     LetEventsRun(p);
     interval = wholeOf(ui, kTxtInterval);
 
-    if (!p.panel.SingleShotMode) PaceUntil(p, deadline);
+    // A run without windows stopped inside the wait takes no sample.
+    if (!p.panel.SingleShotMode && !PaceUntil(p, deadline)) {
+      m.CollectRunning = false;
+      break;
+    }
     if (p.tx.AccessDeferred) replayDeferred(p, form);
 
     const RawSample taken = takeSample(p, form);

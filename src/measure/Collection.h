@@ -35,8 +35,9 @@ class CollectionForm {
 void RunCollection(Program& p, CollectionForm& form);
 
 // One pass's pacing wait (signed 32-bit millisecond times): sleeps until 3 ms before the
-// deadline, ends once the clock is no more than 4 ms before it.
-void PaceUntil(Program& p, std::int32_t deadline);
+// deadline, ends once the clock is no more than 4 ms before it. False when a stop
+// request (runs without windows) ended it early.
+bool PaceUntil(Program& p, std::int32_t deadline);
 
 // Record_AD_Peak_Measurements: largest, smallest and every-26th raw reading.
 void Record_AD_Peak_Measurements(Program& p, ControlSurface& form);

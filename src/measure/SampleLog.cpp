@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cmath>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +91,40 @@ QString SampleJsonLine(const LoggedSample& s) {
   return line + QLatin1Char('}');
 }
 
+struct SampleLog::Shared {
+  explicit Shared(int file, std::size_t capacity) : fd(file), ring(std::max<std::size_t>(capacity, 1)) {}
+
+  int fd;
+  bool needsHeader = false;
+  bool waitable = false;  // a pipe, FIFO, socket or device: written without blocking, polled
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable finishedWake;
+  std::vector<LoggedSample> ring;
+  std::size_t head = 0, count = 0;
+  bool closing = false;
+  bool stalled = false;
+  bool finished = false;  // the writer has returned (and closed the file)
+  std::atomic<bool> abandoned{false};  // given up: the writer stops at its next look
+  std::atomic<std::int64_t> written{0};
+  std::atomic<std::int64_t> dropped{0};
+  std::atomic<int> failure{0};  // errno of the failure that stopped the writer
+  // Steady time (ns) of the writer's last progress: a write that took bytes, or a look
+  // that found nothing to write.
+  std::atomic<std::int64_t> progressNs{0};
+
+  static std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void noteProgress() { progressNs.store(nowNs()); }
+
+  void run();
+  bool writeRows(const std::vector<LoggedSample>& rows);
+  bool writeBytes(const QByteArray& bytes, std::int64_t* complete, const std::vector<qsizetype>& ends);
+  void finish();
+};
+
 std::unique_ptr<SampleLog> SampleLog::open(const QString& path, QString* error, Options options) {
   const int fd = OpenForAppending(path, error);
   if (fd < 0) return nullptr;
@@ -96,47 +132,81 @@ std::unique_ptr<SampleLog> SampleLog::open(const QString& path, QString* error, 
 }
 
 SampleLog::SampleLog(const QString& path, int fd, Options options)
-    : path_(path), fd_(fd), ring_(std::max<std::size_t>(options.capacity, 1)) {
+    : path_(path), options_(options), shared_(std::make_shared<Shared>(fd, options.capacity)) {
   struct stat st {};
-  needsHeader_ = ::fstat(fd_, &st) != 0 || st.st_size == 0;
-  writer_ = std::thread([this] { run(); });
+  const bool known = ::fstat(fd, &st) == 0;
+  shared_->needsHeader = !known || st.st_size == 0;
+  shared_->waitable = known && !S_ISREG(st.st_mode);
+  if (shared_->waitable) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  shared_->noteProgress();
+  writer_ = std::thread([shared = shared_] { shared->run(); });
 }
 
 SampleLog::~SampleLog() { close(); }
 
+bool SampleLog::isStopped() const { return shared_->failure.load() != 0; }
+std::int64_t SampleLog::rowsWritten() const { return shared_->written.load(); }
+std::int64_t SampleLog::rowsDropped() const { return shared_->dropped.load(); }
+
 void SampleLog::take(const LoggedSample& sample) {
   ++taken_;
-  if (failure_.load(std::memory_order_relaxed) != 0) {
+  Shared& s = *shared_;
+  if (s.failure.load(std::memory_order_relaxed) != 0 || giveUpIfStalled(options_.giveUpAfter)) {
     poll();
     return;
   }
   bool wakeWriter = false;
   {
-    std::lock_guard lock(mutex_);
-    if (closing_) return;
-    if (count_ == ring_.size()) {
-      dropped_.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard lock(s.mutex);
+    if (s.closing) return;
+    if (s.count == s.ring.size()) {
+      s.dropped.fetch_add(1, std::memory_order_relaxed);
     } else {
-      ring_[(head_ + count_) % ring_.size()] = sample;
-      ++count_;
+      s.ring[(s.head + s.count) % s.ring.size()] = sample;
+      ++s.count;
       // Half full: the writer need not wait for its next round.
-      wakeWriter = count_ == ring_.size() / 2;
+      wakeWriter = s.count == s.ring.size() / 2;
     }
   }
-  if (wakeWriter) wake_.notify_one();
+  if (wakeWriter) s.wake.notify_one();
+}
+
+bool SampleLog::giveUpIfStalled(std::chrono::milliseconds after) {
+  Shared& s = *shared_;
+  if (s.abandoned.load()) return true;
+  if (Shared::nowNs() - s.progressNs.load() < std::chrono::duration_cast<std::chrono::nanoseconds>(after).count())
+    return false;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.finished) return false;
+  }
+  s.abandoned.store(true);
+  int none = 0;
+  s.failure.compare_exchange_strong(none, ETIMEDOUT);
+  s.wake.notify_one();
+  return true;
 }
 
 QString SampleLog::failureMessage() {
-  const int code = failure_.load();
+  Shared& s = *shared_;
+  const int code = s.failure.load();
   if (code == 0 || reported_) return {};
   reported_ = true;
+  if (s.abandoned.load())
+    return QStringLiteral("The sample log %1 stopped accepting data: %2 rows written, %3 not.")
+        .arg(path_)
+        .arg(s.written.load())
+        .arg(std::max<std::int64_t>(0, taken_ - s.written.load()));
   return QStringLiteral("Logging every sample stopped: %1. %2 rows were written to it.")
       .arg(FileFailure(path_, code))
-      .arg(written_.load());
+      .arg(s.written.load());
 }
 
 bool SampleLog::poll() {
-  if (failure_.load() == 0) return false;
+  if (shared_->failure.load() == 0) return false;
   const QString message = failureMessage();
   if (!message.isEmpty() && stopped) stopped(message);
   return true;
@@ -144,39 +214,75 @@ bool SampleLog::poll() {
 
 void SampleLog::stallWriter(bool stalled) {
   {
-    std::lock_guard lock(mutex_);
-    stalled_ = stalled;
+    std::lock_guard lock(shared_->mutex);
+    shared_->stalled = stalled;
   }
-  wake_.notify_one();
+  shared_->wake.notify_one();
 }
 
 QString SampleLog::close() {
   if (writer_.joinable()) {
+    Shared& s = *shared_;
     {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
+      std::lock_guard lock(s.mutex);
+      s.closing = true;
     }
-    wake_.notify_one();
-    writer_.join();
-  }
-  if (fd_ >= 0) {
-    struct stat st {};
-    // A regular file's rows are on the disk before the log counts as closed.
-    if (failure_.load() == 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::fdatasync(fd_) != 0 &&
-        errno != EINVAL && errno != ENOTSUP)
-      failure_.store(errno);
-    if (::close(fd_) != 0 && errno != EINTR && failure_.load() == 0) failure_.store(errno);
-    fd_ = -1;
+    s.wake.notify_one();
+    // The rows still queued get as long as the file keeps taking them, up to the
+    // give-up time without progress; a stop request leaves them less.
+    const auto start = std::chrono::steady_clock::now();
+    bool finished = false;
+    for (;;) {
+      std::unique_lock lock(s.mutex);
+      if (s.finishedWake.wait_for(lock, std::chrono::milliseconds(50), [&] { return s.finished; })) {
+        finished = true;
+        break;
+      }
+      lock.unlock();
+      const bool hurried = options_.stopRequest && options_.stopRequest->load() != 0;
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if ((hurried && waited >= kHurriedClose) || waited >= options_.giveUpAfter ||
+          giveUpIfStalled(hurried ? std::min(kHurriedClose, options_.giveUpAfter) : options_.giveUpAfter)) {
+        giveUpIfStalled(std::chrono::milliseconds(0));
+        break;
+      }
+    }
+    if (!finished) {
+      // A writer polling its file sees the give-up within a round.
+      std::unique_lock lock(s.mutex);
+      finished = s.finishedWake.wait_for(lock, 2 * kFlushEvery, [&] { return s.finished; });
+    }
+    if (finished)
+      writer_.join();
+    else
+      writer_.detach();  // stuck in the system: it closes the file if it ever returns
   }
   return failureMessage();
 }
 
-void SampleLog::run() {
-  if (needsHeader_) {
+void SampleLog::Shared::finish() {
+  if (!abandoned.load()) {
+    struct stat st {};
+    // A regular file's rows are on the disk before the log counts as closed.
+    if (failure.load() == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fdatasync(fd) != 0 &&
+        errno != EINVAL && errno != ENOTSUP)
+      failure.store(errno);
+  }
+  if (::close(fd) != 0 && errno != EINTR && failure.load() == 0) failure.store(errno);
+  fd = -1;
+  {
+    std::lock_guard lock(mutex);
+    finished = true;
+  }
+  finishedWake.notify_all();
+}
+
+void SampleLog::Shared::run() {
+  if (needsHeader) {
     QByteArray header = SampleLogHeader().toUtf8();
     header.append("\r\n", 2);
     std::int64_t complete = 0;
-    if (!writeBytes(header, &complete, {})) return;
+    if (!writeBytes(header, &complete, {})) return finish();
   }
   // Rows go out in batches of at most kBatch: the writer's own memory stays the same
   // small size however far behind a stalled disk has left it.
@@ -187,27 +293,31 @@ void SampleLog::run() {
   for (;;) {
     bool last = false;
     {
-      std::unique_lock lock(mutex_);
+      std::unique_lock lock(mutex);
       if (!more)
-        wake_.wait_for(lock, kFlushEvery, [&] { return closing_ || (!stalled_ && count_ >= ring_.size() / 2); });
-      if (stalled_ && !closing_) {
+        wake.wait_for(lock, kFlushEvery,
+                      [&] { return closing || abandoned.load() || (!stalled && count >= ring.size() / 2); });
+      if (abandoned.load()) break;
+      if (stalled && !closing) {
         more = false;
         continue;
       }
-      for (; count_ > 0 && batch.size() < kBatch; --count_) {
-        batch.push_back(ring_[head_]);
-        head_ = (head_ + 1) % ring_.size();
+      if (count == 0) noteProgress();
+      for (; count > 0 && batch.size() < kBatch; --count) {
+        batch.push_back(ring[head]);
+        head = (head + 1) % ring.size();
       }
-      more = count_ > 0;
-      last = closing_ && !more;
+      more = count > 0;
+      last = closing && !more;
     }
-    if (!batch.empty() && !writeRows(batch)) return;
+    if (!batch.empty() && !writeRows(batch)) break;
     batch.clear();
-    if (last) return;
+    if (last) break;
   }
+  finish();
 }
 
-bool SampleLog::writeRows(const std::vector<LoggedSample>& rows) {
+bool SampleLog::Shared::writeRows(const std::vector<LoggedSample>& rows) {
   QByteArray bytes;
   bytes.reserve(static_cast<qsizetype>(rows.size()) * 64);
   std::vector<qsizetype> ends;
@@ -219,22 +329,27 @@ bool SampleLog::writeRows(const std::vector<LoggedSample>& rows) {
   }
   std::int64_t complete = 0;
   const bool ok = writeBytes(bytes, &complete, ends);
-  written_.fetch_add(complete);
+  written.fetch_add(complete);
   return ok;
 }
 
 // Writes every byte; on a failure keeps the system's reason and counts in `complete`
-// the rows (by their `ends`) that reached the file whole.
-bool SampleLog::writeBytes(const QByteArray& bytes, std::int64_t* complete, const std::vector<qsizetype>& ends) {
+// the rows (by their `ends`) that reached the file whole. A file that would make the
+// writer wait (a pipe nobody reads) is waited for in rounds, so a give-up is seen.
+bool SampleLog::Shared::writeBytes(const QByteArray& bytes, std::int64_t* complete, const std::vector<qsizetype>& ends) {
   qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+  while (done < bytes.size() && !abandoned.load()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
     if (n > 0) {
       done += n;
+      noteProgress();
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitable) {
+      pollfd ready{fd, POLLOUT, 0};
+      ::poll(&ready, 1, static_cast<int>(kFlushEvery.count()));
     } else {
-      failure_.store(n < 0 ? errno : EIO);
+      failure.store(n < 0 ? errno : EIO);
       break;
     }
   }
@@ -244,8 +359,8 @@ bool SampleLog::writeBytes(const QByteArray& bytes, std::int64_t* complete, cons
   // ends with a whole row.
   const qsizetype whole = *complete > 0 ? ends[static_cast<std::size_t>(*complete - 1)] : 0;
   struct stat st {};
-  if (done > whole && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= done - whole &&
-      ::ftruncate(fd_, st.st_size - (done - whole)) != 0)
+  if (done > whole && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= done - whole &&
+      ::ftruncate(fd, st.st_size - (done - whole)) != 0)
     return false;  // the cut row stays: the failure is reported all the same
   return false;
 }

@@ -80,7 +80,14 @@ class SampleLog : public SampleSink {
 
   struct Options {
     std::size_t capacity = 16384;  // rows the queue holds: two minutes at 8 ms
+    // Rows waiting this long without the file taking a byte: the log is given up, and
+    // the close waits no longer than this for the rows still queued.
+    std::chrono::milliseconds giveUpAfter{5000};
+    // Set (non-zero) when a signal asks the program to end: the close then waits at most
+    // kHurriedClose, so the program ends within a second.
+    const std::atomic<int>* stopRequest = nullptr;
   };
+  static constexpr std::chrono::milliseconds kHurriedClose{700};
 
   // Opens `path` for appending (a header first when the file is new or empty) and
   // starts the writer. Null with the reason in `error` when the file cannot be opened.
@@ -94,12 +101,13 @@ class SampleLog : public SampleSink {
   // Queues the row; never waits on the disk. A full queue drops (and counts) it.
   void take(const LoggedSample& sample) override;
 
-  // Writes what is queued, stops the writer and closes the file. Returns the failure
-  // message when the log stopped (now or at the close) and it was not yet reported.
+  // Writes what is queued, stops the writer and closes the file, waiting no longer than
+  // the options allow. Returns the failure message when the log stopped (now or at the
+  // close) and it was not yet reported.
   QString close();
 
-  // Called once, on the feeding thread, when the writer has stopped on a failure: the
-  // message names the file, the system's reason and the rows written.
+  // Called once, on the feeding thread, when the writer has stopped on a failure or the
+  // log was given up: the message names the file, the reason and the rows written.
   std::function<void(const QString& message)> stopped;
 
   // Reports a failure found since the last look to `stopped` (take() looks at every
@@ -107,36 +115,30 @@ class SampleLog : public SampleSink {
   bool poll();
 
   const QString& path() const { return path_; }
-  bool isStopped() const { return failure_.load() != 0; }
-  std::int64_t rowsWritten() const { return written_.load(); }
-  std::int64_t rowsDropped() const { return dropped_.load(); }
+  bool isStopped() const;
+  std::int64_t rowsWritten() const;
+  std::int64_t rowsDropped() const;
   std::int64_t rowsTaken() const { return taken_; }
 
   // Test seam: while stalled, the writer takes nothing from the queue (a disk that does
   // not answer).
   void stallWriter(bool stalled);
 
+  struct Shared;
+
  private:
   SampleLog(const QString& path, int fd, Options options);
-  void run();
   QString failureMessage();  // once
-  bool writeRows(const std::vector<LoggedSample>& rows);
-  bool writeBytes(const QByteArray& bytes, std::int64_t* complete, const std::vector<qsizetype>& ends);
+  // Gives the log up when its rows have waited longer than `after` for the file.
+  bool giveUpIfStalled(std::chrono::milliseconds after);
 
   QString path_;
-  int fd_ = -1;
-  bool needsHeader_ = false;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<LoggedSample> ring_;
-  std::size_t head_ = 0, count_ = 0;
-  bool closing_ = false;
-  bool stalled_ = false;
+  Options options_;
+  // What the writer thread works on, kept alive by the thread itself: a writer stuck in
+  // a write that never returns (storage that stopped answering) is left behind.
+  std::shared_ptr<Shared> shared_;
   std::int64_t taken_ = 0;  // feeding thread only
-  std::atomic<std::int64_t> written_{0};
-  std::atomic<std::int64_t> dropped_{0};
-  std::atomic<int> failure_{0};  // errno of the failure that stopped the writer
-  bool reported_ = false;        // feeding thread only
+  bool reported_ = false;   // feeding thread only
   std::thread writer_;
 };
 

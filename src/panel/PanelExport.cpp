@@ -101,12 +101,14 @@ void frmLXQ6540::mnuLogEverySample_Click(bool checked) {
 bool frmLXQ6540::openSampleLog(const QString& path, SampleLog::Options options) {
   closeSampleLog();
   QString error;
+  if (!options.stopRequest) options.stopRequest = p_.env.stopRequest;
   sampleLog_ = SampleLog::open(path, &error, options);
   if (!sampleLog_) {
     if (p_.env.dialogs) p_.env.dialogs->message(QStringLiteral("Cannot log every sample: ") + error);
     return false;
   }
   droppedReported_ = 0;
+  logLost_ = false;
   logMessage_.clear();
   // Found inside a pass: handled once the pass's step is done, the collection going on.
   sampleLog_->stopped = [this](const QString& message) {
@@ -121,14 +123,15 @@ bool frmLXQ6540::openSampleLog(const QString& path, SampleLog::Options options) 
 
 bool frmLXQ6540::closeSampleLog() {
   if (logAction_) logAction_->setChecked(false);
-  if (!sampleLog_) return true;
+  if (!sampleLog_) return !logLost_;
   auto& sinks = p_.measure.SampleSinks;
   sinks.erase(std::remove(sinks.begin(), sinks.end(), sampleLog_.get()), sinks.end());
   const QString failure = sampleLog_->close();
   if (!failure.isEmpty()) logMessage_ = failure;
   const std::unique_ptr<SampleLog> closed = std::move(sampleLog_);
   tellSampleLog(*closed);
-  return !closed->isStopped() && closed->rowsDropped() == 0;
+  logLost_ = logLost_ || closed->isStopped() || closed->rowsDropped() > 0;
+  return !logLost_;
 }
 
 void frmLXQ6540::sampleLogStopped() {

@@ -123,7 +123,8 @@ class frmLXQ6540 : public QMainWindow {
   // The sample log of "Log Every Sample…", opened on `path` without a dialog (the
   // item ticked); false when it cannot be opened (the reason shown). Closing reports a
   // failure or dropped rows not yet reported; the item is unticked. True when the log
-  // closed whole: nothing dropped, no failure (or there was no log).
+  // closed whole: nothing dropped, no failure, not given up (or there was no log); a log
+  // closed earlier on a failure still answers false until another is opened.
   bool openSampleLog(const QString& path, SampleLog::Options options = {});
   bool closeSampleLog();
   SampleLog* sampleLog() const { return sampleLog_.get(); }
@@ -195,6 +196,7 @@ class frmLXQ6540 : public QMainWindow {
   QAction* logAction_ = nullptr;
   QString logMessage_;               // a failure to show once the collection has ended
   std::int64_t droppedReported_ = 0;
+  bool logLost_ = false;  // the log opened last lost rows
   QWidget* graphView_ = nullptr;
   QWidget* labelView_ = nullptr;
   // The trace's steps between two frames: the first asks for the frame, the rest are

@@ -62,9 +62,6 @@ struct RowOutcome {
   bool pauseCancelled = false;
 };
 
-// A delay row longer than two slices is slept in slices, with events let run between
-// them as between rows, so "Abort" (or Ctrl-C from the terminal) ends it within a slice.
-constexpr int kDelaySliceMs = 50;
 // The largest script the loader takes.
 constexpr qint64 kMaxScriptBytes = 16LL * 1024 * 1024;
 

@@ -341,22 +341,9 @@ void ScriptEngine::judgeRead(int row, int failsAtRowStart, bool complete, const 
   letEventsRun(2);
 }
 
-void ScriptEngine::delayRow(int ms) {
-  if (ms <= 2 * kDelaySliceMs || !p_.env.clock) {
-    pause(ms);
-    return;
-  }
-  // A request left over from an earlier pass does not cut a single step's delay short.
-  const bool leftOver = p_.script.AbortRequest && !ScriptRunning;
-  const std::int64_t end = p_.env.clock->nowMs() + ms;
-  for (;;) {
-    const std::int64_t left = end - p_.env.clock->nowMs();
-    if (left <= 0) break;
-    pause(static_cast<int>(std::min<std::int64_t>(left, kDelaySliceMs)));
-    letEventsRun();
-    if ((p_.script.AbortRequest && !leftOver) || UnloadRequested) break;
-  }
-}
+// The form does not respond meanwhile; a run without windows hears a stop request
+// between slices of the wait, and its pass then ends after the row.
+void ScriptEngine::delayRow(int ms) { SleepUnlessStopped(p_, ms); }
 
 void ScriptEngine::cmdExecAll() {
   p_.script.AbortRequest = false;

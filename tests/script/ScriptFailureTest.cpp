@@ -1,7 +1,9 @@
 // Scripts where something goes wrong: transfers that fail (what the row reports),
-// long delays cut short by "Abort", wildcard reads with nothing behind them, and
+// long delays slept whole in the windows and cut short by a stop request, wildcard reads with nothing behind them, and
 // script files that are pipes, FIFOs, too large or end their lines in any way.
 #include <QElapsedTimer>
+#include <atomic>
+#include <csignal>
 #include <thread>
 
 #include <fcntl.h>
@@ -113,45 +115,63 @@ TEST(ScriptFailure, KeyPressPauseAnsweredCancelIsKnownToTheCaller) {
   EXPECT_TRUE(outcomes.at(1).pauseCancelled);
 }
 
-// A pass whose pump presses "Abort" once the fake clock has passed `atMs` after the
-// start; what the clock read when the pass ended.
-std::int64_t AbortedAt(ScriptRig& s, std::int64_t atMs, bool* secondRowRan) {
-  const std::int64_t start = s.rig.clock.nowMs();
-  bool pressed = false;
-  s.rig.pump.everyCall = [&](int) {
-    if (!pressed && s.rig.clock.nowMs() - start >= atMs) {
-      pressed = true;
-      s.engine.cmdAbort();
-    }
-  };
-  const auto outcomes = RunAll(s);
-  s.rig.pump.everyCall = nullptr;
-  *secondRowRan = outcomes.count(2) > 0;
-  return s.rig.clock.nowMs() - start;
-}
+// The program's clock with a stop request raised once `atMs` have passed on it, as a
+// signal to a run without windows raises it.
+class StopAfterClock : public Clock {
+ public:
+  StopAfterClock(FakeClock& clock, std::int64_t atMs) : clock_(clock), atMs_(clock.nowMs() + atMs) {}
+  std::int64_t nowMs() const override { return clock_.nowMs(); }
+  std::int64_t nowUs() const override { return clock_.nowUs(); }
+  void sleepMs(std::int64_t ms) override {
+    clock_.sleepMs(ms);
+    ++sleeps;
+    if (clock_.nowMs() >= atMs_) stop.store(SIGTERM);
+  }
+  std::atomic<int> stop{0};
+  int sleeps = 0;
 
-TEST(ScriptFailure, AbortEndsALongDelayWithinASlice) {
+ private:
+  FakeClock& clock_;
+  std::int64_t atMs_;
+};
+
+// In the windows a delay row is one sleep and the form does not respond meanwhile: no
+// event point inside it, and an "Abort" can only act after it. A run without windows
+// sleeps it in slices and a stop request ends it within a slice; the pass then ends.
+TEST(ScriptFailure, ALongDelayIsOneSleepInTheWindowsAndEndsWithinASliceOnAStop) {
   ScriptRig s;
   s.load({"`w8000", "04,,00"});
-  bool secondRowRan = true;
-  const std::int64_t ended = AbortedAt(s, 1500, &secondRowRan);
-  EXPECT_GE(ended, 1500);
-  EXPECT_LT(ended, 1500 + 100);
-  EXPECT_FALSE(secondRowRan);
+  const std::int64_t start = s.rig.clock.nowMs();
+  std::vector<std::int64_t> eventPoints;
+  s.rig.pump.everyCall = [&](int) { eventPoints.push_back(s.rig.clock.nowMs() - start); };
+  const int sleepsBefore = s.rig.clock.sleepCalls();
+  auto outcomes = RunAll(s);
+  s.rig.pump.everyCall = nullptr;
   EXPECT_EQ(s.cell(1, ColActRd), "Delay 8000");
-
-  // Without "Abort" the delay is slept whole, slice by slice, and the pass goes on.
-  const std::int64_t before = s.rig.clock.nowMs();
-  const auto outcomes = RunAll(s);
-  EXPECT_GE(s.rig.clock.nowMs() - before, 8000);
-  EXPECT_LT(s.rig.clock.nowMs() - before, 8000 + 1000);
   EXPECT_EQ(outcomes.count(2), 1u);
+  for (const std::int64_t at : eventPoints) EXPECT_TRUE(at < 1 || at >= 8000) << "an event point " << at << " ms in";
+  EXPECT_GE(s.rig.clock.nowMs() - start, 8000);
+  EXPECT_LT(s.rig.clock.nowMs() - start, 8000 + 1000);
+  EXPECT_LT(s.rig.clock.sleepCalls() - sleepsBefore, 20) << "the delay is not cut into slices";
 
-  // A single step's delay is not cut short by a request an earlier pass left behind.
-  s.p().script.AbortRequest = true;
-  const std::int64_t stepStart = s.rig.clock.nowMs();
-  s.step(1);
-  EXPECT_GE(s.rig.clock.nowMs() - stepStart, 8000);
+  StopAfterClock stopping(s.rig.clock, 1500);
+  s.p().env.clock = &stopping;
+  s.p().env.stopRequest = &stopping.stop;
+  const std::int64_t stopStart = s.rig.clock.nowMs();
+  eventPoints.clear();
+  s.rig.pump.everyCall = [&](int) {
+    eventPoints.push_back(s.rig.clock.nowMs() - stopStart);
+    if (stopping.stop.load() != 0) s.p().script.AbortRequest = true;  // what the terminal's pump does
+  };
+  outcomes = RunAll(s);
+  s.rig.pump.everyCall = nullptr;
+  s.p().env.clock = &s.rig.clock;
+  s.p().env.stopRequest = nullptr;
+  const std::int64_t ended = s.rig.clock.nowMs() - stopStart;
+  EXPECT_GE(ended, 1500);
+  EXPECT_LE(ended, 1500 + 100 + 1000);  // a slice, and the pauses after the row
+  EXPECT_EQ(outcomes.count(2), 0u);
+  for (const std::int64_t at : eventPoints) EXPECT_TRUE(at < 1 || at >= 1500) << "an event point " << at << " ms in";
 }
 
 TEST(ScriptFailure, LinesEndInCrLfOrCrOrLf) {
@@ -293,7 +313,9 @@ TEST(ScriptFailure, OpenScriptFileOnAFifoNobodyWritesSaysSoAtOnce) {
 }
 
 
-TEST(ScriptFailure, AbortButtonEndsALongDelayInTheForm) {
+// The form does not respond during a delay row: an "Abort" pressed 1.5 s into it acts
+// only once the 8 s are over, and then ends the pass before the next row.
+TEST(ScriptFailure, AbortButtonActsAfterALongDelayInTheForm) {
   PanelRig panel(QStringLiteral("LXQ6540"));
   QTemporaryDir dir;
   frmScriptOps form(panel.p(), &panel.ui());
@@ -307,21 +329,21 @@ TEST(ScriptFailure, AbortButtonEndsALongDelayInTheForm) {
   panel.rig.dialogs.paths.push_back(path);
   form.findChild<QAction*>("mnuScript_Read")->trigger();
   form.show();
-  // 1.5 s into the delay the user presses "Abort", which the pass shows.
   const std::int64_t start = panel.rig.clock.nowMs();
-  bool pressed = false;
+  std::int64_t pressedAt = -1;
   panel.rig.pump.everyCall = [&](int) {
     auto* abort = form.ui().find<QAbstractButton>(script::control::Abort);
-    if (!pressed && abort && abort->isVisible() && panel.rig.clock.nowMs() - start >= 1500) {
-      pressed = true;
+    if (pressedAt < 0 && abort && abort->isVisible() && form.engine().table().cell(1, ColActRd) == "Delay 8000") {
+      pressedAt = panel.rig.clock.nowMs() - start;
       abort->click();
     }
   };
   form.ui().find<QAbstractButton>(script::control::ExecAll)->click();
   panel.rig.pump.everyCall = nullptr;
-  EXPECT_TRUE(pressed);
-  EXPECT_LT(panel.rig.clock.nowMs() - start, 1500 + 100 + 1000);  // not the 8 s, nor a second more than the pauses
-  EXPECT_EQ(form.engine().table().cell(2, ColActRd), "--");      // the next row never ran
+  ASSERT_GE(pressedAt, 0);
+  EXPECT_TRUE(pressedAt < 1 || pressedAt >= 8000) << "pressed " << pressedAt << " ms in";
+  EXPECT_GE(panel.rig.clock.nowMs() - start, 8000);
+  EXPECT_EQ(form.engine().table().cell(2, ColActRd), "--");  // the next row never ran
   EXPECT_EQ(form.ui().text(script::control::Running), "Done");
 }
 
