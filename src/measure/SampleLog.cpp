@@ -328,20 +328,23 @@ bool SampleLog::Shared::writeRows(const std::vector<LoggedSample>& rows) {
     ends.push_back(bytes.size());
   }
   std::int64_t complete = 0;
-  const bool ok = writeBytes(bytes, &complete, ends);
-  written.fetch_add(complete);
-  return ok;
+  return writeBytes(bytes, &complete, ends);
 }
 
-// Writes every byte; on a failure keeps the system's reason and counts in `complete`
-// the rows (by their `ends`) that reached the file whole. A file that would make the
-// writer wait (a pipe nobody reads) is waited for in rounds, so a give-up is seen.
+// Writes every byte; counts in `complete` and `written`, as they go out, the rows (by
+// their `ends`) that reached the file whole, and on a failure keeps the system's
+// reason. A file that would make the writer wait (a pipe nobody reads) is waited for in
+// rounds, so a give-up is seen.
 bool SampleLog::Shared::writeBytes(const QByteArray& bytes, std::int64_t* complete, const std::vector<qsizetype>& ends) {
   qsizetype done = 0;
+  *complete = 0;
   while (done < bytes.size() && !abandoned.load()) {
     const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
     if (n > 0) {
       done += n;
+      const auto whole = static_cast<std::int64_t>(std::upper_bound(ends.begin(), ends.end(), done) - ends.begin());
+      written.fetch_add(whole - *complete);
+      *complete = whole;
       noteProgress();
     } else if (n < 0 && errno == EINTR) {
       continue;
@@ -353,7 +356,6 @@ bool SampleLog::Shared::writeBytes(const QByteArray& bytes, std::int64_t* comple
       break;
     }
   }
-  *complete = static_cast<std::int64_t>(std::upper_bound(ends.begin(), ends.end(), done) - ends.begin());
   if (done == bytes.size()) return true;
   // A row cut short by the failure is taken back where the file allows it, so the log
   // ends with a whole row.

@@ -8,7 +8,10 @@
 #include <QThread>
 #include <csignal>
 
+#include <atomic>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "measure/SampleLog.h"
@@ -170,6 +173,96 @@ TEST(SampleLog, FileSizeLimitStopsTheWriterOnce) {
   EXPECT_EQ(said, QStringList{expected});
   EXPECT_TRUE(log->close().isEmpty()) << "said once, through stopped";
   EXPECT_EQ(said.size(), 1);
+}
+
+}  // namespace
+}  // namespace corvane::test
+
+namespace corvane::test {
+namespace {
+
+// A FIFO that a reader holds open and never reads, as a hung network share behaves.
+struct HeldFifo {
+  explicit HeldFifo(const QString& path) : path(path) {
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
+      reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+  }
+  ~HeldFifo() {
+    if (reader >= 0) ::close(reader);
+  }
+  QString path;
+  int reader = -1;
+};
+
+// Rows the file does not take for the give-up time: the log is given up once, with the
+// rows written and not; the rows after it are not queued, and the close does not wait.
+TEST(SampleLog, StorageThatStopsAnsweringIsGivenUp) {
+  QTemporaryDir dir;
+  HeldFifo fifo(dir.filePath(QStringLiteral("stalled.csv")));
+  ASSERT_GE(fifo.reader, 0);
+  QString error;
+  SampleLog::Options options;
+  options.giveUpAfter = std::chrono::milliseconds(300);
+  auto log = SampleLog::open(fifo.path, &error, options);
+  ASSERT_TRUE(log) << error.toStdString();
+  QStringList said;
+  std::int64_t takenAtStop = 0;
+  log->stopped = [&](const QString& m) {
+    said << m;
+    takenAtStop = log->rowsTaken();
+  };
+  QElapsedTimer t;
+  t.start();
+  int taken = 0;
+  // More than the pipe holds, ten rows a millisecond until the log gives up.
+  while (!log->isStopped() && t.elapsed() < 10000) {
+    for (int i = 0; i < 10; ++i) log->take(Row(taken++));
+    QThread::msleep(1);
+  }
+  ASSERT_TRUE(log->isStopped());
+  ASSERT_EQ(said.size(), 1);
+  const std::int64_t written = log->rowsWritten();
+  EXPECT_GT(written, 0);
+  EXPECT_EQ(said[0], QStringLiteral("The sample log %1 stopped accepting data: %2 rows written, %3 not.")
+                         .arg(fifo.path)
+                         .arg(written)
+                         .arg(takenAtStop - written))
+      << said[0].toStdString();
+  for (int i = 0; i < 50; ++i) log->take(Row(taken++));
+  EXPECT_EQ(log->rowsDropped(), 0);
+  t.restart();
+  EXPECT_TRUE(log->close().isEmpty()) << "said once, when it was given up";
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_EQ(log->rowsWritten(), written);
+}
+
+// The close gives the rows still queued the give-up time at most, and a stop request
+// shortens that to the hurried close: a program asked to end is not held by its log.
+TEST(SampleLog, CloseOfALogThatTakesNothingIsBounded) {
+  QTemporaryDir dir;
+  for (const bool stopAsked : {false, true}) {
+    HeldFifo fifo(dir.filePath(QStringLiteral("f%1").arg(stopAsked)));
+    ASSERT_GE(fifo.reader, 0);
+    std::atomic<int> stop{stopAsked ? SIGINT : 0};
+    SampleLog::Options options;
+    options.giveUpAfter = std::chrono::milliseconds(2000);
+    options.stopRequest = &stop;
+    QString error;
+    auto log = SampleLog::open(fifo.path, &error, options);
+    ASSERT_TRUE(log);
+    // Far more than the pipe holds.
+    for (int i = 0; i < 5000; ++i) log->take(Row(i));
+    QElapsedTimer t;
+    t.start();
+    const QString message = log->close();
+    const qint64 took = t.elapsed();
+    EXPECT_LT(took, (stopAsked ? SampleLog::kHurriedClose.count() : 2000) + 500);
+    EXPECT_GE(took, stopAsked ? 0 : 1500) << "rows still queued are waited for";
+    EXPECT_TRUE(log->isStopped());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The sample log %1 stopped accepting data: ").arg(fifo.path)))
+        << message.toStdString();
+    EXPECT_LT(log->rowsWritten(), 5000);
+  }
 }
 
 }  // namespace

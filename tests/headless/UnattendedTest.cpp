@@ -1,0 +1,273 @@
+// Runs left alone, as real processes with no display: what a service manager's SIGTERM,
+// a closed terminal's SIGHUP and Ctrl-C leave behind; a long pacing wait or delay row
+// that a signal ends at once; a sample log on storage that stops answering or fills up.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/ChildProcess.h"
+
+namespace corvane::test {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Whole CR LF lines of a log, the header first; a line cut short counts in `cut`.
+QList<QByteArray> LogLines(const QString& path, int* cut = nullptr) {
+  QList<QByteArray> lines = ReadAll(path).split('\n');
+  if (cut) *cut = lines.last().isEmpty() ? 0 : 1;
+  lines.removeLast();
+  return lines;
+}
+
+struct Ended {
+  int status = -1;   // -1: killed by a signal, or still running after the wait
+  qint64 afterMs = -1;  // from the signal to the end
+  QByteArray out, err;
+};
+
+// The program started with `args`; `ready` is asked every 20 ms until it says the run is
+// where the signals should reach it (at most 20 s), then each of `stops` is sent.
+class Child {
+ public:
+  explicit Child(const QStringList& args, std::function<void(QProcess&)> setUp = nullptr) {
+    program_.setProcessEnvironment(EnvironmentWithoutDisplay());
+    program_.setStandardInputFile(QProcess::nullDevice());
+    if (setUp) setUp(program_);
+    program_.start(QStringLiteral(CORVANE_APP_PATH), args);
+    program_.waitForStarted(10000);
+  }
+  ~Child() {
+    if (program_.state() != QProcess::NotRunning) {
+      program_.kill();
+      program_.waitForFinished();
+    }
+  }
+  bool waitUntil(const std::function<bool()>& ready) {
+    const QDeadlineTimer limit(20000);
+    while (!limit.hasExpired() && program_.state() == QProcess::Running) {
+      out_ += program_.readAllStandardOutput();
+      if (ready()) return true;
+      program_.waitForFinished(20);
+    }
+    return false;
+  }
+  const QByteArray& out() const { return out_; }
+  Ended signal(std::initializer_list<int> stops, int waitMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    // A gap between them: a signal sent while the same one is pending is merged with it.
+    bool first = true;
+    for (const int s : stops) {
+      if (!first) program_.waitForFinished(150);
+      first = false;
+      if (program_.state() == QProcess::Running) ::kill(static_cast<pid_t>(program_.processId()), s);
+    }
+    return finish(waitMs, &t);
+  }
+  Ended finish(int waitMs = 60000, QElapsedTimer* since = nullptr) {
+    Ended e;
+    if (!program_.waitForFinished(waitMs)) return e;
+    if (since) e.afterMs = since->elapsed();
+    e.status = program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
+    e.out = out_ + program_.readAllStandardOutput();
+    e.err = program_.readAllStandardError();
+    return e;
+  }
+
+ private:
+  QProcess program_;
+  QByteArray out_;
+};
+
+struct SignalCase {
+  int signal;
+  int status;
+};
+const SignalCase kSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+
+class Unattended : public ::testing::Test {
+ protected:
+  QString path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
+  QTemporaryDir dir;
+};
+
+// collect with a block, a log and the statistics: each signal ends it as Ctrl-C does,
+// the block whole, the log whole with every sample, the statistics on standard error.
+TEST_F(Unattended, EachSignalEndsACollectionWithItsFilesWhole) {
+  for (const SignalCase& c : kSignals) {
+    SCOPED_TRACE(c.signal);
+    const QString out = path("o.txt"), log = path("l.csv");
+    QFile::remove(out);
+    QFile::remove(log);
+    Child run({"collect", "--simulate", "--samples", "999", "--interval", "20", "--out", out, "--log", log});
+    ASSERT_TRUE(run.waitUntil([&] { return LogLines(log).size() > 40; }));
+    const Ended e = run.signal({c.signal});
+    ASSERT_EQ(e.status, c.status) << e.err.toStdString();
+    EXPECT_LT(e.afterMs, 1000);
+    EXPECT_TRUE(e.err.contains("Statistics of ")) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains("The collection was interrupted after ")) << e.err.toStdString();
+    const QList<QByteArray> block = ReadAll(out).split('\n');
+    ASSERT_GE(block.size(), 3);
+    EXPECT_TRUE(block[0].startsWith("Collect Reg0:")) << block[0].toStdString();
+    EXPECT_EQ(block[block.size() - 2], "END\r");
+    int cut = 0;
+    const QList<QByteArray> rows = LogLines(log, &cut);
+    EXPECT_EQ(cut, 0);
+    EXPECT_TRUE(e.err.contains("Statistics of " + QByteArray::number(rows.size() - 1) + " samples"))
+        << e.err.toStdString() << rows.size();
+  }
+}
+
+// script: a delay row of 30 s ends within a slice of the signal; the pass ends there and
+// the CSV holds what ran.
+TEST_F(Unattended, EachSignalEndsAScriptInsideItsDelayRow) {
+  const QString script = path("s.txt");
+  {
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("04,,00\r\n`w30000\r\n05,,00\r\n");
+  }
+  for (const SignalCase& c : kSignals) {
+    SCOPED_TRACE(c.signal);
+    const QString csv = path("s.csv");
+    Child run({"script", script, "--simulate", "--csv", csv});
+    QElapsedTimer delayed;
+    ASSERT_TRUE(run.waitUntil([&] {
+      if (!delayed.isValid() && run.out().contains("001  ")) delayed.start();
+      return delayed.isValid() && delayed.elapsed() > 300;  // inside the delay row
+    }));
+    const Ended e = run.signal({c.signal});
+    ASSERT_EQ(e.status, c.status) << e.err.toStdString();
+    EXPECT_LT(e.afterMs, 1000);
+    EXPECT_FALSE(e.out.contains("003  ")) << e.out.toStdString();
+    EXPECT_TRUE(ReadAll(csv).endsWith("END\r\n"));
+  }
+}
+
+// registers on slow transfers: each signal ends the run after the access in progress.
+TEST_F(Unattended, EachSignalEndsARegistersRun) {
+  for (const SignalCase& c : kSignals) {
+    SCOPED_TRACE(c.signal);
+    Child run({"registers", "--simulate", "--sim-latency", "400"});
+    ASSERT_TRUE(run.waitUntil([&] { return run.out().contains("R0 "); }));
+    const Ended e = run.signal({c.signal});
+    ASSERT_EQ(e.status, c.status) << e.err.toStdString();
+    EXPECT_LT(e.afterMs, 1500);
+    EXPECT_FALSE(e.out.contains("R8 ")) << e.out.toStdString();
+    EXPECT_TRUE(e.err.contains("Interrupted")) << e.err.toStdString();
+  }
+}
+
+// Ctrl-C inside a 10 s pacing wait ends the run at once, with no sample taken after it.
+TEST_F(Unattended, CtrlCInsideALongPacingWaitEndsTheRunAtOnce) {
+  const QString log = path("l.csv");
+  Child run({"collect", "--simulate", "--interval", "10000", "--duration", "60s", "--log", log});
+  QElapsedTimer started;
+  started.start();
+  ASSERT_TRUE(run.waitUntil([&] { return LogLines(log).size() == 1 && started.elapsed() > 1500; }));
+  const Ended e = run.signal({SIGINT});
+  ASSERT_EQ(e.status, 130) << e.err.toStdString();
+  EXPECT_LT(e.afterMs, 1000);
+  EXPECT_EQ(LogLines(log).size(), 1) << "a pass stopped in its wait takes no sample";
+  EXPECT_TRUE(e.err.contains("interrupted after 0 samples")) << e.err.toStdString();
+}
+
+// A FIFO that a reader holds open and never reads, as a hung network share behaves.
+struct HeldFifo {
+  explicit HeldFifo(const QString& path) : path(path) {
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
+      reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+  }
+  ~HeldFifo() {
+    if (reader >= 0) ::close(reader);
+  }
+  QString path;
+  int reader = -1;
+};
+
+// A log that stops taking data is given up with its message; the run ends at its time
+// with status 2.
+TEST_F(Unattended, StalledStorageIsGivenUpAndTheRunEndsAtItsTime) {
+  HeldFifo fifo(path("stalled.csv"));
+  ASSERT_GE(fifo.reader, 0);
+  Child run({"collect", "--simulate", "--duration", "7s", "--log", fifo.path});
+  QElapsedTimer t;
+  t.start();
+  const Ended e = run.finish(30000);
+  ASSERT_EQ(e.status, 2) << e.err.toStdString();
+  EXPECT_LT(t.elapsed(), 7000 + 4000);
+  EXPECT_TRUE(e.err.contains("The sample log " + QFile::encodeName(fifo.path) + " stopped accepting data: "))
+      << e.err.toStdString();
+}
+
+// Ctrl-C ends a run on stalled storage within a second (status 2: the log lost rows),
+// and a second Ctrl-C at once.
+TEST_F(Unattended, CtrlCEndsARunOnStalledStorageWithinASecond) {
+  for (const bool twice : {false, true}) {
+    SCOPED_TRACE(twice);
+    HeldFifo another(path(twice ? "stalled2.csv" : "stalled1.csv"));
+    Child run({"collect", "--simulate", "--interval", "2", "--duration", "60s", "--log", another.path});
+    QElapsedTimer started;
+    started.start();
+    // The pipe is full within two seconds; the Ctrl-C comes before the log is given up.
+    ASSERT_TRUE(run.waitUntil([&] { return started.elapsed() > 3500; }));
+    const Ended e = twice ? run.signal({SIGINT, SIGINT}) : run.signal({SIGINT});
+    EXPECT_LT(e.afterMs, twice ? 400 : 1000);
+    EXPECT_EQ(e.status, twice ? 130 : 2) << e.err.toStdString();
+  }
+}
+
+// A log that stops on a full disk (here: a file-size limit, met early or at the very
+// end) exits 2 on either clock, every time, as does a device that takes nothing.
+TEST_F(Unattended, ALogNotWrittenWholeIsStatusTwoWheneverItIsFound) {
+  struct Case {
+    const char* name;
+    QStringList args;
+    rlim_t limit;  // bytes; 0 for none
+  };
+  const Case cases[] = {
+      {"device full", {"--sim-virtual-time", "--samples", "3000", "--log", "/dev/full"}, 0},
+      {"device full, real clock", {"--samples", "30", "--interval", "10", "--log", "/dev/full"}, 0},
+      {"limit early", {"--sim-virtual-time", "--samples", "3000"}, 20000},
+      {"limit met at the close", {"--sim-virtual-time", "--samples", "300"}, 8000},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(c.name);
+      const QString log = path("limited.csv");
+      QFile::remove(log);
+      QStringList args = QStringList{"collect", "--simulate"} + c.args;
+      if (c.limit) args << "--log" << log;
+      Child run(args, [&](QProcess& p) {
+        if (!c.limit) return;
+        const rlim_t limit = c.limit;
+        p.setChildProcessModifier([limit] {
+          std::signal(SIGXFSZ, SIG_IGN);  // a full disk: the write fails, the program lives
+          rlimit small{limit, limit};
+          ::setrlimit(RLIMIT_FSIZE, &small);
+        });
+      });
+      const Ended e = run.finish();
+      EXPECT_EQ(e.status, 2) << e.err.toStdString();
+      EXPECT_TRUE(e.err.contains("Logging every sample stopped: ")) << e.err.toStdString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane::test
