@@ -12,6 +12,7 @@
 #include "app/PanelWiring.h"
 #include "app/StandardOutput.h"
 #include "app/Subcommands.h"
+#include "app/WindowSignals.h"
 #include "boardlink/Link.h"
 #include "boardlink/UsbTrace.h"
 #include "boardlink/libusb/LibusbLibrary.h"
@@ -115,6 +116,7 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
     frmStartup startup(program, nullptr, nullptr, frmStartup::Completion::InUsbWait);
     LivePanelHost panel(program, startup);
     startup.setPanelHost(&panel);
+    WindowSignals stopSignals([&panel] { panel.exitProgram(); });
     chipChoice = std::make_unique<ChipAutoChoice>(program, startup, options.chipIndex);
 
     std::unique_ptr<frmSimBoard> simWindow;
@@ -141,6 +143,7 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
     if (simControl && options.simWindow) showSimBoard(false);
     chipChoice->arm();
     if (!startup.isUnloaded()) status = QApplication::exec();
+    status = stopSignals.status(status);
 
     // Closing the last window without unloading the start-up form still releases the
     // link, so the library's thread is gone before the state it writes.

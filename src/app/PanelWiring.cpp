@@ -51,4 +51,13 @@ void LivePanelHost::touchAddressBox(const QString& text) { panel().setAddressBox
 
 void LivePanelHost::showPanel() { panel().show(); }
 
+void LivePanelHost::exitProgram() {
+  if (panel_) {
+    panel_->Command4_Click();
+    return;
+  }
+  unloadScript();
+  startup_.close();
+}
+
 }  // namespace corvane

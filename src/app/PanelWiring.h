@@ -21,6 +21,8 @@ class LivePanelHost : public PanelHost {
 
   void touchAddressBox(const QString& text) override;
   void showPanel() override;
+  // What the panel's "Exit" does; before the panel exists, the start-up form unloads.
+  void exitProgram();
   // Running on the simulated board: the panel's "Simulated Board…" menu item calls `open`.
   void setSimBoardOpener(std::function<void()> open) { openSimBoard_ = std::move(open); }
 

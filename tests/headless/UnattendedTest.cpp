@@ -269,5 +269,26 @@ TEST_F(Unattended, ALogNotWrittenWholeIsStatusTwoWheneverItIsFound) {
   }
 }
 
+// The windowed program: SIGTERM and SIGHUP act as the panel's "Exit" (the link shut
+// down, as the trace's last lines show) and the program ends with 143 or 129.
+TEST_F(Unattended, SignalsToTheWindowsActAsExit) {
+  for (const SignalCase& c : {kSignals[1], kSignals[2]}) {
+    SCOPED_TRACE(c.signal);
+    const QString trace = path(c.signal == SIGTERM ? "term.txt" : "hup.txt");
+    Child run({"--simulate", "--chip", "LXQ6540", "--usb-trace", trace}, [](QProcess& p) {
+      QProcessEnvironment env = EnvironmentWithoutDisplay();
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+      p.setProcessEnvironment(env);
+    });
+    // The panel's load writes the chip's registers.
+    ASSERT_TRUE(run.waitUntil([&] { return ReadAll(trace).count("OUT pipe=2") >= 4; }));
+    const Ended e = run.signal({c.signal});
+    ASSERT_EQ(e.status, c.status) << e.err.toStdString();
+    const QByteArray lines = ReadAll(trace).trimmed();
+    EXPECT_TRUE(lines.mid(lines.lastIndexOf('\n') + 1).contains(" Uninit status=0 "))
+        << "the link is shut down on the way out: " << lines.right(300).toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace corvane::test
