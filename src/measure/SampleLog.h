@@ -87,7 +87,7 @@ class SampleLog : public SampleSink {
     // kHurriedClose, so the program ends within a second.
     const std::atomic<int>* stopRequest = nullptr;
   };
-  static constexpr std::chrono::milliseconds kHurriedClose{700};
+  static constexpr std::chrono::milliseconds kHurriedClose{500};
 
   // Opens `path` for appending (a header first when the file is new or empty) and
   // starts the writer. Null with the reason in `error` when the file cannot be opened.

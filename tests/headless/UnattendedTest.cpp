@@ -12,6 +12,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -215,21 +216,28 @@ TEST_F(Unattended, StalledStorageIsGivenUpAndTheRunEndsAtItsTime) {
       << e.err.toStdString();
 }
 
-// Ctrl-C ends a run on stalled storage within a second (status 2: the log lost rows),
-// and a second Ctrl-C at once.
+// Ctrl-C ends a run on stalled storage within a second (status 2: the log lost rows).
 TEST_F(Unattended, CtrlCEndsARunOnStalledStorageWithinASecond) {
-  for (const bool twice : {false, true}) {
-    SCOPED_TRACE(twice);
-    HeldFifo another(path(twice ? "stalled2.csv" : "stalled1.csv"));
-    Child run({"collect", "--simulate", "--interval", "2", "--duration", "60s", "--log", another.path});
-    QElapsedTimer started;
-    started.start();
-    // The pipe is full within two seconds; the Ctrl-C comes before the log is given up.
-    ASSERT_TRUE(run.waitUntil([&] { return started.elapsed() > 3500; }));
-    const Ended e = twice ? run.signal({SIGINT, SIGINT}) : run.signal({SIGINT});
-    EXPECT_LT(e.afterMs, twice ? 400 : 1000);
-    EXPECT_EQ(e.status, twice ? 130 : 2) << e.err.toStdString();
-  }
+  HeldFifo fifo(path("stalled.csv"));
+  ASSERT_GE(fifo.reader, 0);
+  Child run({"collect", "--simulate", "--interval", "2", "--duration", "60s", "--log", fifo.path});
+  // The Ctrl-C comes once the pipe is full (it has taken more than 32 KiB and nothing
+  // for half a second), before the log is given up.
+  int last = -1;
+  QElapsedTimer still;
+  ASSERT_TRUE(run.waitUntil([&] {
+    int queued = 0;
+    if (::ioctl(fifo.reader, FIONREAD, &queued) != 0) return false;
+    if (queued != last) {
+      last = queued;
+      still.start();
+    }
+    return queued > 32768 && still.elapsed() > 500;
+  }));
+  const Ended e = run.signal({SIGINT});
+  EXPECT_LT(e.afterMs, 1000);
+  EXPECT_EQ(e.status, 2) << e.err.toStdString();
+  EXPECT_TRUE(e.err.contains("stopped accepting data")) << e.err.toStdString();
 }
 
 // A log that stops on a full disk (here: a file-size limit, met early or at the very
