@@ -262,6 +262,12 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   std::erase(p.measure.SampleSinks, &rows);
   const bool logWhole = panel.closeSampleLog();
   const bool logOk = log.isEmpty() || logWhole;
+  // A log or stream that did not take every row ends the run with 2, whatever else
+  // ended it (Ctrl-C, a signal, a broken pipe); standard output's failure is said either way.
+  const auto ending = [&](int status) {
+    const int finished = stdoutput::Finish(status);
+    return logOk ? finished : exitcode::Usage;
+  };
 
   // The statistics of the whole run, when the run is a long one (a log or rows).
   const auto& timing = p.measure.timing;
@@ -276,11 +282,10 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
       PrintLine(stderr, QStringLiteral("The collection %1 after %2 samples.")
                             .arg(interrupted ? QStringLiteral("was interrupted") : QStringLiteral("ended"))
                             .arg(timing.SamplesTaken));
-    if (!logOk) return stdoutput::Finish(exitcode::Usage);
-    if (interrupted) return stdoutput::Finish(InterruptedStatus());
+    if (interrupted) return ending(InterruptedStatus());
     const bool failed = timing.SamplesFailed > 0;
     if (failed) PrintLine(stderr, QStringLiteral("%1 of %2 reads failed.").arg(timing.SamplesFailed).arg(timing.SamplesTaken));
-    return stdoutput::Finish(complete && !failed ? exitcode::Ok : exitcode::ReadFailed);
+    return ending(complete && !failed ? exitcode::Ok : exitcode::ReadFailed);
   }
 
   const bool interrupted = Interrupted();
@@ -301,7 +306,7 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
                                      "collection.")
                           .arg(kMinSamples)
                           .arg(kFirstRecordedSample));
-    return !logOk ? exitcode::Usage : interrupted ? InterruptedStatus() : exitcode::ReadFailed;
+    return ending(interrupted ? InterruptedStatus() : exitcode::ReadFailed);
   }
 
   // The block holds what the panel shows for a failed read (0 where nothing came back):
@@ -321,8 +326,7 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
                           .arg(failed)
                           .arg(recorded)
                           .arg(out));
-    if (!logOk) return exitcode::Usage;
-    return interrupted ? exitcode::Interrupted : exitcode::ReadFailed;
+    return ending(interrupted ? InterruptedStatus() : exitcode::ReadFailed);
   } else {
     panel.ui().setText(QStringLiteral("txtFilePath"), out);
     panel.ui().setChecked(QStringLiteral("chkAppend"), append);
@@ -338,9 +342,8 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     PrintLine(stderr, QStringLiteral("%1 of %2 reads failed (their samples in the block are not readings).")
                           .arg(failed)
                           .arg(recorded));
-  if (!logOk) return stdoutput::Finish(exitcode::Usage);
-  if (interrupted) return stdoutput::Finish(InterruptedStatus());
-  return stdoutput::Finish(complete && failed == 0 ? exitcode::Ok : exitcode::ReadFailed);
+  if (interrupted) return ending(InterruptedStatus());
+  return ending(complete && failed == 0 ? exitcode::Ok : exitcode::ReadFailed);
 }
 
 }  // namespace corvane

@@ -51,7 +51,8 @@ int Finish(int status) {
   // Every line went out with its own write: nothing is left in a buffer here.
   const int code = failure.load();
   if (code == 0) return status;
-  const int ends = code == EPIPE ? exitcode::OutputBroken : exitcode::Usage;
+  // A run that already ends with 2 (a file or log not written whole) keeps it over 141.
+  const int ends = code == EPIPE && status != exitcode::Usage ? exitcode::OutputBroken : exitcode::Usage;
   if (reported.exchange(true)) return ends;
   QString text = QStringLiteral("Cannot write to standard output: %1")
                      .arg(QString::fromStdString(std::generic_category().message(code)));

@@ -23,7 +23,7 @@ bool Broken();
 
 // The status a run ends with, given the one it would have: unchanged when standard
 // output took everything; else the failure's one line on standard error and 2, or 141
-// for a broken pipe.
+// for a broken pipe (unless `status` is already 2: a file not written whole).
 int Finish(int status);
 
 // From now on a write to a pipe without a reader fails with EPIPE instead of killing
