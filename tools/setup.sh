@@ -6,7 +6,7 @@
 set -euo pipefail
 purpose=${1:-run}
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev libusb-1.0-0-dev)
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libusb-1.0-0-dev)
 case "$purpose" in
   test) packages+=(libgtest-dev libbenchmark-dev umockdev libumockdev-dev) ;;
   smoke) packages+=(libgtest-dev xvfb xauth x11-apps imagemagick xdotool openbox qt6ct) ;;

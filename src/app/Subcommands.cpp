@@ -78,6 +78,25 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                    {},
                    0,
                    0});
+  entries.push_back({QStringLiteral("report"), QStringLiteral("LOG... [--png F] [--svg F] [--json F] [--from T] [--to T]"),
+                   QStringLiteral("Draws sample logs (or samples CSV files) as a picture without a display, with a "
+                                  "histogram of the readings, and gives their statistics; exit 2 on a log that cannot "
+                                  "be read. Example: corvane-als report night.csv --png night.png --json night.json"),
+                   {QCommandLineOption(QStringLiteral("png"), QStringLiteral("Write the picture as PNG to this file."),
+                                       QStringLiteral("file")),
+                    QCommandLineOption(QStringLiteral("svg"), QStringLiteral("Write the picture as SVG to this file."),
+                                       QStringLiteral("file")),
+                    QCommandLineOption(QStringLiteral("json"),
+                                       QStringLiteral("Write the statistics of the span shown as JSON to this file."),
+                                       QStringLiteral("file")),
+                    QCommandLineOption(QStringLiteral("from"),
+                                       QStringLiteral("Start of the span: run time (90s, 10m, 1:30:00) or UTC "
+                                                      "(2027-01-04T22:10:05Z)."),
+                                       QStringLiteral("t")),
+                    QCommandLineOption(QStringLiteral("to"), QStringLiteral("End of the span, as --from."), QStringLiteral("t"))},
+                   {},
+                   1,
+                   64});
   return entries;
 }
 
@@ -92,6 +111,7 @@ int RunSubcommand(const LaunchRequest& request, const QCommandLineParser& parser
   if (request.subcommand == QLatin1String("script")) return RunScriptSubcommand(request, parser, argc, argv);
   if (request.subcommand == QLatin1String("registers")) return RunRegistersSubcommand(request, parser, argc, argv);
   if (request.subcommand == QLatin1String("collect")) return RunCollectSubcommand(request, parser, argc, argv);
+  if (request.subcommand == QLatin1String("report")) return RunReportSubcommand(request, parser, argc, argv);
   std::fprintf(stderr, "Unknown subcommand \"%s\".\n", qPrintable(request.subcommand));
   return kUsageExitCode;
 }

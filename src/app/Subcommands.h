@@ -17,5 +17,7 @@ int RunSubcommand(const LaunchRequest& request, const QCommandLineParser& parser
 int RunScriptSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);
 int RunRegistersSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);
 int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);
+// HeadlessReport.cpp: pictures and statistics of sample logs.
+int RunReportSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);
 
 }  // namespace corvane

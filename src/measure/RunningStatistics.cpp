@@ -168,7 +168,9 @@ QStringList RunSummaryLines(const CollectionTiming& t) {
   return lines;
 }
 
-QString StatisticsJson(const CollectionTiming& t) {
+QString StatisticsJson(const CollectionTiming& t) { return QStringLiteral("{\"statistics\":%1}").arg(StatisticsObjectJson(t)); }
+
+QString StatisticsObjectJson(const CollectionTiming& t) {
   QString segments;
   for (const SampleSegment& segment : t.Segments) {
     if (!segments.isEmpty()) segments += QLatin1Char(',');
@@ -181,7 +183,7 @@ QString StatisticsJson(const CollectionTiming& t) {
                     .arg(segment.firstIndex)
                     .arg(FiguresJson(SegmentStatistics(segment), SampleUnitName(segment.unit)));
   }
-  return QStringLiteral("{\"statistics\":{%1,\"segments\":[%2]}}").arg(FiguresJson(RunStatistics(t), RunUnit(t)), segments);
+  return QStringLiteral("{%1,\"segments\":[%2]}").arg(FiguresJson(RunStatistics(t), RunUnit(t)), segments);
 }
 
 }  // namespace corvane

@@ -54,5 +54,7 @@ QStringList StatisticsLines(const SampleStatistics& s, const QString& unit);
 // is more than one, as lines of text; and as one JSON object {"statistics": {...}}.
 QStringList RunSummaryLines(const CollectionTiming& t);
 QString StatisticsJson(const CollectionTiming& t);
+// The object inside: {"samples": …, "segments": [...]}.
+QString StatisticsObjectJson(const CollectionTiming& t);
 
 }  // namespace corvane
