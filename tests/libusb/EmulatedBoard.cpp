@@ -345,6 +345,10 @@ struct EmulatedBoard::Impl {
   }
 
   int release(UMockdevIoctlClient* client) {
+    // A node whose device has gone answers with ENODEV, as the kernel's does, also once
+    // the board is back under another node.
+    const gchar* node = umockdev_ioctl_client_get_devnode(client);
+    if (!plugged || (node != nullptr && devNode != node)) return ENODEV;
     if (claimed == 0 || claimHolder != client) return EINVAL;
     claimHolder = nullptr;
     --claimed;

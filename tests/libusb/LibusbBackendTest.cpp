@@ -6,8 +6,10 @@
 #include <linux/usbdevice_fs.h>
 
 #include <future>
+#include <libusb.h>
 
 #include "EmulatedRig.h"
+#include "libusb/LibusbLog.h"
 #include "libusb/TwiceReported.h"
 
 namespace corvane::test {
@@ -217,6 +219,8 @@ TEST_F(BackendTest, FailuresMapToTheLibraryStatusCodes) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.call(), c.status) << c.what;
   EXPECT_TRUE(rig.usb.eventThreadRunning());
+  // The endpoint the board lacks is the one failure libusb itself reports.
+  ExpectLibusbLogged({"submiturb failed, errno=2"});
 }
 
 TEST_F(BackendTest, StalledEndpointReportsAStallUntilItsPipeIsReset) {
@@ -261,6 +265,7 @@ TEST_F(BackendTest, BoardWhoseInterfaceCannotBeClaimedIsRefusedAndClosed) {
   Bytes buf(6);
   std::uint32_t done = 0;
   EXPECT_EQ(rig.usb.Transfer(device(), kPipeSensorIn, true, buf.data(), 6, &done, 1000), usbstatus::InvalidHandle);
+  ExpectLibusbLogged({"claim interface failed, errno=5"});
 }
 
 TEST_F(UnpluggedBackendTest, BoardPluggedInLaterArrivesAndLeavesWithOneNotificationEach) {
@@ -351,6 +356,22 @@ TEST_F(BackendTest, UninitStopsTheThreadClosesEverythingAndCanStartAgain) {
   EXPECT_NE(device(), first);
   ASSERT_EQ(send(kPipeSensorOut, {1, 0x89, 0}), usbstatus::Success);
   EXPECT_EQ(receive(kPipeSensorIn, reply), usbstatus::Success);
+}
+
+// The count the end of every test holds against zero: a reference taken with the list
+// and kept after it is one held, until it is given back.
+TEST(LibusbReferenceCount, AReferenceKeptPastItsListIsHeldUntilGivenBack) {
+  EmulatedRig rig;
+  libusb_context* ctx = nullptr;
+  ASSERT_EQ(libusb_init(&ctx), LIBUSB_SUCCESS);
+  libusb_device** list = nullptr;
+  ASSERT_GE(libusb_get_device_list(ctx, &list), 1);
+  libusb_device* kept = libusb_ref_device(list[0]);
+  libusb_free_device_list(list, 1);
+  EXPECT_EQ(HeldDeviceReferences(), 1);
+  libusb_unref_device(kept);
+  EXPECT_EQ(HeldDeviceReferences(), 0);
+  libusb_exit(ctx);
 }
 
 TEST(BackendMatchTest, BoardOfAnotherVendorIsNotOffered) {

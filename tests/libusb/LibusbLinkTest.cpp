@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "EmulatedRig.h"
+#include "libusb/LibusbLog.h"
 #include "boardlink/Link.h"
 #include "boardlink/LinkBench.h"
 #include "boardlink/Transfers.h"
@@ -320,6 +321,7 @@ TEST(LibusbLinkTest, BoardThatCannotBeOpenedIsNamedWithTheReasonAndTheUdevRule) 
                            "60-corvane-als.rules"})
     EXPECT_NE(said.find(part), std::string::npos) << part << " in: " << said;
   EXPECT_EQ(rig.usb.boardOpenFailure(), said.substr(0, said.find('\n')));
+  ExpectLibusbLogged({"couldn't open USB device", "requires write access"});
 
   ReadRegisterRow(p, 1);
   ASSERT_EQ(rig.dialogs.messages.size(), 1);
