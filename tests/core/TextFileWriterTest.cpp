@@ -8,9 +8,13 @@
 #include "core/TextFileWriter.h"
 #include "support/OtherUser.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +226,90 @@ TEST(TextFileWriterCheck, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
   // The folder's owner (root here) owns the link: followed, as the kernel would.
   ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), 0, 0), 0);
   EXPECT_TRUE(CheckWritableTarget(planted, false).ok);
+  // So too when the folder and the link are another user's: the writer need own neither.
+  ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), test::kOtherUid, test::kOtherUid), 0);
+  ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), test::kOtherUid, test::kOtherUid), 0);
+  EXPECT_TRUE(CheckWritableTarget(planted, false).ok);
+  const auto followed = WriteLines(planted, true, {"added"});
+  EXPECT_TRUE(followed.ok) << followed.error.toStdString();
+  EXPECT_EQ(FileBytes(victim), QByteArray("precious\r\nadded\r\n"));
+}
+
+// A new file right under the root folder is checked against that folder, which a user
+// without root's rights may not write.
+TEST(TextFileWriterCheck, ANewFileInTheRootFolderIsCheckedAgainstIt) {
+  const QString path = QStringLiteral("/corvane-check-%1.txt").arg(::getpid());
+  const QString seen = test::RunAsUnprivileged([&] {
+    const auto result = CheckWritableTarget(path, false);
+    return result.ok ? QStringLiteral("ok") : result.error;
+  });
+  EXPECT_EQ(seen, path + ": Permission denied");
+  EXPECT_FALSE(Exists(path));
+}
+
+// A FIFO whose reader is slow to read takes more than a pipe holds: the write waits
+// for the reader instead of failing when the pipe is full.
+TEST(TextFileWriterCheck, AFifoWithASlowReaderGetsEveryByte) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  QStringList lines;  // 200 KiB, more than three pipes' worth
+  for (int n = 0; n < 4000; ++n) lines << QStringLiteral("%1").arg(n, 48, 10, QLatin1Char('0'));
+  TextWriteResult result;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    result = WriteLines(fifo, false, lines);
+    done = true;
+  });
+  // The reader starts only once the pipe is full (or the write has given up).
+  int held = 0;
+  while (!done && (::ioctl(reader, FIONREAD, &held) != 0 || held < 64 * 1024))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  QByteArray got;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    if (n > 0) {
+      got.append(buffer, n);
+    } else if (n == 0) {
+      break;
+    } else if (errno == EAGAIN) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+      break;
+    }
+  }
+  writer.join();
+  ::close(reader);
+  EXPECT_TRUE(result.ok) << result.error.toStdString();
+  EXPECT_EQ(got, lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+}
+
+// A FIFO checked and then replaced by another before the write: the bytes go to the
+// FIFO that is there at the write, not to the writer the check kept for the old one.
+TEST(TextFileWriterCheck, AFifoReplacedAfterTheCheckGetsTheBytes) {
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "replace");
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    const QByteArray name = QFile::encodeName(fifo);
+    ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+    const int oldReader = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(oldReader, 0);
+    ASSERT_TRUE(CheckWritableTarget(fifo, append).ok);
+    ASSERT_EQ(::unlink(name.constData()), 0);
+    ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+    const int newReader = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(newReader, 0);
+    ASSERT_TRUE(WriteLines(fifo, append, {"line"}).ok);
+    char buffer[64];
+    EXPECT_EQ(::read(newReader, buffer, sizeof buffer), 6);
+    EXPECT_EQ(::read(oldReader, buffer, sizeof buffer), 0);  // nothing, and its writer gone
+    ::close(oldReader);
+    ::close(newReader);
+  }
 }
 
 namespace {
