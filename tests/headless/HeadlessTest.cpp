@@ -427,6 +427,17 @@ TEST_F(Headless, CollectCountsFailedReadsAndExitsOne) {
     if (r.status == 0) {
       EXPECT_TRUE(ReadAll(data).contains(", Qty " + QByteArray::number(r.samples) + "\r\n")) << ReadAll(data).toStdString();
     }
+    // A long run (every sample to the log, or as rows on standard output): the same
+    // status and count.
+    const QStringList longRuns[] = {{"--log", dir.filePath(QStringLiteral("fault%1.csv").arg(scripts))},
+                                    {"--format", "jsonl"}};
+    for (const QStringList& longRun : longRuns) {
+      const Outcome logged = Program(QStringList{"collect", "--simulate", "--sim-virtual-time", "--samples",
+                                                 QString::number(r.samples)} + longRun + r.faults);
+      EXPECT_EQ(logged.status, r.status) << longRun.join(' ').toStdString() << logged.err.toStdString();
+      EXPECT_EQ(logged.err.contains(QString::fromUtf8(*r.err ? r.err : "reads failed")), *r.err != 0)
+          << logged.err.toStdString();
+    }
     const QList<QByteArray> lines = shown.out.toUtf8().split('\n');
     ASSERT_EQ(lines.size(), r.samples + 3) << shown.out.toStdString();
     EXPECT_TRUE(lines[0].endsWith(", Qty " + QByteArray::number(r.samples) + "\r"));

@@ -16,6 +16,7 @@
 
 #include <signal.h>
 #include "support/ChildProcess.h"
+#include "support/FailingCalls/FailingCalls.h"
 
 namespace corvane::test {
 namespace {
@@ -25,9 +26,11 @@ struct Outcome {
   QByteArray out, err;
 };
 
-Outcome RunProgram(const QStringList& args) {
+Outcome RunProgram(const QStringList& args, const FailingCalls& faults = {}) {
   QProcess program;
-  program.setProcessEnvironment(EnvironmentWithoutDisplay());
+  QProcessEnvironment env = EnvironmentWithoutDisplay();
+  if (!faults.path.isEmpty()) AddFailingCalls(env, faults);
+  program.setProcessEnvironment(env);
   program.setStandardInputFile(QProcess::nullDevice());
   program.start(QStringLiteral(CORVANE_APP_PATH), args);
   Outcome run;
@@ -92,6 +95,35 @@ TEST_F(LongRun, LogHasEverySampleWithoutTheBlockLimit) {
                                dir.filePath(QStringLiteral("block.txt"))});
   EXPECT_EQ(refused.status, 2);
   EXPECT_TRUE(refused.err.contains("--samples needs a number from 9 to 999")) << refused.err.toStdString();
+}
+
+// A sample log whose disk fails, during the run or only as it is closed, is a failed
+// run (status 2) that names the log and the reason, with a block or without.
+TEST_F(LongRun, SampleLogWhoseDiskFailsIsAFailedRun) {
+  const struct {
+    const char* name;
+    FailingCalls faults;
+  } disks[] = {
+      {"fails to sync", {"*", "EIO", {}, {}, 0}},
+      {"fails at close", {"*", {}, "EIO", {}, 0}},
+      {"fails part way", {"*", {}, {}, "EIO", 300}},
+  };
+  for (const auto& disk : disks) {
+    for (const bool block : {false, true}) {
+      SCOPED_TRACE(std::string(disk.name) + (block ? " with a block" : ""));
+      QTemporaryDir logs;
+      const QString log = logs.filePath(QStringLiteral("run.csv"));
+      FailingCalls faults = disk.faults;
+      faults.path = logs.path() + "/*";
+      QStringList args{"collect", "--simulate", "--sim-virtual-time", "--samples", "20", "--log", log};
+      if (block) args << "--out" << dir.filePath(QStringLiteral("block.txt"));
+      const Outcome run = RunProgram(args, faults);
+      EXPECT_EQ(run.status, 2) << run.err.toStdString();
+      EXPECT_TRUE(run.err.contains("failing-calls: ")) << "the fault was met";
+      EXPECT_TRUE(run.err.contains("Logging every sample stopped: " + QFile::encodeName(log) + ": Input/output error"))
+          << run.err.toStdString();
+    }
+  }
 }
 
 // Options refused before the board is touched.

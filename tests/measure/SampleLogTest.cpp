@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <limits>
 
 #include <atomic>
 #include <fcntl.h>
@@ -67,6 +68,53 @@ TEST(SampleLog, LinesOfEveryKind) {
   for (const Case& c : cases) EXPECT_EQ(SampleLogLine(c.sample).toStdString(), c.line);
   const char* const names[] = {"off", "als-once", "ir-once", "prox-once", "prox-ir", "als", "ir", "prox"};
   for (std::uint8_t op = 0; op < 8; ++op) EXPECT_EQ(SampleOperationName(op).toStdString(), names[op]);
+}
+
+// JSON has no word for a value that is no number: such a value is written as null.
+TEST(SampleLog, JsonLinesWriteNull) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double raw, value;
+    const char* rawText;
+    const char* valueText;
+  } cases[] = {
+      {1310, 319.82421875, "\"raw_count\":1310,", "\"value\":319.82421875,"},
+      {nan, nan, "\"raw_count\":null,", "\"value\":null,"},
+      {-12, inf, "\"raw_count\":-12,", "\"value\":null,"},
+      {-inf, 0, "\"raw_count\":null,", "\"value\":0,"},
+  };
+  for (const auto& c : cases) {
+    LoggedSample sample = Row(2);
+    sample.raw = c.raw;
+    sample.value = c.value;
+    const QString line = SampleJsonLine(sample);
+    EXPECT_TRUE(line.contains(QLatin1String(c.rawText))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QLatin1String(c.valueText))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QLatin1String("nan"), Qt::CaseInsensitive) || line.contains(QLatin1String("inf")))
+        << line.toStdString();
+  }
+}
+
+// Half a queue's worth of rows wakes the writer at once, without waiting for the
+// flush that comes every 100 ms.
+TEST(SampleLog, HalfAQueueIsWrittenWithoutWaitingForTheFlush) {
+  QTemporaryDir dir;
+  QString error;
+  auto log = SampleLog::open(dir.filePath(QStringLiteral("log.csv")), &error, SampleLog::Options{64});
+  ASSERT_TRUE(log);
+  // One row goes at a flush; the next flush is 100 ms after it.
+  log->take(Row(0));
+  QElapsedTimer waited;
+  waited.start();
+  while (log->rowsWritten() < 1 && waited.elapsed() < 5000) QThread::usleep(200);
+  ASSERT_EQ(log->rowsWritten(), 1);
+  waited.restart();
+  for (int i = 1; i <= 32; ++i) log->take(Row(i));
+  while (log->rowsWritten() < 33 && waited.elapsed() < 5000) QThread::usleep(200);
+  EXPECT_EQ(log->rowsWritten(), 33);
+  EXPECT_LT(waited.elapsed(), 60) << "the flush would have come after about 100 ms";
+  EXPECT_TRUE(log->close().isEmpty());
 }
 
 // A new file and an empty one get the header; a file with rows gets none again.
