@@ -129,6 +129,7 @@ HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged, std::un
   program_.env.ui = &ui_;
   program_.env.vendorId = options.vendorId;
   program_.env.board = options.board.toStdString();
+  program_.env.appendsTakenBack = true;
   dialogs_.boardGone = [this] { return boardGone(); };
   program_.env.stopRequest = &stopSignal;
 }

@@ -37,6 +37,8 @@ struct Services {
   // to stop. Long waits are slept in slices and end early when it is set; the windows
   // have none and sleep their waits whole.
   const std::atomic<int>* stopRequest = nullptr;
+  // Runs without windows: an append that fails is taken back (see AppendFailure).
+  bool appendsTakenBack = false;
 };
 
 struct Colours {

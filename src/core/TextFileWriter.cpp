@@ -192,13 +192,28 @@ int OpenWithoutWaiting(const QString& path, int flags, QString* error) {
 
 // Append mode, or a device or FIFO written in place: what was written before a
 // failure stays.
-TextWriteResult WriteInPlace(const QString& path, int flags, const std::function<bool(QIODevice&)>& produce) {
+TextWriteResult WriteInPlace(const QString& path, int flags, const std::function<bool(QIODevice&)>& produce,
+                             AppendFailure onFailure = AppendFailure::KeepWritten) {
   QString error;
   const int fd = OpenWithoutWaiting(path, flags, &error);
   if (fd < 0) return {false, error};
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool takeBack = onFailure == AppendFailure::TakeBack && regular;
+  const off_t before = regular ? st.st_size : 0;
   qint64 written = 0;
   error = Produce(path, fd, produce, &written);
-  if (::close(fd) != 0 && error.isEmpty() && errno != EINTR) error = PathError(path, errno);
+  // A file that grew by less than was written lost bytes the system took (another
+  // program may append too, so more is no failure).
+  if (error.isEmpty() && regular && (::fstat(fd, &st) != 0 || st.st_size < before + written)) error = PathError(path, EIO);
+  bool takenBack = false;
+  if (!error.isEmpty() && takeBack) takenBack = ::ftruncate(fd, before) == 0;
+  if (::close(fd) != 0 && error.isEmpty() && errno != EINTR) {
+    error = PathError(path, errno);
+    // The bytes may not all have reached the disk: the file goes back to what it was.
+    if (takeBack) takenBack = ::truncate(QFile::encodeName(path).constData(), before) == 0;
+  }
+  if (takenBack) error += QStringLiteral(" (the append was taken back: the file is as it was before it)");
   return {error.isEmpty(), error};
 }
 
@@ -297,13 +312,13 @@ struct PendingReplace {
 }  // namespace
 
 TextWriteResult WriteTextFile(const QString& path, bool append,
-                              const std::function<bool(QIODevice&)>& produce) {
+                              const std::function<bool(QIODevice&)>& produce, AppendFailure onFailure) {
   if (path.isEmpty()) return {false, QStringLiteral("No file name given")};
   if (auto refusal = SharedFolderLinkRefusal(path)) return {false, *refusal};
   if (append) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) return {false, PathError(path, EISDIR)};
-    return WriteInPlace(path, O_APPEND | O_CREAT, produce);
+    return WriteInPlace(path, O_APPEND | O_CREAT, produce, onFailure);
   }
   return ReplaceFiles({{path, produce}});
 }

@@ -15,7 +15,8 @@
 // failure leaves the lines already written, and the message says the old content is
 // lost. A target that exists and is not a regular file (a device such as /dev/full,
 // a FIFO) is written directly, never replaced.
-// Append mode appends; a failure leaves the old content and the lines already written.
+// Append mode appends; a failure leaves the old content and the lines already written,
+// or (AppendFailure::TakeBack) the file cut back to its size before the append.
 #include <QIODevice>
 #include <QString>
 #include <functional>
@@ -28,10 +29,16 @@ struct TextWriteResult {
   QString error;  // the file's path and the system's description when !ok
 };
 
+// What an append that fails part-way leaves: the lines written (the windows' "Write to
+// Disk"), or the file as it was before it (runs without windows, where a script reads
+// the file next and a torn block would pass for data).
+enum class AppendFailure { KeepWritten, TakeBack };
+
 // `produce` writes into the device and returns false to abandon the write (its
 // device error, if any, is the one reported). Lines are the caller's: use WriteLine.
 TextWriteResult WriteTextFile(const QString& path, bool append,
-                              const std::function<bool(QIODevice&)>& produce);
+                              const std::function<bool(QIODevice&)>& produce,
+                              AppendFailure onFailure = AppendFailure::KeepWritten);
 
 // Checks without waiting or changing anything that `path` can be written (append or replace):
 // an existing target is opened for writing non-blocking, a new file's folder is checked.

@@ -28,12 +28,15 @@ QStringList RecordingBlock(const MeasureState& m, const RecordingHeader& header)
   return lines;
 }
 
-TextWriteResult WriteRecording(const QString& path, bool append, const QStringList& block) {
-  return WriteTextFile(path, append, [&](QIODevice& out) {
-    for (const QString& line : block)
-      if (!WriteLine(out, line)) return false;
-    return true;
-  });
+TextWriteResult WriteRecording(const QString& path, bool append, const QStringList& block, AppendFailure onFailure) {
+  return WriteTextFile(
+      path, append,
+      [&](QIODevice& out) {
+        for (const QString& line : block)
+          if (!WriteLine(out, line)) return false;
+        return true;
+      },
+      onFailure);
 }
 
 namespace {

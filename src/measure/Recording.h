@@ -24,7 +24,8 @@ struct RecordingHeader {
 QStringList RecordingBlock(const MeasureState& m, const RecordingHeader& header);
 
 // Writes the block, replacing the file or appending to it (a missing file is created).
-TextWriteResult WriteRecording(const QString& path, bool append, const QStringList& block);
+TextWriteResult WriteRecording(const QString& path, bool append, const QStringList& block,
+                               AppendFailure onFailure = AppendFailure::KeepWritten);
 
 // The folder the measurement file is proposed in: the program's folder when the user
 // can write it and it is not a system folder (under /usr, /bin, /sbin, /lib or /opt,

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,7 @@ struct SampleLog::Shared {
   explicit Shared(int file, std::size_t capacity) : fd(file), ring(std::max<std::size_t>(capacity, 1)) {}
 
   int fd;
+  std::vector<int> columns;  // the file's columns among the row's fields; empty: all of them
   bool needsHeader = false;
   bool waitable = false;  // a pipe, FIFO, socket or device: written without blocking, polled
   std::mutex mutex;
@@ -125,14 +127,137 @@ struct SampleLog::Shared {
   void finish();
 };
 
+namespace {
+
+// The headers the log has had, oldest first; the last is SampleLogHeader(). Columns are
+// only ever added, so an earlier log goes on with the columns it has.
+const QStringList& SampleLogHeaders() {
+  static const QStringList headers{
+      QStringLiteral("index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms"),
+      SampleLogHeader(),
+  };
+  return headers;
+}
+
+// Writes all of `bytes` at the end of a regular file; the errno of a failure, 0 when
+// all went.
+int AppendAll(int fd, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n > 0)
+      done += n;
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      return n < 0 ? errno : EIO;
+  }
+  return 0;
+}
+
+// The file behind the log's descriptor (opened for writing only), opened to read.
+struct Reader {
+  int fd;
+  explicit Reader(int written)
+      : fd(::open(("/proc/self/fd/" + QByteArray::number(written)).constData(), O_RDONLY | O_CLOEXEC)) {}
+  ~Reader() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The file's first line (without its line end), as much of it as a header can be.
+QByteArray FirstLine(int fd) {
+  QByteArray head(512, Qt::Uninitialized);
+  const ssize_t n = ::pread(fd, head.data(), static_cast<size_t>(head.size()), 0);
+  head.resize(std::max<qsizetype>(0, n));
+  const qsizetype end = head.indexOf('\n');
+  if (end >= 0) head.truncate(end);
+  if (head.endsWith('\r')) head.chop(1);
+  return head;
+}
+
+// Holds another program's log set-up off while this one checks and writes the header.
+struct ExclusiveLock {
+  int fd;
+  explicit ExclusiveLock(int f) : fd(f) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~ExclusiveLock() { ::flock(fd, LOCK_UN); }
+};
+
+// A regular file's start and end made ready for the rows: a header on an empty file,
+// a line end after a last row cut short (which stays as it was). The file's columns
+// among the row's fields when it is of an earlier layout, with the note that says so.
+// False with the reason when the file is not a sample log or cannot take the start.
+bool PrepareLogFile(const QString& path, int fd, std::vector<int>* columns, QString* note, QString* error) {
+  // Two programs that create the log at once write one header between them: the check
+  // and the header are one step under the lock; rows go with O_APPEND.
+  const ExclusiveLock lock(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    *error = FileFailure(path, errno);
+    return false;
+  }
+  QByteArray start;
+  if (st.st_size == 0) {
+    start = SampleLogHeader().toUtf8() + "\r\n";
+  } else {
+    const Reader reader(fd);
+    if (reader.fd < 0) {
+      *error = FileFailure(path, errno);
+      return false;
+    }
+    const QString first = QString::fromUtf8(FirstLine(reader.fd));
+    const qsizetype layout = SampleLogHeaders().indexOf(first);
+    if (layout < 0) {
+      *error = QStringLiteral("%1: its first line \"%2\" is not a sample log header, so rows of the log would not fit it")
+                   .arg(path, first.left(120));
+      return false;
+    }
+    if (layout + 1 < SampleLogHeaders().size()) {
+      const QStringList now = SampleLogHeader().split(QLatin1Char(','));
+      QStringList left = now;
+      for (const QString& name : first.split(QLatin1Char(','))) {
+        columns->push_back(static_cast<int>(now.indexOf(name)));
+        left.removeOne(name);
+      }
+      *note = QStringLiteral("%1 is a sample log of an earlier layout: its rows go on in that layout, without the "
+                             "columns %2.")
+                  .arg(path, left.join(QLatin1Char(',')));
+    }
+    char last = '\n';
+    if (::pread(reader.fd, &last, 1, st.st_size - 1) == 1 && last != '\n') start = "\r\n";
+  }
+  if (const int code = AppendAll(fd, start); code != 0) {
+    (void)::ftruncate(fd, st.st_size);
+    *error = FileFailure(path, code);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<SampleLog> SampleLog::open(const QString& path, QString* error, Options options) {
   const int fd = OpenForAppending(path, error);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<SampleLog>(new SampleLog(path, fd, options));
+  std::vector<int> columns;
+  QString note, reason;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !PrepareLogFile(path, fd, &columns, &note, &reason)) {
+    if (error) *error = reason;
+    ::close(fd);
+    return nullptr;
+  }
+  auto log = std::unique_ptr<SampleLog>(new SampleLog(path, fd, options, std::move(columns)));
+  log->layoutNote_ = note;
+  return log;
 }
 
-SampleLog::SampleLog(const QString& path, int fd, Options options)
+SampleLog::SampleLog(const QString& path, int fd, Options options, std::vector<int> columns)
     : path_(path), options_(options), shared_(std::make_shared<Shared>(fd, options.capacity)) {
+  shared_->columns = std::move(columns);
   struct stat st {};
   const bool known = ::fstat(fd, &st) == 0;
   shared_->needsHeader = !known || st.st_size == 0;
@@ -323,7 +448,14 @@ bool SampleLog::Shared::writeRows(const std::vector<LoggedSample>& rows) {
   std::vector<qsizetype> ends;
   ends.reserve(rows.size());
   for (const LoggedSample& row : rows) {
-    bytes += SampleLogLine(row).toUtf8();
+    if (columns.empty()) {
+      bytes += SampleLogLine(row).toUtf8();
+    } else {
+      const QStringList fields = SampleLogLine(row).split(QLatin1Char(','));
+      QStringList kept;
+      for (const int column : columns) kept << fields.value(column);
+      bytes += kept.join(QLatin1Char(',')).toUtf8();
+    }
     bytes.append("\r\n", 2);
     ends.push_back(bytes.size());
   }

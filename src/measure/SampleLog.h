@@ -90,7 +90,10 @@ class SampleLog : public SampleSink {
   static constexpr std::chrono::milliseconds kHurriedClose{500};
 
   // Opens `path` for appending (a header first when the file is new or empty) and
-  // starts the writer. Null with the reason in `error` when the file cannot be opened.
+  // starts the writer. Null with the reason in `error` when the file cannot be opened,
+  // or when its first line is not a header of ours (its rows are of another shape). A
+  // log of an earlier layout goes on in it (layoutNote() says so); after a last row
+  // cut short the rows start on a new line.
   static std::unique_ptr<SampleLog> open(const QString& path, QString* error, Options options);
   static std::unique_ptr<SampleLog> open(const QString& path, QString* error) { return open(path, error, Options{}); }
   ~SampleLog() override;
@@ -115,6 +118,8 @@ class SampleLog : public SampleSink {
   bool poll();
 
   const QString& path() const { return path_; }
+  // Said once by whoever opened the log: the file is of an earlier layout. Empty else.
+  const QString& layoutNote() const { return layoutNote_; }
   bool isStopped() const;
   std::int64_t rowsWritten() const;
   std::int64_t rowsDropped() const;
@@ -127,12 +132,13 @@ class SampleLog : public SampleSink {
   struct Shared;
 
  private:
-  SampleLog(const QString& path, int fd, Options options);
+  SampleLog(const QString& path, int fd, Options options, std::vector<int> columns);
   QString failureMessage();  // once
   // Gives the log up when its rows have waited longer than `after` for the file.
   bool giveUpIfStalled(std::chrono::milliseconds after);
 
   QString path_;
+  QString layoutNote_;
   Options options_;
   // What the writer thread works on, kept alive by the thread itself: a writer stuck in
   // a write that never returns (storage that stopped answering) is left behind.

@@ -107,6 +107,7 @@ bool frmLXQ6540::openSampleLog(const QString& path, SampleLog::Options options) 
     if (p_.env.dialogs) p_.env.dialogs->message(QStringLiteral("Cannot log every sample: ") + error);
     return false;
   }
+  if (!sampleLog_->layoutNote().isEmpty() && p_.env.dialogs) p_.env.dialogs->message(sampleLog_->layoutNote());
   droppedReported_ = 0;
   logLost_ = false;
   logMessage_.clear();

@@ -36,7 +36,8 @@ void frmLXQ6540::cmdStartRec_Click(int /*index*/) {
   header.when = QDateTime::currentDateTime();
   const TextWriteResult result =
       WriteRecording(surface_.text(QStringLiteral("txtFilePath")), surface_.isChecked(QStringLiteral("chkAppend")),
-                     RecordingBlock(m, header));
+                     RecordingBlock(m, header),
+                     p_.env.appendsTakenBack ? AppendFailure::TakeBack : AppendFailure::KeepWritten);
   if (result.ok) {
     surface_.setText(QStringLiteral("Label18"), SignedText(m.SampleIndex - 10) +
                                                     QStringLiteral(" Measurement set(s) written: ") +

@@ -42,7 +42,9 @@ bool WriteCsvLines(QIODevice& out, const ScriptTable& table) {
 }
 
 TextWriteResult ScriptEngine::cmdStartRec(const QString& path, bool append) {
-  const TextWriteResult result = WriteTextFile(path, append, [this](QIODevice& out) { return WriteCsvLines(out, table_); });
+  const TextWriteResult result =
+      WriteTextFile(path, append, [this](QIODevice& out) { return WriteCsvLines(out, table_); },
+                    p_.env.appendsTakenBack ? AppendFailure::TakeBack : AppendFailure::KeepWritten);
   if (result.ok) {
     const QDateTime at = now();
     form_.setText(control::Status, SignedText(LinesReadCount) + QStringLiteral(" Script written: ") +

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include <signal.h>
 #include "support/ChildProcess.h"
@@ -124,6 +126,28 @@ TEST_F(LongRun, SampleLogWhoseDiskFailsIsAFailedRun) {
           << run.err.toStdString();
     }
   }
+}
+
+// Programs that start together on a new log write one header between them, and every
+// row of each.
+TEST_F(LongRun, ProgramsStartingTogetherOnANewLogWriteOneHeader) {
+  const QString log = dir.filePath(QStringLiteral("shared.csv"));
+  std::vector<std::unique_ptr<QProcess>> programs;
+  for (int i = 0; i < 6; ++i) {
+    programs.push_back(std::make_unique<QProcess>());
+    programs.back()->setProcessEnvironment(EnvironmentWithoutDisplay());
+    programs.back()->setStandardInputFile(QProcess::nullDevice());
+    programs.back()->start(QStringLiteral(CORVANE_APP_PATH),
+                           {"collect", "--simulate", "--sim-virtual-time", "--samples", "20", "--log", log});
+  }
+  for (auto& program : programs) {
+    ASSERT_TRUE(program->waitForFinished(30000));
+    EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardError().toStdString();
+  }
+  const auto rows = Rows(ReadAll(log));
+  ASSERT_EQ(rows.size(), 1 + 6 * 20);
+  EXPECT_EQ(rows[0].join(','), kHeader);
+  for (qsizetype i = 1; i < rows.size(); ++i) EXPECT_NE(rows[i].join(','), kHeader) << "row " << i;
 }
 
 // Options refused before the board is touched.

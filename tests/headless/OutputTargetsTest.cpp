@@ -168,6 +168,10 @@ TEST(HeadlessOutputs, CollectAndScriptAgainstEveryTarget) {
       {"disk that keeps only part of what it was given", plain, As::Root, 2, "Input/output error", false, false,
        {"*", {}, {}, "short", 200}},
       {"disk that fails part way", plain, As::Root, 2, "Input/output error", false, false, {"*", {}, {}, "EIO", 200}},
+      {"disk that fails part way, appended to", plain, As::Root, 2, "Input/output error", false, true,
+       {"*", {}, {}, "EIO", 200}},
+      {"disk that keeps only part of what it was given, appended to", plain, As::Root, 2, "Input/output error", false,
+       true, {"*", {}, {}, "short", 200}},
       {"disk that fails at close, appended to", plain, As::Root, 2, "Input/output error", false, true,
        {"*", {}, "EIO", {}, 0}},
   };
@@ -215,7 +219,9 @@ TEST(HeadlessOutputs, CollectAndScriptAgainstEveryTarget) {
         EXPECT_TRUE(run.err.contains(path + ": " + t.reason)) << run.err.toStdString();
         EXPECT_EQ(run.err.count(path), 1) << "the failure is said once: " << run.err.toStdString();
         if (t.append) {
-          EXPECT_TRUE(Bytes(path).startsWith(before));
+          // A run without windows takes a failed append back, and says so.
+          EXPECT_EQ(Bytes(path), before);
+          EXPECT_TRUE(run.err.contains("(the append was taken back: the file is as it was before it)")) << run.err.toStdString();
         } else if (path != QLatin1String("/dev/full")) {
           EXPECT_EQ(Bytes(path), before);
         }

@@ -144,6 +144,54 @@ TEST(SampleLog, HeaderOnlyWhenNewOrEmptyThenAppends) {
   EXPECT_EQ(ReadAll(empty).toStdString(), "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board\r\n");
 }
 
+// What an append finds at the file's start and end: a last row cut short (a power cut)
+// stays as it was and the rows start on a new line; a log of the earlier layout goes on
+// in it; a file whose first line is not a header of ours is refused as it is.
+TEST(SampleLog, AppendsFitWhatTheFileHolds) {
+  const QByteArray header = "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board\r\n";
+  const QByteArray earlier = "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms\r\n";
+  const struct {
+    const char* name;
+    QByteArray before;
+    QByteArray after;  // empty: refused, the file as it was
+    const char* says;  // part of the error, or of the note
+  } cases[] = {
+      {"last row cut", header + "0,0.250,1310,319.8", header + "0,0.250,1310,319.8\r\n5,40.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\n", ""},
+      {"last row cut after its CR", header + "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,\r",
+       header + "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\r\n5,40.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\n", ""},
+      {"earlier layout", earlier + "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8\r\n",
+       earlier + "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8\r\n5,40.250,1310,319.82421875,lux,ok,als,1000,16,8\r\n",
+       "is a sample log of an earlier layout: its rows go on in that layout, without the columns board."},
+      {"a text file", "hello\r\nworld\r\n", {},
+       ": its first line \"hello\" is not a sample log header, so rows of the log would not fit it"},
+      {"a measurement file", "Collect Reg0:&hA0 :Reg1 &h00,Interval 8, 12-17-2026,11:41:33, Qty 9\r\n", {},
+       ": its first line \"Collect Reg0:&hA0 :Reg1 &h00,Interval 8, 12-17-2026,11:41:33, Qty 9\" is not a sample log header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.before);
+    f.close();
+    QString error;
+    auto log = SampleLog::open(path, &error);
+    if (c.after.isEmpty()) {
+      EXPECT_EQ(log, nullptr);
+      EXPECT_TRUE(error.startsWith(path + QString::fromUtf8(c.says))) << error.toStdString();
+      EXPECT_EQ(ReadAll(path), c.before);
+      continue;
+    }
+    ASSERT_TRUE(log) << error.toStdString();
+    EXPECT_TRUE(log->layoutNote().contains(QString::fromUtf8(c.says))) << log->layoutNote().toStdString();
+    EXPECT_EQ(log->layoutNote().isEmpty(), *c.says == 0);
+    log->take(Row(5));
+    EXPECT_TRUE(log->close().isEmpty());
+    EXPECT_EQ(ReadAll(path).toStdString(), c.after.toStdString());
+  }
+}
+
 // Refused at once, with the reason: a folder, a FIFO nobody reads, a missing folder.
 TEST(SampleLog, RefusedTargets) {
   QTemporaryDir dir;
