@@ -28,6 +28,7 @@
 #include "sim/SimulatedUsbLibrary.h"
 #include "simwindow/frmSimBoard.h"
 #include "ui/QtDialogService.h"
+#include "viewer/frmLogViewer.h"
 
 namespace corvane {
 
@@ -135,6 +136,18 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
       startup.setSimBoardOpener(openSimBoard);
       panel.setSimBoardOpener(openSimBoard);
     }
+    // The log viewer: made on first use, asked for a log each time.
+    std::unique_ptr<frmLogViewer> logViewer;
+    const auto openSampleLog = [&logViewer, &dialogs] {
+      if (!logViewer) logViewer = std::make_unique<frmLogViewer>(dialogs);
+      logViewer->mnuOpenLog_Click();
+      if (!logViewer->hasLogs()) return;
+      logViewer->show();
+      logViewer->raise();
+      logViewer->activateWindow();
+    };
+    startup.setSampleLogOpener(openSampleLog);
+    panel.setSampleLogOpener(openSampleLog);
 
     startup.Form_Load();
     startup.show();

@@ -24,6 +24,7 @@ frmLXQ6540& LivePanelHost::panel() {
     };
     hooks.showScript = [this] { showScript(); };
     hooks.showSimBoard = openSimBoard_;
+    hooks.openSampleLog = openSampleLog_;
     hooks.showAbout = [this] { startup_.mnuAbout_Click(); };
     hooks.showScriptFormat = [this] { startup_.mnuScriptFormat_Click(); };
     panel_ = std::make_unique<frmLXQ6540>(p_, std::move(hooks));

@@ -25,6 +25,8 @@ class LivePanelHost : public PanelHost {
   void exitProgram();
   // Running on the simulated board: the panel's "Simulated Board…" menu item calls `open`.
   void setSimBoardOpener(std::function<void()> open) { openSimBoard_ = std::move(open); }
+  // The panel's "Data" > "Open Sample Log…" calls `open`.
+  void setSampleLogOpener(std::function<void()> open) { openSampleLog_ = std::move(open); }
 
  private:
   frmLXQ6540& panel();
@@ -36,6 +38,7 @@ class LivePanelHost : public PanelHost {
   std::unique_ptr<frmLXQ6540> panel_;
   QPointer<frmScriptOps> script_;  // deletes itself when it unloads
   std::function<void()> openSimBoard_;
+  std::function<void()> openSampleLog_;
 };
 
 }  // namespace corvane

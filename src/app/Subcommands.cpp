@@ -97,6 +97,14 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                    {},
                    1,
                    64});
+  entries.push_back({QStringLiteral("view"), QStringLiteral("LOG..."),
+                   QStringLiteral("Opens the log viewer window on sample logs (or samples CSV files): zoom, pan, "
+                                  "histogram, statistics, Follow for a log still being written. "
+                                  "Example: corvane-als view night.csv"),
+                   {},
+                   {},
+                   1,
+                   64});
   return entries;
 }
 
@@ -112,6 +120,7 @@ int RunSubcommand(const LaunchRequest& request, const QCommandLineParser& parser
   if (request.subcommand == QLatin1String("registers")) return RunRegistersSubcommand(request, parser, argc, argv);
   if (request.subcommand == QLatin1String("collect")) return RunCollectSubcommand(request, parser, argc, argv);
   if (request.subcommand == QLatin1String("report")) return RunReportSubcommand(request, parser, argc, argv);
+  if (request.subcommand == QLatin1String("view")) return RunViewSubcommand(request, parser, argc, argv);
   std::fprintf(stderr, "Unknown subcommand \"%s\".\n", qPrintable(request.subcommand));
   return kUsageExitCode;
 }

@@ -19,5 +19,7 @@ int RunRegistersSubcommand(const LaunchRequest& request, const QCommandLineParse
 int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);
 // HeadlessReport.cpp: pictures and statistics of sample logs.
 int RunReportSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);
+// LogViewerLaunch.cpp: the log viewer window on the logs given.
+int RunViewSubcommand(const LaunchRequest& request, const QCommandLineParser& parser, int argc, char** argv);
 
 }  // namespace corvane

@@ -109,6 +109,16 @@ double LogPlot::GridStep(double span, double pixels, double every) {
   return 10 * power;
 }
 
+double LogPlot::TimeGridStep(double span, double pixels, double every) {
+  const double wanted = span / std::max(1.0, pixels / every);
+  if (!(wanted >= 1)) return GridStep(span, pixels, every);
+  static constexpr double kSteps[] = {1,    2,    5,    10,   15,    30,    60,    120,   300,  600,
+                                      900,  1800, 3600, 7200, 10800, 21600, 43200, 86400};
+  for (const double s : kSteps)
+    if (s >= wanted) return s;
+  return 86400 * std::ceil(wanted / 86400);
+}
+
 LogView LogPlot::fit(LogAxis axis, bool raw) const {
   LogView v;
   v.axis = axis;
@@ -205,6 +215,8 @@ std::vector<LogSpanFigures> LogPlot::figures(const LogView& view) const {
     f.timing = StatisticsOf(*s, f.firstRow, f.lastRow);
     f.statistics = RunStatistics(f.timing);
     f.bins.assign(kHistogramBins, 0);
+    f.binsLow = view.low;
+    f.binsHigh = view.high;
     const std::vector<double>& v = view.raw ? s->raw : s->value;
     const double scale = kHistogramBins / (view.high - view.low);
     for (std::size_t i = f.firstRow; i < f.lastRow; ++i) {
@@ -246,7 +258,7 @@ void LogPlot::paint(QPainter& p, QSize size, const LogView& view, const std::vec
                ValueText(std::fabs(v) < yStep * 1e-9 ? 0 : v, yStep));
   }
   // The time grid and its labels.
-  const double xStep = GridStep(view.to - view.from, plot.width(), std::max(90, fm.horizontalAdvance(QStringLiteral("00:00:00.000")) + 20));
+  const double xStep = TimeGridStep(view.to - view.from, plot.width(), std::max(90, fm.horizontalAdvance(QStringLiteral("00:00:00.000")) + 20));
   const double firstX = std::ceil(view.from / xStep - 1e-9) * xStep;
   const int labelsY = l.lanes.bottom() + 4;
   for (double x = firstX; x <= view.to + xStep * 1e-6; x += xStep) {
@@ -394,9 +406,10 @@ void LogPlot::paint(QPainter& p, QSize size, const LogView& view, const std::vec
       QColor fill = SeriesColour(k);
       fill.setAlpha(figures->size() > 1 ? 90 : 160);
       for (int b = 0; b < kHistogramBins && b < static_cast<int>(f.bins.size()); ++b) {
-        const double lo = view.low + b * (view.high - view.low) / kHistogramBins;
-        const double hi = view.low + (b + 1) * (view.high - view.low) / kHistogramBins;
-        const int y0 = yPixel(plot, view, hi), y1 = yPixel(plot, view, lo);
+        const double lo = f.binsLow + b * (f.binsHigh - f.binsLow) / kHistogramBins;
+        const double hi = f.binsLow + (b + 1) * (f.binsHigh - f.binsLow) / kHistogramBins;
+        const int y0 = std::max(plot.top(), yPixel(plot, view, hi)), y1 = std::min(plot.bottom() + 1, yPixel(plot, view, lo));
+        if (y1 <= y0 && (y0 == plot.top() || y1 == plot.bottom() + 1)) continue;
         const int w = static_cast<int>(std::lround(static_cast<double>(f.bins[static_cast<std::size_t>(b)]) * (h.width() - 2) / static_cast<double>(most)));
         if (w > 0) p.fillRect(QRect(h.left() + 1, y0, w, std::max(1, y1 - y0)), fill);
       }

@@ -37,6 +37,7 @@ struct LogSpanFigures {
   CollectionTiming timing;
   SampleStatistics statistics;
   std::vector<std::int64_t> bins;
+  double binsLow = 0, binsHigh = 1;  // the value span the bins divide (the view's, when counted)
   std::size_t firstRow = 0, lastRow = 0;  // the span's rows [firstRow, lastRow)
 };
 
@@ -93,6 +94,8 @@ class LogPlot {
 
   // The grid's steps: about one every `pixels` over a span.
   static double GridStep(double span, double pixels, double every);
+  // The same for a time axis: steps a clock reads well (10 s, 15 min, 2 h) from a second up.
+  static double TimeGridStep(double span, double pixels, double every);
   // A time on the axis as its labels write it.
   static QString TimeText(double x, LogAxis axis, double step);
 

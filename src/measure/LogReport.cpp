@@ -105,7 +105,7 @@ std::vector<LogTableRow> LogTableRows(const LogPlot& plot, const std::vector<Log
 }
 
 QStringList LogTableHeader() {
-  return {QStringLiteral("log"),          QStringLiteral("rows"),         QStringLiteral("unit"),
+  return {QStringLiteral("log"),          QStringLiteral("span"),         QStringLiteral("unit"),
           QStringLiteral("samples"),      QStringLiteral("readings"),     QStringLiteral("not readings"),
           QStringLiteral("mean"),         QStringLiteral("SD"),           QStringLiteral("minimum"),
           QStringLiteral("maximum"),      QStringLiteral("peak-to-peak"), QStringLiteral("raw mean"),

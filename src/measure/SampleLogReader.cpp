@@ -153,9 +153,14 @@ bool SampleLogReader::feed(std::string_view bytes) {
   return true;
 }
 
+QString SampleLogReader::cutLineNote() const {
+  if (failed() || pending_.empty()) return {};
+  return QStringLiteral("line %1 is cut off (no line end) and left out").arg(line_ + 1);
+}
+
 void SampleLogReader::finish() {
   if (failed() || pending_.empty()) return;
-  notes_ << QStringLiteral("line %1 is cut off (no line end) and left out").arg(line_ + 1);
+  notes_ << cutLineNote();
   pending_.clear();
 }
 

@@ -38,6 +38,9 @@ class SampleLogReader {
   const QString& error() const { return error_; }
   // What was left out: "line 5761201 is cut off (no line end) and left out".
   const QStringList& notes() const { return notes_; }
+  // While bytes of a line without its line end wait for the rest: the note finish()
+  // would give ("line 12 is cut off (no line end) and left out"); empty otherwise.
+  QString cutLineNote() const;
   // Bytes taken in complete lines so far: where a reader tailing the file goes on.
   std::uint64_t bytesTaken() const { return taken_; }
   std::int64_t linesRead() const { return line_; }

@@ -33,6 +33,11 @@ void frmLXQ6540::buildDataMenu() {
   logAction_->setObjectName(QStringLiteral("mnuLogEverySample"));
   logAction_->setCheckable(true);
   connect(logAction_, &QAction::triggered, this, &frmLXQ6540::mnuLogEverySample_Click);
+  if (hooks_.openSampleLog) {
+    auto* open = data->addAction(QStringLiteral("&Open Sample Log…"));
+    open->setObjectName(QStringLiteral("mnuOpenSampleLog"));
+    connect(open, &QAction::triggered, this, &frmLXQ6540::mnuOpenSampleLog_Click);
+  }
   // Beside "Script".
   const QList<QAction*> items = menuBar()->actions();
   QAction* before = nullptr;

@@ -342,6 +342,10 @@ void frmLXQ6540::mnuSimBoard_Click() {
   if (hooks_.showSimBoard) hooks_.showSimBoard();
 }
 
+void frmLXQ6540::mnuOpenSampleLog_Click() {
+  if (hooks_.openSampleLog) hooks_.openSampleLog();
+}
+
 void frmLXQ6540::mnuAbout_Click() {
   if (hooks_.showAbout) hooks_.showAbout();
 }

@@ -32,6 +32,7 @@ struct PanelHooks {
   std::function<void()> unloadStartup;  // then the start-up form (shuts the link down, ends the program)
   std::function<void()> showScript;     // Script menu: show the script form, modeless
   std::function<void()> showSimBoard;   // "Simulated Board…" menu, present only when set
+  std::function<void()> openSampleLog;  // "Data" > "Open Sample Log…": the log viewer, present only when set
   std::function<void()> showAbout;          // Help menu: "About…"
   std::function<void()> showScriptFormat;   // Help menu: "Script File Format…" (F1)
 };
@@ -117,6 +118,7 @@ class frmLXQ6540 : public QMainWindow {
   void mnuSaveChartPng_Click();
   void mnuExportSamplesCsv_Click();
   void mnuTimingReport_Click();
+  void mnuOpenSampleLog_Click();
   // "Log Every Sample…": ticked, asks for a file and logs every sample of every
   // collection to it; unticked, closes it.
   void mnuLogEverySample_Click(bool checked);

@@ -159,6 +159,7 @@ void frmStartup::completeForm() {
   // style, and the program's first icon read sets up the image readers.
   AddHelpMenu(menuBar(), {[this] { mnuAbout_Click(); }, [this] { mnuScriptFormat_Click(); }});
   if (openSimBoard_) AddSimBoardMenuItem(menuBar(), [this] { mnuSimBoard_Click(); });
+  if (openSampleLog_) addSampleLogMenu();
 
   // The list and its caption keep their design place and grow to what their texts need
   // at the desktop's font; the lamp captions follow to their right.
@@ -336,6 +337,30 @@ void frmStartup::setSimBoardOpener(std::function<void()> open) {
 
 void frmStartup::mnuSimBoard_Click() {
   if (openSimBoard_) openSimBoard_();
+}
+
+void frmStartup::setSampleLogOpener(std::function<void()> open) {
+  const bool first = !openSampleLog_;
+  openSampleLog_ = std::move(open);
+  if (first && openSampleLog_ && complete_) addSampleLogMenu();
+}
+
+void frmStartup::addSampleLogMenu() {
+  auto* data = new QMenu(QStringLiteral("&Data"), menuBar());
+  data->setObjectName(QStringLiteral("mnuData"));
+  QAction* open = data->addAction(QStringLiteral("&Open Sample Log…"));
+  open->setObjectName(QStringLiteral("mnuOpenSampleLog"));
+  connect(open, &QAction::triggered, this, &frmStartup::mnuOpenSampleLog_Click);
+  // Before "Help", which stays last.
+  const QList<QAction*> items = menuBar()->actions();
+  if (items.isEmpty())
+    menuBar()->addMenu(data);
+  else
+    menuBar()->insertMenu(items.first(), data);
+}
+
+void frmStartup::mnuOpenSampleLog_Click() {
+  if (openSampleLog_) openSampleLog_();
 }
 
 void frmStartup::unloadAbout() {

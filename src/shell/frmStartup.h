@@ -50,6 +50,8 @@ class frmStartup : public QMainWindow {
   // Running on the simulated board: adds the "Simulated Board…" menu item, which calls `open`,
   // and the no-board hint points to that window's "Plug in".
   void setSimBoardOpener(std::function<void()> open);
+  // Adds "Data" > "Open Sample Log…", which calls `open` (the log viewer).
+  void setSampleLogOpener(std::function<void()> open);
 
   void Form_Load();
   void Form_Activate();
@@ -58,6 +60,7 @@ class frmStartup : public QMainWindow {
   void mnuAbout_Click();
   void mnuScriptFormat_Click();
   void mnuSimBoard_Click();
+  void mnuOpenSampleLog_Click();
 
   // Puts list item `index` up and runs the selection handler, as a choice in the list does.
   void selectType(int index);
@@ -80,6 +83,7 @@ class frmStartup : public QMainWindow {
   // The menus, then the sizes of the controls and the form from their captions at the
   // form's font; once.
   void completeForm();
+  void addSampleLogMenu();
   void letEventsRun();
   void makeCurrent() { p_.link.CurrentForm = &surface_; }
   // The no-board hint under the controls: shown once the attach wait is over while no
@@ -103,6 +107,7 @@ class frmStartup : public QMainWindow {
   QPointer<frmScriptFormat> scriptFormat_;
   std::function<void()> endProgram_;
   std::function<void()> openSimBoard_;
+  std::function<void()> openSampleLog_;
   bool unloaded_ = false;
 };
 
