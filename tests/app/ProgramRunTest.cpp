@@ -178,7 +178,7 @@ TEST(ProgramRun, StartupFormComesUpCompleteAndTheSimulatedBoardWindowOnlyWhenAsk
       QStringList menus;
       for (const QAction* a : startup->menuBar()->actions())
         menus << (a->menu() ? a->menu()->objectName() : a->objectName());
-      EXPECT_EQ(menus, (QStringList{"mnuSimBoard", "mnuHelp"}));
+      EXPECT_EQ(menus, (QStringList{"mnuData", "mnuSimBoard", "mnuHelp"}));
       EXPECT_NE(startup->findChild<QAction*>(QStringLiteral("mnuAbout")), nullptr);
       {
         SimRig rig;

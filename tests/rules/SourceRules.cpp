@@ -26,7 +26,7 @@ const std::vector<std::vector<std::string>> kLayers = {
     {"measure", "script"},
     {"cli"},
     {"ui"},
-    {"simwindow", "script/form"},
+    {"simwindow", "script/form", "viewer"},
     {"panel", "shell"},
     {"app"},
 };
@@ -37,7 +37,7 @@ const std::set<std::string> kWidgetFree = {"chip", "core", "boardlink", "boardli
                                            "measure", "script", "cli"};
 
 // The folders whose design tables and object names say what the controls are called.
-const std::set<std::string> kFormFolders = {"ui", "simwindow", "script/form", "panel", "shell", "app"};
+const std::set<std::string> kFormFolders = {"ui", "simwindow", "script/form", "viewer", "panel", "shell", "app"};
 
 // The engines still reach their windows through the control surface. Each entry is to be
 // removed when its engine gets a typed view of its window; any file not listed fails.
