@@ -7,6 +7,9 @@
 #include "core/TextRules.h"
 #include "measure/StripChart.h"
 #include "panel/RasterPicture.h"
+#include "ui/WindowRole.h"
+
+#include <QAccessible>
 #include "panel/frmLXQ6540.h"
 #include "ui/Readout.h"
 
@@ -78,12 +81,14 @@ void frmLXQ6540::buildChartPictures() {
     labelView_ = new RasterPicture(p_.graph.LabelImage, false, labels);
     labelView_->setGeometry(labels->rect());
     labelView_->lower();  // under the graph picture it holds
+    ReadOutAs(labelView_, QAccessible::Graphic, QStringLiteral("Chart axis labels"));
   }
   if (graph) {
     // A paint that comes outside the frames (an exposure, a grab) shows the steps
     // waiting too.
     graphView_ = new RasterPicture(p_.graph.GraphImage, true, graph, [this] { drawWaitingTrace(); });
     graphView_->setGeometry(graph->rect());
+    ReadOutAs(graphView_, QAccessible::Graphic, QStringLiteral("Chart trace"));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "panel/TimingReport.h"
 
+#include <QAccessible>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -43,6 +44,7 @@ std::array<QString, frmTimingReport::kStatRows> column(const SampleStatistics& s
 
 PeriodHistogram::PeriodHistogram(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("picPeriodHistogram"));
+  ReadOutAs(this, QAccessible::Chart, QStringLiteral("Period histogram"));
   setMinimumSize(300, 140);
 }
 

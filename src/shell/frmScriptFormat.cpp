@@ -32,6 +32,7 @@ frmScriptFormat::frmScriptFormat(QWidget* parent) : QWidget(parent, Qt::Window) 
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("cmdClose"));
+  buttons->setAccessibleName(QStringLiteral("Page buttons"));
   connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, &QWidget::close);

@@ -146,10 +146,13 @@ void frmSimBoard::buildControls() {
   auto* area = new QWidget;
   area->setObjectName(QStringLiteral("SimBoardArea"));
   MakeControls(kDesign, area, scale, Units::Pixels);
-  for (int r = 0; r < regmap::kRegisterCount; ++r)
+  for (int r = 0; r < regmap::kRegisterCount; ++r) {
+    const QString reg = QStringLiteral("R%1").arg(r);
     if (auto* l = area->findChild<QLabel*>(ControlName("lblRegName", r)))
-      l->setText(QStringLiteral("R%1 ").arg(r) +
-                 QString::fromLatin1(regmap::kRegisterHeaders[static_cast<std::size_t>(r)]));
+      l->setText(reg + QLatin1Char(' ') + QString::fromLatin1(regmap::kRegisterHeaders[static_cast<std::size_t>(r)]));
+    // The register's value is read out with the register's name: "R4 value: 12".
+    NameReadout(area->findChild<QLabel*>(ControlName("lblRegHex", r)), reg + QStringLiteral(" value"));
+  }
   NameControls(area, kSpokenNames);
   // What the lamps' colours mean, beside the colour, for assistive technology.
   if (auto* l = area->findChild<Lamp*>(QStringLiteral("shpPlugged")))

@@ -100,6 +100,13 @@ QAccessibleInterface* ButtonInterface(const QString& className, QObject* object)
 
 }  // namespace
 
-void UseClicksForButtonActions() { QAccessible::installFactory(&ButtonInterface); }
+void UseClicksForButtonActions() {
+  static const bool installed = [] {
+    QAccessible::installFactory(&ButtonInterface);
+    return true;
+  }();
+  (void)installed;
+  UseReadoutNames();
+}
 
 }  // namespace corvane

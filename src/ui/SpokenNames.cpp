@@ -33,13 +33,22 @@ QAccessibleInterface* ReadoutFactory(const QString& className, QObject* object) 
 
 }  // namespace
 
-void NameReadout(QWidget* label, const QString& caption) {
+void UseReadoutNames() {
   static const bool installed = [] {
     QAccessible::installFactory(&ReadoutFactory);
     return true;
   }();
   (void)installed;
-  if (label) label->setProperty(kReadoutCaption, caption);
+}
+
+void NameReadout(QWidget* label, const QString& caption) {
+  UseReadoutNames();
+  if (!label) return;
+  label->setProperty(kReadoutCaption, caption);
+  // Qt made an interface for the label as its first text was set: it goes, so the next
+  // question gets the caption.
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(label))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 QString SpokenCaption(const QString& caption) {

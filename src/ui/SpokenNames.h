@@ -28,6 +28,8 @@ void NameControls(QWidget* root, std::span<const SpokenName> names);
 // A label that shows a value ("0", "12.5 ms") is read out with what the value is, as it
 // stands at the time: "Captured Readings: 0".
 void NameReadout(QWidget* label, const QString& caption);
+// Installs the interface NameReadout's labels are read out by; once is enough.
+void UseReadoutNames();
 
 // Gives each control of the table under `root` a description of its own, read out in
 // place of a tooltip that would mislead (the tooltip itself stays as it is).
