@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -15,6 +17,7 @@
 #include "measure/RunningStatistics.h"
 #include "ui/AltKeys.h"
 #include "ui/CloseOnEscape.h"
+#include "ui/ScreenFit.h"
 #include "ui/SpokenNames.h"
 #include "ui/WindowRole.h"
 
@@ -92,7 +95,11 @@ frmTimingReport::frmTimingReport(const MeasureState& measure, QWidget* parent)
   setWindowTitle(QStringLiteral("Timing Report"));
   CloseOnEscape(this);
   ReadOutAsWindow(this);
-  auto* layout = new QVBoxLayout(this);
+  // The figures scroll where the screen is smaller than they are (a large desktop font on
+  // a small screen), so "Refresh" is always within reach.
+  auto* contents = new QWidget;
+  contents->setObjectName(QStringLiteral("ReportArea"));
+  auto* layout = new QVBoxLayout(contents);
   auto* form = new QFormLayout;
   static const char* const kCaptions[kFigures] = {"Samples taken:",  "Failed reads:",   "Interval asked:",
                                                   "Median period:",  "99th percentile:", "Minimum period:",
@@ -144,6 +151,18 @@ frmTimingReport::frmTimingReport(const MeasureState& measure, QWidget* parent)
   refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
   connect(refreshButton, &QPushButton::clicked, this, &frmTimingReport::refresh);
   layout->addWidget(refreshButton, 0, Qt::AlignRight);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("ReportScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(contents);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
+  // As large as the figures want where the screen has room: no scroll bar then.
+  resize(contents->sizeHint() + QSize(scroll->verticalScrollBar()->sizeHint().width(), 0));
+  KeepInsideScreen(this);
   GiveButtonsAltKeys(this);
   refresh();
 }

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
 
@@ -10,6 +12,7 @@
 #include "ui/CaptionFit.h"
 #include "ui/AltKeys.h"
 #include "ui/CloseOnEscape.h"
+#include "ui/ScreenFit.h"
 #include "ui/WindowRole.h"
 
 namespace corvane {
@@ -69,31 +72,43 @@ frmAbout2::frmAbout2(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   CloseOnEscape(this);
   ReadOutAsWindow(this, true);
-  setFixedSize(420, 300);
+  // The box's contents scroll where the screen is smaller than they are (a large desktop
+  // font on a small screen).
+  auto* area = new QWidget;
+  area->setObjectName(QStringLiteral("AboutArea"));
+  area->setFixedSize(420, 300);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("AboutScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setWidget(area);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
 
-  auto* logo = new LogoPicture(this);
+  auto* logo = new LogoPicture(area);
   logo->setObjectName(QStringLiteral("picLogo"));
   logo->setGeometry(16, 16, 64, 64);
 
-  QLabel* title = addLabel(this, "lblTitle", QRect(96, 16, 308, 24));
+  QLabel* title = addLabel(area, "lblTitle", QRect(96, 16, 308, 24));
   QFont titleFont = title->font();
   titleFont.setBold(true);
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
   title->setFont(titleFont);
-  addLabel(this, "lblVersion", QRect(96, 44, 308, 18));
-  QLabel* description = addLabel(this, "lblDescription", QRect(96, 64, 308, 18));
+  addLabel(area, "lblVersion", QRect(96, 44, 308, 18));
+  QLabel* description = addLabel(area, "lblDescription", QRect(96, 64, 308, 18));
   description->setWordWrap(true);
 
   // Two members of one label array: heading and paragraph.
-  QLabel* heading = addLabel(this, "lblDisclaimer_0", QRect(16, 96, 388, 18));
+  QLabel* heading = addLabel(area, "lblDisclaimer_0", QRect(16, 96, 388, 18));
   QFont headingFont = heading->font();
   headingFont.setBold(true);
   heading->setFont(headingFont);
-  QLabel* paragraph = addLabel(this, "lblDisclaimer_1", QRect(16, 116, 388, 130));
+  QLabel* paragraph = addLabel(area, "lblDisclaimer_1", QRect(16, 116, 388, 130));
   paragraph->setWordWrap(true);
   paragraph->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(QStringLiteral("OK"), area);
   ok->setObjectName(QStringLiteral("cmdOK"));
   ok->setGeometry(324, 258, 80, 28);
   ok->setDefault(true);
@@ -101,6 +116,7 @@ frmAbout2::frmAbout2(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   GiveButtonsAltKeys(this);
   Form_Load();
+  KeepInsideScreen(this);
 }
 
 void frmAbout2::Form_Load() {
@@ -122,9 +138,13 @@ void frmAbout2::fitToTexts() {
   auto* ok = findChild<QPushButton*>(QStringLiteral("cmdOK"));
   FitCaption(ok);
   ok->move(ok->x(), std::max(ok->y(), paragraph->geometry().bottom() + 12));
+  auto* area = findChild<QWidget*>(QStringLiteral("AboutArea"));
   int right = 0;
-  for (const QWidget* w : findChildren<QWidget*>()) right = std::max(right, w->geometry().right());
-  setFixedSize(std::max(width(), right + 16), ok->geometry().bottom() + 15);
+  for (const QWidget* w : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) right = std::max(right, w->geometry().right());
+  area->setFixedSize(std::max(area->width(), right + 16), ok->geometry().bottom() + 15);
+  // As large as its contents, no larger; smaller only where the screen is.
+  setMaximumSize(area->size());
+  resize(area->size());
 }
 
 void frmAbout2::cmdOK_Click() { close(); }

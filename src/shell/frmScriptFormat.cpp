@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ui/AltKeys.h"
+#include "ui/ScreenFit.h"
 #include "ui/WindowRole.h"
 
 namespace corvane {
@@ -45,6 +46,8 @@ frmScriptFormat::frmScriptFormat(QWidget* parent) : QWidget(parent, Qt::Window) 
   // Wide enough for the tables' rows, as tall as the screen usually allows.
   const QFontMetrics metrics(page_->font());
   resize(metrics.averageCharWidth() * 110, metrics.height() * 40);
+  // Where the screen is smaller, the page takes what it has and scrolls; "Close" stays.
+  KeepInsideScreen(this);
 }
 
 }  // namespace corvane

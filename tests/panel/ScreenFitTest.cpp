@@ -4,7 +4,9 @@
 // Simulated Board window grow with the font as the panel does (as designed at 9 points).
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMenuBar>
@@ -14,6 +16,9 @@
 #include <QTest>
 
 #include "PanelFixture.h"
+#include "panel/TimingReport.h"
+#include "shell/frmAbout2.h"
+#include "shell/frmScriptFormat.h"
 #include "script/form/frmScriptOps.h"
 #include "simwindow/SimControlRig.h"
 #include "simwindow/frmSimBoard.h"
@@ -132,7 +137,7 @@ TEST(ScreenFit, ScriptFormFollowsTheFontKeepsItsFramesAndStretchesItsGrid) {
     DesktopFontAt font(9);
     frmScriptOps form(panel.p(), &panel.ui());
     form.Form_Load();
-    designPoints = form.centralWidget()->font().pointSizeF();
+    designPoints = form.grid()->parentWidget()->font().pointSizeF();
     designRow = rowHeight(form);
     designWidth = form.width();
     EXPECT_EQ(designRow, 15);
@@ -144,7 +149,7 @@ TEST(ScreenFit, ScriptFormFollowsTheFontKeepsItsFramesAndStretchesItsGrid) {
     QCoreApplication::processEvents();
     QWidget* exec = form.ui().widget(QStringLiteral("frmScriptExec"));
     QWidget* csv = form.ui().widget(QStringLiteral("frmDataRecord"));
-    const QRect inside = form.centralWidget()->rect();
+    const QRect inside = form.grid()->parentWidget()->rect();  // the area the form scrolls
     EXPECT_TRUE(inside.contains(exec->geometry()));
     EXPECT_TRUE(inside.contains(csv->geometry()));
     EXPECT_FALSE(exec->geometry().intersects(csv->geometry()));
@@ -162,7 +167,7 @@ TEST(ScreenFit, ScriptFormFollowsTheFontKeepsItsFramesAndStretchesItsGrid) {
   DesktopFontAt font(11);
   frmScriptOps form(panel.p(), &panel.ui());
   form.Form_Load();
-  EXPECT_NEAR(form.centralWidget()->font().pointSizeF(), designPoints + 2, 0.01);
+  EXPECT_NEAR(form.grid()->parentWidget()->font().pointSizeF(), designPoints + 2, 0.01);
   EXPECT_GT(rowHeight(form), designRow);
   EXPECT_GT(form.width(), designWidth);
 }
@@ -185,6 +190,59 @@ TEST(ScreenFit, SimulatedBoardWindowFollowsTheFont) {
   EXPECT_NEAR(window.font().pointSizeF(), designPoints + 2, 0.01);
   EXPECT_GT(window.width(), designWidth);
   EXPECT_GT(window.ui().widget(QStringLiteral("fraScene"))->height(), designFrame);
+}
+
+// The lowest shown control of `window` that lies below its bottom and that no scroll
+// area of the window can bring into view, by name; empty when every control is within
+// reach.
+QString OutOfReach(QWidget* window) {
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) || !w->isVisibleTo(window) ||
+        w->window() != window || !(w->focusPolicy() & Qt::TabFocus))
+      continue;
+    // Scrolled to, it shows in the scroll area (at least in part: a box wider than the
+    // screen shows its start).
+    const auto at = [w](QWidget* in) { return QRect(w->mapTo(in, QPoint(0, 0)), w->size()); };
+    QScrollArea* area = nullptr;
+    for (QWidget* up = w->parentWidget(); up && up != window && !area; up = up->parentWidget())
+      area = qobject_cast<QScrollArea*>(up);
+    if (area) area->ensureWidgetVisible(w, 0, 0);
+    const bool shown = area ? area->viewport()->rect().intersects(at(area->viewport())) : window->rect().contains(at(window));
+    if (!shown) return w->objectName();
+  }
+  return {};
+}
+
+// At a desktop font that makes the Timing Report taller than the test's screen (as 14
+// points does on 1366 x 768), every window fits the screen, and what it cannot show at
+// once it scrolls to: the Timing Report's "Refresh", the script format page's "Close",
+// the panel's "Exit".
+TEST(ScreenFit, EveryWindowTallerThanTheScreenScrollsOrFits) {
+  const DesktopFontAt font(24);
+  PanelHooks hooks;
+  hooks.showSimBoard = [] {};
+  PanelRig rig(QStringLiteral("LXQ6540"), std::move(hooks));
+  rig.panel->findChild<QAction*>(QStringLiteral("mnuTimingReport"))->trigger();
+  auto* report = rig.panel->findChild<frmTimingReport*>(QStringLiteral("frmTimingReport"));
+  ASSERT_NE(report, nullptr);
+  frmScriptFormat help;
+  frmAbout2 about;
+  frmScriptOps script(rig.p(), &rig.ui());
+  script.Form_Load();
+  SimControlRig simRig;
+  frmSimBoard simBoard(simRig.control);
+  const std::vector<QWidget*> windows = {rig.panel.get(), report, &help, &about, &script, &simBoard};
+  const int reportHeight = report->sizeHint().height();
+  for (QWidget* w : windows) w->show();
+  QTest::qWait(600);  // placed once framed, or after a moment without a window manager
+  const QRect area = rig.panel->screen()->availableGeometry();
+  ASSERT_GT(reportHeight, area.height()) << "the screen is not small enough";
+  for (QWidget* w : windows) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_LE(w->height(), area.height());
+    EXPECT_LE(w->width(), area.width());
+    EXPECT_EQ(OutOfReach(w).toStdString(), "");
+  }
 }
 
 }  // namespace

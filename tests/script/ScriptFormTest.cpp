@@ -134,7 +134,7 @@ TEST(ScriptForm, LoadsEmptyWithOnlyTheAttachLamp) {
     EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
   }
   EXPECT_EQ(grid->x(), 7);  // 100 twips
-  EXPECT_EQ(s.form->centralWidget()->width() - grid->width(), 27);  // 400 twips narrower, to the pixel
+  EXPECT_EQ(grid->parentWidget()->width() - grid->width(), 27);  // 400 twips narrower, to the pixel
 }
 
 TEST(ScriptForm, OpenScriptFileLoadsTheGridAndShowsReload) {

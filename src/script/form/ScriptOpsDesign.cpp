@@ -2,6 +2,7 @@
 // captions, design texts, tooltips and geometry in twips.
 #include <QAction>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QTableView>
 
 #include "script/form/frmScriptOps.h"
@@ -86,7 +87,15 @@ void frmScriptOps::buildControls() {
   area->setFont(small);
   scale_ = PanelScale(small);
   area->setMinimumSize(scale_.px(kFormWidth), scale_.px(kMinHeight));
-  setCentralWidget(area);
+  // The form scrolls where the screen is smaller than its least size (a large desktop
+  // font on a small screen); otherwise the area takes the window's whole inside.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("ScriptScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(area);
+  setCentralWidget(scroll);
 
   auto* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("mnuFile"));

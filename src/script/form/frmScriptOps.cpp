@@ -61,6 +61,7 @@ void frmScriptOps::buildGrid() {
   grid_->setItemDelegate(new ScriptGridDelegate(grid_));
   for (int c = 1; c <= script::kColumnCount; ++c) grid_->setColumnWidth(c - 1, scale_.scaled(script::kColumns[c - 1].widthPx));
   grid_->installEventFilter(this);
+  grid_->parentWidget()->installEventFilter(this);  // the area: its size lays the grid out
   engine_.selectRow = [this](int row) {
     if (row >= 1) grid_->selectRow(row - 1);
   };
@@ -116,7 +117,7 @@ void frmScriptOps::Form_Load() {
 void frmScriptOps::Form_Activate() { p_.link.CurrentForm = &surface_; }
 
 void frmScriptOps::Form_Resize() {
-  QWidget* area = centralWidget();
+  QWidget* area = grid_ ? grid_->parentWidget() : nullptr;
   if (!area || isMinimized()) return;
   const int insideW = scale_.twips(area->width());
   const int insideH = scale_.twips(area->height());
@@ -246,6 +247,7 @@ bool frmScriptOps::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == grid_ && event->type() == QEvent::FocusIn) Form_Activate();
+  if (grid_ && watched == grid_->parentWidget() && event->type() == QEvent::Resize) Form_Resize();
   return QMainWindow::eventFilter(watched, event);
 }
 
