@@ -8,15 +8,19 @@
 #   --screen WxH   screen size (default 1280x1024)
 #   --click FX,FY  after the wait, click the program's window at these fractions of its
 #                  width and height, then wait SECONDS again (may be given more than once)
+#   --keys KEYS    after the wait (and the clicks), press KEYS on the window that has the
+#                  keyboard, as xdotool names them ("alt+d t", "ctrl+o"; "type:TEXT" types
+#                  TEXT), then wait SECONDS again (may be given more than once)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-wm=0 font="" screen=1280x1024 clicks=()
+wm=0 font="" screen=1280x1024 clicks=() keys=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --wm) wm=1; shift ;;
     --font) font=$2; shift 2 ;;
     --screen) screen=$2; shift 2 ;;
     --click) clicks+=("$2"); shift 2 ;;
+    --keys) keys+=("$2"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -63,6 +67,13 @@ for at in "${clicks[@]}"; do
   x=$(awk -v f="${at%,*}" -v w="$WIDTH" 'BEGIN { printf "%d", f * w }')
   y=$(awk -v f="${at#*,}" -v h="$HEIGHT" 'BEGIN { printf "%d", f * h }')
   xdotool mousemove --window "$window" "$x" "$y" click 1
+  sleep "$wait_s"
+done
+for k in "${keys[@]}"; do
+  case "$k" in
+    type:*) xdotool type --delay 20 "${k#type:}" ;;
+    *) xdotool key --delay 80 $k ;;
+  esac
   sleep "$wait_s"
 done
 import -window root "$out"

@@ -65,7 +65,7 @@ constexpr int kLampSize = 17;
 constexpr int kWindowFrameAllowance = 32;
 // What a window manager puts in a title bar beside the title (the icon, the buttons and
 // their margins), in lines of the desktop font.
-constexpr int kTitleBarExtraLines = 6;
+constexpr int kTitleBarExtraLines = 8;
 // The wait after the USB library's start, before the link is opened.
 constexpr std::int64_t kUsbInitWaitMs = 20;
 
@@ -192,7 +192,10 @@ void frmStartup::completeForm() {
   boardHint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   boardHint_->move(16, cboTypeSelect_->geometry().bottom() + 14);
   // Wide enough that the window manager shows the whole title, where the screen has room.
-  const QFontMetrics titleMetrics(font());
+  // Title bars set their text in bold.
+  QFont titleFont = font();
+  titleFont.setBold(true);
+  const QFontMetrics titleMetrics(titleFont);
   int titleWidth = titleMetrics.horizontalAdvance(windowTitle()) + kTitleBarExtraLines * titleMetrics.height();
   if (const QScreen* s = screen()) titleWidth = std::min(titleWidth, s->availableGeometry().width() - kWindowFrameAllowance);
   sizeWithoutHint_ = QSize(std::max(label2_->geometry().right() + 16, titleWidth),

@@ -108,7 +108,7 @@ TEST(WindowWalk, ScriptFormRunsFromTheKeyboard) {
   {
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("04,,12\r\n04,,,12\r\n");
+    f.write("04,12\r\n04,,12\r\n");  // a write and its read-back
   }
   frmScriptOps form(rig.p(), &rig.ui());
   form.Form_Load();
@@ -129,9 +129,19 @@ TEST(WindowWalk, ScriptFormRunsFromTheKeyboard) {
   for (const char* name : {"cmdExecAll", "cmdRunContinuous", "cmdBrowse", "cmdStartRec", "vbalGrid1"})
     EXPECT_TRUE(walk.forward.contains(QString::fromLatin1(name)) || walk.first == QLatin1String(name)) << name;
 
-  // "Run All Steps" from the keyboard runs the rows; "Loop Cont" is ended by "Abort".
-  const int readsBefore = form.engine().table().rows();
-  ASSERT_GE(readsBefore, 2);
+  // "Run All Steps" by its key: the keyboard is on "Abort" while the pass runs (Space
+  // would end it) and back on "Run All Steps" after.
+  ASSERT_GE(form.engine().table().rows(), 2);
+  QString duringPass;
+  rig.rig.pump.everyCall = [&](int) {
+    if (duringPass.isEmpty()) duringPass = NameOf(QApplication::focusWidget());
+  };
+  QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier);
+  EXPECT_EQ(duringPass.toStdString(), "cmdAbort");
+  EXPECT_EQ(NameOf(QApplication::focusWidget()).toStdString(), "cmdExecAll");
+  EXPECT_EQ(form.ui().text(QStringLiteral("txtRdPass")).trimmed().toStdString(), "1");
+
+  // Every button by its key; "Loop Cont" is ended by "Abort".
   rig.rig.pump.everyCall = [&](int calls) {
     if (calls > 40) rig.p().script.AbortRequest = true;
   };

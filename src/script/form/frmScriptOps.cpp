@@ -73,8 +73,21 @@ void frmScriptOps::connectHandlers() {
       connect(b, &QAbstractButton::clicked, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
   };
   onClick(ctl::Reload, &frmScriptOps::cmdReload2_Click);
-  onClick(ctl::ExecAll, &frmScriptOps::cmdExecAll_Click);
-  onClick(ctl::RunContinuous, &frmScriptOps::cmdRunContinuous_Click);
+  // A pass started from the keyboard hands it to "Abort" while it runs and takes it back
+  // after, as "Start" and "Stop" do on the panel.
+  const auto onRun = [this](const QString& name, void (frmScriptOps::*handler)()) {
+    if (auto* b = surface_.find<QAbstractButton>(name))
+      connect(b, &QAbstractButton::clicked, this, [this, b, handler] {
+        const bool keyboard = b->hasFocus();
+        if (keyboard) focusBack_ = b;
+        runGuarded([this, handler] { (this->*handler)(); });
+        if (keyboard && focusBack_ == b && b->isVisible() && b->isEnabled()) b->setFocus(Qt::OtherFocusReason);
+        if (focusBack_ == b) focusBack_ = nullptr;
+      });
+  };
+  onRun(ctl::ExecAll, &frmScriptOps::cmdExecAll_Click);
+  onRun(ctl::RunContinuous, &frmScriptOps::cmdRunContinuous_Click);
+  if (QWidget* abort = surface_.widget(ctl::Abort)) abort->installEventFilter(this);
   onClick(ctl::Abort, &frmScriptOps::cmdAbort_Click);
   onClick(QStringLiteral("cmdBrowse"), &frmScriptOps::cmdBrowse_Click);
   onClick(QStringLiteral("cmdStartRec"), &frmScriptOps::cmdStartRec_Click);
@@ -247,6 +260,8 @@ bool frmScriptOps::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == grid_ && event->type() == QEvent::FocusIn) Form_Activate();
+  if (focusBack_ && event->type() == QEvent::Show && watched == surface_.widget(ctl::Abort))
+    static_cast<QWidget*>(watched)->setFocus(Qt::OtherFocusReason);
   if (grid_ && watched == grid_->parentWidget() && event->type() == QEvent::Resize) Form_Resize();
   return QMainWindow::eventFilter(watched, event);
 }

@@ -2,7 +2,9 @@
 // The script form: the grid of a loaded script, the "Script Control" frame that runs
 // it and the "Save Table Data to CSV file" frame. A view over the script engine; its
 // controls, captions, tooltips and geometry live in ScriptOpsDesign.cpp.
+#include <QAbstractButton>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 
 #include "core/Program.h"
@@ -76,6 +78,8 @@ class frmScriptOps : public QMainWindow {
   PanelScale scale_;  // set by buildControls from the form's font
   int running_ = 0;  // handlers on the stack
   bool unloadPending_ = false;
+  // The run button a pass started from the keyboard gives the keyboard back to.
+  QPointer<QAbstractButton> focusBack_;
   bool unloaded_ = false;
 };
 
