@@ -77,6 +77,8 @@ inline constexpr int ProxOnce = 3;
 inline constexpr int AlsCont = 5;
 inline constexpr int IrCont = 6;
 inline constexpr int ProxCont = 7;
+// The continuous operations have the field's top bit set.
+constexpr bool IsContinuous(int operation) { return (operation & 0b100) != 0; }
 }  // namespace op
 
 // Values of the fields, indexed by the field's code.

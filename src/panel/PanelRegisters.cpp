@@ -4,6 +4,7 @@
 #include "boardlink/Link.h"
 #include "core/TextRules.h"
 #include "boardlink/Transfers.h"
+#include "chip/RegisterMap.h"
 #include "core/DialogService.h"
 #include "panel/frmLXQ6540.h"
 
@@ -46,7 +47,7 @@ void frmLXQ6540::cmdRDReg_Click(int i) {
 
   if (i == 0) {
     const std::uint8_t value = ReplyByte(p_, 1);
-    surface_.setLampColour(QStringLiteral("ShpINt"), (value & 0x04) ? c.ClrFail : c.ClrOff);
+    surface_.setLampColour(QStringLiteral("ShpINt"), regmap::InterruptStatus.get(value) ? c.ClrFail : c.ClrOff);
     flipLamp(surface_, c, readLamp(10));
   }
 
@@ -80,8 +81,9 @@ void frmLXQ6540::txtRegHex_KeyPress(int i, int keyCode) {
   if (value < 0 || value > 255) surface_.setText(box, QStringLiteral("00"));
 
   if (i == 0) {
-    // Bit 7 clear: power down or a one-time conversion.
-    p_.panel.SingleShotMode = HexVal(surface_.text(box)) < 0x80;
+    // Power down or a one-time conversion (the box holds 00 to FF by now).
+    const auto typed = static_cast<std::uint8_t>(HexVal(surface_.text(box)));
+    p_.panel.SingleShotMode = !regmap::op::IsContinuous(regmap::Operation.get(typed));
     cmdWrtReg_Click(0);
   } else if (!isDataWordRow(i)) {
     cmdWrtReg_Click(i);

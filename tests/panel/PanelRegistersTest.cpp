@@ -121,6 +121,11 @@ TEST_F(PanelRegistersTest, RowZeroShowsTheInterruptStatusBit) {
   rig().click(row("cmdRDReg", 0));
   EXPECT_EQ(lamp(QStringLiteral("ShpINt")), c.ClrOff);
   EXPECT_EQ(lamp(row("ShpIndrd", 10)), c.ClrAlt);
+
+  // Every other bit set, the status bit clear.
+  sim().board.setChipRegister(0, 0xFB);
+  rig().click(row("cmdRDReg", 0));
+  EXPECT_EQ(lamp(QStringLiteral("ShpINt")), c.ClrOff);
 }
 
 TEST_F(PanelRegistersTest, ReadWithoutAnAnswerShowsFail) {
