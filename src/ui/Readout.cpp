@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -32,21 +33,20 @@ class ReadoutStyle : public QProxyStyle {
       return;
     }
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-    const QBrush behind = widget->palette().brush(widget->backgroundRole());
-    const QString key = QStringLiteral("%1x%2 %3 %4 %5 %6 %7 %8 %9")
-                            .arg(option->rect.width())
-                            .arg(option->rect.height())
-                            .arg(static_cast<int>(option->state))
-                            .arg(option->palette.cacheKey())
-                            .arg(static_cast<int>(option->direction))
-                            .arg(frame ? frame->lineWidth : -1)
-                            .arg(frame ? frame->midLineWidth : -1)
-                            .arg(behind.color().rgba())
-                            .arg(painter->device()->devicePixelRatio());
-    auto found = faces_.constFind(key);
+    const QColor behind = widget->palette().brush(widget->backgroundRole()).color();
+    const qreal ratio = painter->device()->devicePixelRatio();
+    const Look look{option->rect.size(),
+                    static_cast<int>(option->state),
+                    option->palette.cacheKey(),
+                    static_cast<int>(option->direction),
+                    frame ? frame->lineWidth : -1,
+                    frame ? frame->midLineWidth : -1,
+                    behind.rgba(),
+                    static_cast<int>(ratio)};
+    auto found = faces_.constFind(look);
     if (found == faces_.constEnd()) {
       if (faces_.size() > 64) faces_.clear();
-      found = faces_.insert(key, face(*option, frame, behind.color(), painter->device()->devicePixelRatio(), widget));
+      found = faces_.insert(look, face(*option, frame, behind, ratio, widget));
     }
     painter->drawPixmap(option->rect.topLeft(), *found);
   }
@@ -55,10 +55,19 @@ class ReadoutStyle : public QProxyStyle {
   // The face drawn by the style as the box would draw it: over its own fill.
   QPixmap face(const QStyleOption& option, const QStyleOptionFrame* frame, const QColor& behind, qreal ratio,
                const QWidget* widget) const {
-    QPixmap out(option.rect.size() * ratio);
+    // Drawn in the format of the screen's backing store; every pixel opaque, so it is
+    // kept without an alpha channel and copied without blending.
+    QImage out(option.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(ratio);
     out.fill(behind);
-    QPainter painter(&out);
+    {
+      QPainter painter(&out);
+      drawPanel(option, frame, painter, widget);
+    }
+    return QPixmap::fromImage(out.convertToFormat(QImage::Format_RGB32));
+  }
+
+  void drawPanel(const QStyleOption& option, const QStyleOptionFrame* frame, QPainter& painter, const QWidget* widget) const {
     if (frame) {
       QStyleOptionFrame at(*frame);
       at.rect.moveTopLeft(QPoint(0, 0));
@@ -68,7 +77,6 @@ class ReadoutStyle : public QProxyStyle {
       at.rect.moveTopLeft(QPoint(0, 0));
       QProxyStyle::drawPrimitive(PE_PanelLineEdit, &at, &painter, widget);
     }
-    return out;
   }
 
   static bool keepable(const QStyleOption* option, const QPainter* painter, const QWidget* widget) {
@@ -81,7 +89,24 @@ class ReadoutStyle : public QProxyStyle {
            painter->compositionMode() == QPainter::CompositionMode_SourceOver && option->rect.isValid();
   }
 
-  mutable QHash<QString, QPixmap> faces_;
+  // What a face depends on.
+  struct Look {
+    QSize size;
+    int state;
+    qint64 palette;
+    int direction;
+    int lineWidth;
+    int midLineWidth;
+    QRgb behind;
+    int ratio;
+    bool operator==(const Look&) const = default;
+  };
+  friend size_t qHash(const Look& l, size_t seed = 0) {
+    return qHashMulti(seed, l.size.width(), l.size.height(), l.state, l.palette, l.direction, l.lineWidth,
+                      l.midLineWidth, l.behind, l.ratio);
+  }
+
+  mutable QHash<Look, QPixmap> faces_;
 };
 
 // One for every readout box, made for the application's style of the time.
