@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QTableView>
 
+#include "script/form/ScriptGridView.h"
 #include "script/form/frmScriptOps.h"
 #include "ui/ButtonActions.h"
 #include "ui/FormDesign.h"
@@ -114,7 +115,7 @@ void frmScriptOps::buildControls() {
                             if (help_.scriptFormat) help_.scriptFormat();
                           }});
 
-  grid_ = new QTableView(area);
+  grid_ = new ScriptGridView(area);
   grid_->setObjectName(QStringLiteral("vbalGrid1"));
   grid_->setGeometry(scale_.px(100), scale_.px(420), scale_.px(kFormWidth - 400), scale_.px(kFormHeight - 3300));
 

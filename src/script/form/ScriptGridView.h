@@ -1,0 +1,20 @@
+#pragma once
+// The script grid's view. A pass selects each row as it runs it, which scrolls the
+// grid row by row; after each scroll a plain item view asks the window system where the
+// pointer is, to light the row under it, and under X that question is a round trip to
+// the server on every row. This view asks only when the pointer is over the grid (which
+// it knows from its own enter and leave events): elsewhere there is no row to light.
+#include <QTableView>
+
+namespace corvane {
+
+class ScriptGridView : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  void verticalScrollbarValueChanged(int value) override;
+  void horizontalScrollbarValueChanged(int value) override;
+};
+
+}  // namespace corvane
