@@ -5,8 +5,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
+
+#include <unistd.h>
 
 #include "app/HeadlessBoard.h"
 #include "app/StandardOutput.h"
@@ -79,22 +82,6 @@ std::optional<std::int64_t> DurationMs(const QString& text) {
   if (n <= 0) return std::nullopt;
   return n * scale;
 }
-
-// Every sample on standard output as it is taken: a CSV row (CR LF, as the log) or a
-// JSON object a line. A failed standard output ends the run (the event hook sees it).
-class StandardOutputRows : public SampleSink {
- public:
-  explicit StandardOutputRows(bool json) : json_(json) {}
-  void take(const LoggedSample& sample) override {
-    if (json_)
-      stdoutput::Line(SampleJsonLine(sample));
-    else
-      stdoutput::Text(SampleLogLine(sample) + QStringLiteral("\r\n"));
-  }
-
- private:
-  bool json_;
-};
 
 // One option group of the panel, chosen as a click on its button would.
 struct Choice {
@@ -252,16 +239,38 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   // standard error and refused before the collection.
   if (const auto gone = goneInSetUp()) return *gone;
   if (!log.isEmpty() && !panel.openSampleLog(log)) return exitcode::Usage;
-  StandardOutputRows rows(format == QLatin1String("jsonl"));
+  // Every sample on standard output as it is taken, through a queue and a writer thread
+  // of its own as the sample log's rows go: a slow reader never delays a sample.
+  std::unique_ptr<SampleLog> rows;
   if (!format.isEmpty()) {
     if (format == QLatin1String("csv")) stdoutput::Text(SampleLogHeader() + QStringLiteral("\r\n"));
-    p.measure.SampleSinks.push_back(&rows);
+    SampleLog::Options streamed;
+    streamed.jsonLines = format == QLatin1String("jsonl");
+    streamed.stopRequest = p.env.stopRequest;
+    // A reader that only pauses is waited for as long as the queue lasts.
+    streamed.giveUpAfter = std::chrono::hours(24 * 365);
+    rows = SampleLog::attach(STDOUT_FILENO, QStringLiteral("Standard output"), streamed, stdoutput::NoteFailure);
+    rows->stopped = [](const QString& message) { PrintLine(stderr, message); };
+    p.measure.SampleSinks.push_back(rows.get());
   }
   panel.cmdCollectData_Click();
   board.pump().onEvents = nullptr;
-  std::erase(p.measure.SampleSinks, &rows);
   const bool logWhole = panel.closeSampleLog();
-  const bool logOk = log.isEmpty() || logWhole;
+  bool streamWhole = true;
+  if (rows) {
+    std::erase(p.measure.SampleSinks, rows.get());
+    if (const QString message = rows->close(); !message.isEmpty()) {
+      PrintLine(stderr, message);
+      // Given up: nothing more is written to it, so the end is not held either.
+      stdoutput::NoteFailure(ETIMEDOUT);
+    }
+    if (rows->rowsDropped() > 0)
+      PrintLine(stderr, QStringLiteral("Standard output dropped %1 of %2 rows: its reader did not keep up.")
+                            .arg(rows->rowsDropped())
+                            .arg(rows->rowsTaken()));
+    streamWhole = rows->rowsDropped() == 0 && !(rows->isStopped() && !stdoutput::Failed());
+  }
+  const bool logOk = (log.isEmpty() || logWhole) && streamWhole;
   // A log or stream that did not take every row ends the run with 2, whatever else
   // ended it (Ctrl-C, a signal, a broken pipe); standard output's failure is said either way.
   const auto ending = [&](int status) {

@@ -47,6 +47,11 @@ bool Failed() { return failure.load() != 0; }
 
 bool Broken() { return failure.load() == EPIPE; }
 
+void NoteFailure(int code) {
+  int none = 0;
+  failure.compare_exchange_strong(none, code != 0 ? code : EIO);
+}
+
 int Finish(int status) {
   // Every line went out with its own write: nothing is left in a buffer here.
   const int code = failure.load();

@@ -20,6 +20,9 @@ bool Text(const QString& text);
 // Standard output failed; Broken: its reader went away.
 bool Failed();
 bool Broken();
+// A write to standard output made elsewhere (the streamed rows' writer thread) failed
+// with `code`: from now on as if one of these had.
+void NoteFailure(int code);
 
 // The status a run ends with, given the one it would have: unchanged when standard
 // output took everything; else the failure's one line on standard error and 2, or 141

@@ -97,6 +97,9 @@ struct SampleLog::Shared {
 
   int fd;
   std::vector<int> columns;  // the file's columns among the row's fields; empty: all of them
+  bool owned = true;      // closed by the writer at its end
+  bool jsonLines = false;
+  std::function<void(int code)> failed;  // the writer's failure, on its thread
   bool needsHeader = false;
   bool waitable = false;  // a pipe, FIFO, socket or device: written without blocking, polled
   std::mutex mutex;
@@ -106,6 +109,7 @@ struct SampleLog::Shared {
   std::size_t head = 0, count = 0;
   bool closing = false;
   bool stalled = false;
+  bool started = false;  // everything the writer reads is set
   bool finished = false;  // the writer has returned (and closed the file)
   std::atomic<bool> abandoned{false};  // given up: the writer stops at its next look
   std::atomic<std::int64_t> written{0};
@@ -250,18 +254,34 @@ std::unique_ptr<SampleLog> SampleLog::open(const QString& path, QString* error, 
     ::close(fd);
     return nullptr;
   }
-  auto log = std::unique_ptr<SampleLog>(new SampleLog(path, fd, options, std::move(columns)));
+  auto log = std::unique_ptr<SampleLog>(new SampleLog(path, fd, options, true, std::move(columns)));
   log->layoutNote_ = note;
   return log;
 }
 
-SampleLog::SampleLog(const QString& path, int fd, Options options, std::vector<int> columns)
+std::unique_ptr<SampleLog> SampleLog::attach(int fd, const QString& name, Options options,
+                                             std::function<void(int code)> failed) {
+  auto log = std::unique_ptr<SampleLog>(new SampleLog(name, fd, options, false, {}));
+  log->shared_->failed = std::move(failed);
+  {
+    std::lock_guard lock(log->shared_->mutex);
+    log->shared_->started = true;
+  }
+  log->shared_->wake.notify_one();
+  return log;
+}
+
+SampleLog::SampleLog(const QString& path, int fd, Options options, bool owned, std::vector<int> columns)
     : path_(path), options_(options), shared_(std::make_shared<Shared>(fd, options.capacity)) {
   shared_->columns = std::move(columns);
   struct stat st {};
   const bool known = ::fstat(fd, &st) == 0;
-  shared_->needsHeader = !known || st.st_size == 0;
-  shared_->waitable = known && !S_ISREG(st.st_mode);
+  shared_->owned = owned;
+  shared_->jsonLines = options.jsonLines;
+  shared_->started = owned;
+  shared_->needsHeader = owned && (!known || st.st_size == 0);
+  // A file of the program's own is polled when slow; another's (a terminal) keeps its mode.
+  shared_->waitable = owned && known && !S_ISREG(st.st_mode);
   if (shared_->waitable) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -321,10 +341,13 @@ QString SampleLog::failureMessage() {
   if (code == 0 || reported_) return {};
   reported_ = true;
   if (s.abandoned.load())
-    return QStringLiteral("The sample log %1 stopped accepting data: %2 rows written, %3 not.")
+    return (s.owned ? QStringLiteral("The sample log %1 stopped accepting data: %2 rows written, %3 not.")
+                    : QStringLiteral("%1 stopped accepting data: %2 rows written, %3 not."))
         .arg(path_)
         .arg(s.written.load())
         .arg(std::max<std::int64_t>(0, taken_ - s.written.load()));
+  // The file's owner says its own failures.
+  if (!s.owned) return {};
   return QStringLiteral("Logging every sample stopped: %1. %2 rows were written to it.")
       .arg(FileFailure(path_, code))
       .arg(s.written.load());
@@ -353,8 +376,9 @@ QString SampleLog::close() {
       s.closing = true;
     }
     s.wake.notify_one();
-    // The rows still queued get as long as the file keeps taking them, up to the
-    // give-up time without progress; a stop request leaves them less.
+    // The rows still queued get the give-up time at most (kLongestClose for a file
+    // that is never given up while it runs); a stop request leaves them less.
+    const auto longest = std::min<std::chrono::milliseconds>(options_.giveUpAfter, kLongestClose);
     const auto start = std::chrono::steady_clock::now();
     bool finished = false;
     for (;;) {
@@ -365,9 +389,7 @@ QString SampleLog::close() {
       }
       lock.unlock();
       const bool hurried = options_.stopRequest && options_.stopRequest->load() != 0;
-      const auto waited = std::chrono::steady_clock::now() - start;
-      if ((hurried && waited >= kHurriedClose) || waited >= options_.giveUpAfter ||
-          giveUpIfStalled(hurried ? std::min(kHurriedClose, options_.giveUpAfter) : options_.giveUpAfter)) {
+      if (std::chrono::steady_clock::now() - start >= (hurried ? std::min(kHurriedClose, longest) : longest)) {
         giveUpIfStalled(std::chrono::milliseconds(0));
         break;
       }
@@ -393,7 +415,7 @@ void SampleLog::Shared::finish() {
         errno != EINVAL && errno != ENOTSUP)
       failure.store(errno);
   }
-  if (::close(fd) != 0 && errno != EINTR && failure.load() == 0) failure.store(errno);
+  if (owned && ::close(fd) != 0 && errno != EINTR && failure.load() == 0) failure.store(errno);
   fd = -1;
   {
     std::lock_guard lock(mutex);
@@ -403,6 +425,10 @@ void SampleLog::Shared::finish() {
 }
 
 void SampleLog::Shared::run() {
+  {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] { return started; });
+  }
   if (needsHeader) {
     QByteArray header = SampleLogHeader().toUtf8();
     header.append("\r\n", 2);
@@ -448,15 +474,19 @@ bool SampleLog::Shared::writeRows(const std::vector<LoggedSample>& rows) {
   std::vector<qsizetype> ends;
   ends.reserve(rows.size());
   for (const LoggedSample& row : rows) {
-    if (columns.empty()) {
+    if (jsonLines) {
+      bytes += SampleJsonLine(row).toUtf8();
+      bytes.append('\n');
+    } else if (columns.empty()) {
       bytes += SampleLogLine(row).toUtf8();
+      bytes.append("\r\n", 2);
     } else {
       const QStringList fields = SampleLogLine(row).split(QLatin1Char(','));
       QStringList kept;
       for (const int column : columns) kept << fields.value(column);
       bytes += kept.join(QLatin1Char(',')).toUtf8();
+      bytes.append("\r\n", 2);
     }
-    bytes.append("\r\n", 2);
     ends.push_back(bytes.size());
   }
   std::int64_t complete = 0;
@@ -485,6 +515,7 @@ bool SampleLog::Shared::writeBytes(const QByteArray& bytes, std::int64_t* comple
       ::poll(&ready, 1, static_cast<int>(kFlushEvery.count()));
     } else {
       failure.store(n < 0 ? errno : EIO);
+      if (failed) failed(failure.load());
       break;
     }
   }

@@ -80,14 +80,17 @@ class SampleLog : public SampleSink {
 
   struct Options {
     std::size_t capacity = 16384;  // rows the queue holds: two minutes at 8 ms
-    // Rows waiting this long without the file taking a byte: the log is given up, and
-    // the close waits no longer than this for the rows still queued.
+    // Rows waiting this long without the file taking a byte: the log is given up; the
+    // close waits no longer than this (nor than kLongestClose) for the rows still queued.
     std::chrono::milliseconds giveUpAfter{5000};
     // Set (non-zero) when a signal asks the program to end: the close then waits at most
     // kHurriedClose, so the program ends within a second.
     const std::atomic<int>* stopRequest = nullptr;
+    // Rows as JSON objects, one a line (LF), instead of the log's CSV rows (CR LF).
+    bool jsonLines = false;
   };
   static constexpr std::chrono::milliseconds kHurriedClose{500};
+  static constexpr std::chrono::milliseconds kLongestClose{5000};
 
   // Opens `path` for appending (a header first when the file is new or empty) and
   // starts the writer. Null with the reason in `error` when the file cannot be opened,
@@ -96,6 +99,11 @@ class SampleLog : public SampleSink {
   // cut short the rows start on a new line.
   static std::unique_ptr<SampleLog> open(const QString& path, QString* error, Options options);
   static std::unique_ptr<SampleLog> open(const QString& path, QString* error) { return open(path, error, Options{}); }
+  // The rows to a file the caller keeps open (standard output), written as they come,
+  // without a header and without waiting for the file when it is slow: `failed` hears
+  // a write's failure (errno) on the writer's thread. `name` is what messages call it.
+  static std::unique_ptr<SampleLog> attach(int fd, const QString& name, Options options,
+                                           std::function<void(int code)> failed);
   ~SampleLog() override;
 
   SampleLog(const SampleLog&) = delete;
@@ -132,7 +140,7 @@ class SampleLog : public SampleSink {
   struct Shared;
 
  private:
-  SampleLog(const QString& path, int fd, Options options, std::vector<int> columns);
+  SampleLog(const QString& path, int fd, Options options, bool owned, std::vector<int> columns);
   QString failureMessage();  // once
   // Gives the log up when its rows have waited longer than `after` for the file.
   bool giveUpIfStalled(std::chrono::milliseconds after);

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <algorithm>
 #include <functional>
 
 #include <fcntl.h>
@@ -82,7 +83,7 @@ class Child {
   }
   Ended finish(int waitMs = 60000, QElapsedTimer* since = nullptr) {
     Ended e;
-    if (!program_.waitForFinished(waitMs)) return e;
+    if (program_.state() != QProcess::NotRunning && !program_.waitForFinished(waitMs)) return e;
     if (since) e.afterMs = since->elapsed();
     e.status = program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
     e.out = out_ + program_.readAllStandardOutput();
@@ -275,6 +276,58 @@ TEST_F(Unattended, ALogNotWrittenWholeIsStatusTwoWheneverItIsFound) {
       EXPECT_TRUE(e.err.contains("Logging every sample stopped: ")) << e.err.toStdString();
     }
   }
+}
+
+// Rows on standard output go through a queue: a reader that starts reading only after
+// 3 s leaves no hole in the samples' times.
+TEST_F(Unattended, ASlowStandardOutputReaderNeverDelaysASample) {
+  HeldFifo fifo(path("rows.csv"));
+  ASSERT_GE(fifo.reader, 0);
+  // A small pipe: the rows of a second fill it.
+  ASSERT_GT(::fcntl(fifo.reader, F_SETPIPE_SZ, 4096), 0);
+  Child run({"collect", "--simulate", "--duration", "5s", "--format", "csv"},
+            [&](QProcess& p) { p.setStandardOutputFile(fifo.path); });
+  QElapsedTimer t;
+  t.start();
+  ASSERT_TRUE(run.waitUntil([&] { return t.elapsed() > 3000; }));
+  QByteArray rows;
+  const auto drain = [&] {
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fifo.reader, buffer, sizeof buffer)) > 0;) rows.append(buffer, n);
+  };
+  ASSERT_TRUE(run.waitUntil([&] {
+    drain();
+    return false;
+  }) == false);
+  const Ended e = run.finish();
+  drain();
+  ASSERT_EQ(e.status, 0) << e.err.toStdString();
+  QList<QByteArray> lines = rows.split('\n');
+  lines.removeLast();
+  ASSERT_GT(lines.size(), 100);
+  double previous = -1, widest = 0;
+  for (int i = 1; i < lines.size(); ++i) {
+    const double time = lines[i].split(',').value(1).toDouble();
+    if (previous >= 0) widest = std::max(widest, time - previous);
+    previous = time;
+  }
+  EXPECT_LT(widest, 200.0) << "the widest gap between two samples, in ms";
+}
+
+// A reader that never reads: what found the queue full is counted and said, the run
+// ends at its end all the same (the rows still queued waited for 5 s at most), status 2.
+TEST_F(Unattended, RowsThatFoundTheQueueFullAreCountedAndStatusTwo) {
+  HeldFifo fifo(path("rows.jsonl"));
+  ASSERT_GE(fifo.reader, 0);
+  Child run({"collect", "--simulate", "--sim-virtual-time", "--samples", "40000", "--format", "jsonl"},
+            [&](QProcess& p) { p.setStandardOutputFile(fifo.path); });
+  QElapsedTimer t;
+  t.start();
+  const Ended e = run.finish(30000);
+  EXPECT_LT(t.elapsed(), 15000);
+  ASSERT_EQ(e.status, 2) << e.err.toStdString();
+  EXPECT_TRUE(e.err.contains("Standard output dropped ")) << e.err.toStdString();
+  EXPECT_TRUE(e.err.contains(" of 40000 rows: its reader did not keep up.")) << e.err.toStdString();
 }
 
 // The windowed program: SIGTERM and SIGHUP act as the panel's "Exit" (the link shut
