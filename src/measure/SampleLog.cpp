@@ -389,7 +389,8 @@ QString SampleLog::close() {
       }
       lock.unlock();
       const bool hurried = options_.stopRequest && options_.stopRequest->load() != 0;
-      if (std::chrono::steady_clock::now() - start >= (hurried ? std::min(kHurriedClose, longest) : longest)) {
+      const auto bound = hurried ? std::min(kHurriedClose, longest) : longest;
+      if (giveUpIfStalled(bound) || std::chrono::steady_clock::now() - start >= bound) {
         giveUpIfStalled(std::chrono::milliseconds(0));
         break;
       }
