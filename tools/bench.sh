@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh bench
 cmake --preset release >/dev/null
-cmake --build --preset release --target corvane_bench corvane_startup_probe corvane_loop_reference >/dev/null
+cmake --build --preset release --target corvane_bench corvane_startup_probe corvane_loop_reference corvane-als >/dev/null
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 # The form's pass at 100 000 rows runs under the X server only (below).
@@ -247,6 +247,10 @@ def x_form_rows(env_x):
         info("X: form script pass, %d reads" % rows, None if r is None else ms(r), "ms")
         info("X: headless script pass beside it, %d reads" % rows, None if r is None else float(r["headless_ms"]), "ms")
         upper("X: form script pass / headless pass, %d reads" % rows, None if r is None else float(r["of_headless"]), "x", 5.0)
+
+# The log viewer's rows (tools/bench_viewer.py), on the offscreen platform.
+exec(open(os.path.join("tools", "bench_viewer.py")).read())
+viewer_rows(os.path.join("build", "release", "corvane-als"), sys.argv[3])
 
 env_x = start_x_server()
 x_loop_rows(env_x)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/HeadlessBoard.h"
+#include "app/LogSpanOptions.h"
 #include "app/StandardOutput.h"
 #include "app/Subcommands.h"
 #include "measure/LogReport.h"
@@ -32,23 +33,12 @@ int RunReportSubcommand(const LaunchRequest& request, const QCommandLineParser& 
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
 
-  bool fromUtc = false, toUtc = false;
-  std::optional<double> from, to;
-  for (const auto& [name, value, utc] : {std::tuple{"from", &from, &fromUtc}, std::tuple{"to", &to, &toUtc}}) {
-    const QString option = QString::fromLatin1(name);
-    if (!parser.isSet(option)) continue;
-    *value = ParseLogTime(parser.value(option), utc);
-    if (!*value)
-      return UsageError(QStringLiteral("Invalid value for --%1: \"%2\" (a run time such as 90s, 10m, 1:30:00, or a UTC "
-                                       "time such as 2027-01-04T22:10:05Z)")
-                            .arg(option, parser.value(option)));
-  }
-  if (from && to && fromUtc != toUtc)
-    return UsageError(QStringLiteral("--from and --to must both be run times or both be UTC times"));
+  QString error;
+  const std::optional<LogSpan> span = ParseLogSpanOptions(parser, &error);
+  if (!span) return UsageError(error);
 
   std::vector<std::unique_ptr<LogSeries>> series;
   for (const QString& path : request.arguments) {
-    QString error;
     QStringList notes;
     if (!ReadSampleLogFile(path, series, &error, &notes)) {
       PrintLine(stderr, QStringLiteral("Cannot read the log %1").arg(error));
@@ -59,12 +49,9 @@ int RunReportSubcommand(const LaunchRequest& request, const QCommandLineParser& 
   std::vector<const LogSeries*> shown;
   for (const auto& s : series) shown.push_back(s.get());
   LogPlot plot(shown);
-  const bool utc = fromUtc || toUtc;
-  if (utc && !plot.hasUtc()) return UsageError(QStringLiteral("A UTC time for --from or --to, but a log has no utc column"));
-  LogView view = plot.fit(utc ? LogAxis::Utc : LogAxis::RunTime, false);
-  if (from) view.from = *from;
-  if (to) view.to = *to;
-  if (!(view.to > view.from)) return UsageError(QStringLiteral("--to must be after --from"));
+  std::optional<LogView> spanView = ViewOfSpan(plot, *span, &error);
+  if (!spanView) return UsageError(error);
+  LogView view = *spanView;
   const QFont font = QGuiApplication::font();
   plot.fitValues(view, plot.layout(kReportPicture, font, true).plot.height());
   const std::vector<LogSpanFigures> figures = plot.figures(view);

@@ -1,5 +1,7 @@
 #include "app/Subcommands.h"
 
+#include "app/LogSpanOptions.h"
+
 #include <cstdio>
 
 namespace corvane {
@@ -89,19 +91,15 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                     QCommandLineOption(QStringLiteral("json"),
                                        QStringLiteral("Write the statistics of the span shown as JSON to this file."),
                                        QStringLiteral("file")),
-                    QCommandLineOption(QStringLiteral("from"),
-                                       QStringLiteral("Start of the span: run time (90s, 10m, 1:30:00) or UTC "
-                                                      "(2027-01-04T22:10:05Z)."),
-                                       QStringLiteral("t")),
-                    QCommandLineOption(QStringLiteral("to"), QStringLiteral("End of the span, as --from."), QStringLiteral("t"))},
+                    LogFromOption(), LogToOption()},
                    {},
                    1,
                    64});
-  entries.push_back({QStringLiteral("view"), QStringLiteral("LOG..."),
+  entries.push_back({QStringLiteral("view"), QStringLiteral("LOG... [--from T] [--to T]"),
                    QStringLiteral("Opens the log viewer window on sample logs (or samples CSV files): zoom, pan, "
                                   "histogram, statistics, Follow for a log still being written. "
                                   "Example: corvane-als view night.csv"),
-                   {},
+                   {LogFromOption(), LogToOption()},
                    {},
                    1,
                    64});

@@ -228,6 +228,13 @@ void frmLogViewer::refreshFigures() {
   table_->resizeColumnsToContents();
 }
 
+void frmLogViewer::showView(const LogView& view) {
+  utc_->setChecked(view.axis == LogAxis::Utc);
+  raw_->setChecked(view.raw);
+  plot_->setView(view);
+  refreshFigures();
+}
+
 void frmLogViewer::mnuOpenLog_Click() {
   const QString path = dialogs_.openFile(FileDialogRequest{QStringLiteral("Open Sample Log"), {}, kLogFilter, QStringLiteral("*.csv")});
   if (path.isEmpty()) return;

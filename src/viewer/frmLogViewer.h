@@ -60,6 +60,8 @@ class frmLogViewer : public QMainWindow {
   // Brings the histogram and the table up to the view now (they follow it shortly after
   // each change otherwise).
   void refreshFigures();
+  // Shows `view` (its axis and span; the value span is fitted).
+  void showView(const LogView& view);
 
  private:
   struct OpenLog {

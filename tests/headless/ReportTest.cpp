@@ -75,6 +75,9 @@ TEST(Report, ALogThatCannotBeReadIsNamedWithItsLine) {
   EXPECT_EQ(report.status, 2);
   EXPECT_TRUE(report.err.contains("bad.csv line 3: the value \"six\" is not a number")) << report.err.toStdString();
   EXPECT_FALSE(QFile::exists(png));
+  const Outcome mixed = RunProgram({"report", log, "--from", "10s", "--to", "2027-01-04T22:10:05Z"});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_TRUE(mixed.err.contains("--from and --to must both be run times or both be UTC times")) << mixed.err.toStdString();
   const Outcome missing = RunProgram({"report", dir.filePath(QStringLiteral("none.csv"))});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(missing.err.contains("none.csv")) << missing.err.toStdString();
