@@ -33,6 +33,17 @@ namespace {
 
 QString BenchLog() { return QString::fromLocal8Bit(qgetenv("CORVANE_BENCH_LOG")); }
 
+// The long log, and its size; skips the benchmark when there is none.
+bool BenchLogOf(benchmark::State& state, QString* path, double* bytes) {
+  *path = BenchLog();
+  if (path->isEmpty()) {
+    state.SkipWithError("CORVANE_BENCH_LOG names no log");
+    return false;
+  }
+  *bytes = static_cast<double>(QFile(*path).size());
+  return true;
+}
+
 // Resident and peak resident memory of this process, in bytes.
 long long StatusBytes(const char* key) {
   std::ifstream status("/proc/self/status");
@@ -61,11 +72,9 @@ void Draw(const LogPlot& plot, const LogView& view, const std::vector<LogSpanFig
 }
 
 void BM_LogOpenAndDraw(benchmark::State& state) {
-  const QString path = BenchLog();
-  if (path.isEmpty()) {
-    state.SkipWithError("CORVANE_BENCH_LOG names no log");
-    return;
-  }
+  QString path;
+  double fileBytes = 0;
+  if (!BenchLogOf(state, &path, &fileBytes)) return;
   for (auto _ : state) {
     const long long before = StatusBytes("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
@@ -85,7 +94,6 @@ void BM_LogOpenAndDraw(benchmark::State& state) {
     Draw(plot, view, figures, image);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
-    const double fileBytes = static_cast<double>(QFile(path).size());
     state.counters["rows"] = static_cast<double>(series.empty() ? 0 : series[0]->rows());
     state.counters["file_bytes"] = fileBytes;
     state.counters["memory_bytes"] = static_cast<double>(StatusBytes("VmHWM:") - before);
@@ -94,12 +102,9 @@ void BM_LogOpenAndDraw(benchmark::State& state) {
 }
 
 void BM_LogParse(benchmark::State& state) {
-  const QString path = BenchLog();
-  if (path.isEmpty()) {
-    state.SkipWithError("CORVANE_BENCH_LOG names no log");
-    return;
-  }
-  const double bytes = static_cast<double>(QFile(path).size());
+  QString path;
+  double bytes = 0;
+  if (!BenchLogOf(state, &path, &bytes)) return;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     SampleLogReader reader(path);
@@ -117,12 +122,9 @@ void BM_LogParse(benchmark::State& state) {
 // std::from_chars for the numbers (index, time, raw, value, range, bits, interval) into
 // columns; the words (unit, status, operation, board and the rest) skipped unread.
 void BM_LogParseReference(benchmark::State& state) {
-  const QString path = BenchLog();
-  if (path.isEmpty()) {
-    state.SkipWithError("CORVANE_BENCH_LOG names no log");
-    return;
-  }
-  const double bytes = static_cast<double>(QFile(path).size());
+  QString path;
+  double bytes = 0;
+  if (!BenchLogOf(state, &path, &bytes)) return;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::int64_t> index;

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "support/ChildProcess.h"
@@ -16,23 +15,7 @@
 namespace corvane::test {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  QByteArray out, err;
-};
-
-Outcome RunProgram(const QStringList& args) {
-  QProcess program;
-  program.setProcessEnvironment(EnvironmentWithoutDisplay());
-  program.setStandardInputFile(QProcess::nullDevice());
-  program.start(QStringLiteral(CORVANE_APP_PATH), args);
-  Outcome run;
-  if (!program.waitForFinished(60000)) return run;
-  run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-  run.out = program.readAllStandardOutput();
-  run.err = program.readAllStandardError();
-  return run;
-}
+ProgramOutcome RunProgram(const QStringList& args) { return RunWithoutDisplay(QStringLiteral(CORVANE_APP_PATH), args); }
 
 QJsonObject JsonFile(const QString& path) {
   QFile f(path);
@@ -42,7 +25,7 @@ QJsonObject JsonFile(const QString& path) {
 TEST(Report, PictureAndStatisticsOfALoggedRunWithoutADisplay) {
   QTemporaryDir dir;
   const QString log = dir.filePath(QStringLiteral("night.csv"));
-  const Outcome collect = RunProgram({"collect", "--simulate", "--sim-vary", "--samples", "400", "--interval", "10", "--log", log,
+  const ProgramOutcome collect = RunProgram({"collect", "--simulate", "--sim-vary", "--samples", "400", "--interval", "10", "--log", log,
                                "--format", "jsonl"});
   ASSERT_EQ(collect.status, 0) << collect.err.toStdString();
   const QList<QByteArray> lines = collect.out.trimmed().split('\n');
@@ -51,7 +34,7 @@ TEST(Report, PictureAndStatisticsOfALoggedRunWithoutADisplay) {
 
   const QString png = dir.filePath(QStringLiteral("n.png")), svg = dir.filePath(QStringLiteral("n.svg")),
                 json = dir.filePath(QStringLiteral("n.json"));
-  const Outcome report = RunProgram({"report", log, "--png", png, "--svg", svg, "--json", json});
+  const ProgramOutcome report = RunProgram({"report", log, "--png", png, "--svg", svg, "--json", json});
   ASSERT_EQ(report.status, 0) << report.err.toStdString();
   EXPECT_TRUE(report.out.contains("400 rows shown")) << report.out.toStdString();
   const QImage picture(png);
@@ -71,14 +54,14 @@ TEST(Report, ALogThatCannotBeReadIsNamedWithItsLine) {
   f.write("index,time_ms,raw_count,value,unit,status\r\n0,0.000,5,5,counts,ok\r\n1,8.000,6,six,counts,ok\r\n");
   f.close();
   const QString png = dir.filePath(QStringLiteral("bad.png"));
-  const Outcome report = RunProgram({"report", log, "--png", png});
+  const ProgramOutcome report = RunProgram({"report", log, "--png", png});
   EXPECT_EQ(report.status, 2);
   EXPECT_TRUE(report.err.contains("bad.csv line 3: the value \"six\" is not a number")) << report.err.toStdString();
   EXPECT_FALSE(QFile::exists(png));
-  const Outcome mixed = RunProgram({"report", log, "--from", "10s", "--to", "2027-01-04T22:10:05Z"});
+  const ProgramOutcome mixed = RunProgram({"report", log, "--from", "10s", "--to", "2027-01-04T22:10:05Z"});
   EXPECT_EQ(mixed.status, 2);
   EXPECT_TRUE(mixed.err.contains("--from and --to must both be run times or both be UTC times")) << mixed.err.toStdString();
-  const Outcome missing = RunProgram({"report", dir.filePath(QStringLiteral("none.csv"))});
+  const ProgramOutcome missing = RunProgram({"report", dir.filePath(QStringLiteral("none.csv"))});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(missing.err.contains("none.csv")) << missing.err.toStdString();
 }
