@@ -236,6 +236,49 @@ TEST_F(RegisterTest, ReplyCutShortCountsAsFailedAndNothingPastItIsRead) {
   EXPECT_EQ(forms.current.text(row("txtRegRd", 2)), QStringLiteral("00"));
 }
 
+// The row routines serve rows 0 to 15, the size of their shadow and pending arrays: a
+// row outside them sends nothing and marks nothing.
+TEST_F(RegisterTest, RowOutsideTheTableSendsNothing) {
+  rig.firmware.commands.clear();
+  for (const int outside : {-1, 16, 17, 255}) {
+    SCOPED_TRACE(outside);
+    ReadRegisterRow(p(), outside);
+    WriteRegisterRow(p(), outside);
+    EXPECT_FALSE(p().tx.BusBusy);
+    EXPECT_FALSE(p().tx.AccessDeferred);
+  }
+  EXPECT_TRUE(rig.firmware.commands.empty());
+  ReadRegisterRow(p(), 15);  // the last row of the table is served
+  ASSERT_EQ(sensorCommands().size(), 1u);
+  EXPECT_EQ(sensorCommands()[0], (Bytes{1, 0x89, 15}));
+}
+
+// A data-word read fails when its command did not go out, even when a reply that says
+// success comes back (an earlier one, still waiting), as when its reply fails.
+TEST_F(RegisterTest, DataWordReadWhoseCommandFailedIsCountedAsFailed) {
+  const struct {
+    const char* name;
+    int commandTimesOut;  // transfers that time out, from the command on
+    Bytes reply;
+    bool failed;
+  } cases[] = {
+      {"a good read", 0, {2, 0x10, 0x00}, false},
+      {"its command lost", 1, {2, 0x10, 0x00}, true},
+      {"a reply of another status", 0, {1, 0x10, 0x00}, true},
+      {"its command and reply lost", 2, {2, 0x10, 0x00}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.firmware.replies.clear();
+    reply(c.reply);
+    rig.usb.faults().timeoutNextTransfers = c.commandTimesOut;
+    const std::uint64_t before = p().tx.FailedWordReads;
+    std::int32_t count = 0;
+    ReadAdcWord(p(), count);
+    EXPECT_EQ(p().tx.FailedWordReads - before, c.failed ? 1u : 0u);
+  }
+}
+
 TEST(NotAttachedTest, RegisterAccessWithoutBoardFailsVisiblyAndSendsNothing) {
   ScriptedRig rig(false);
   LinkForms forms;

@@ -134,6 +134,31 @@ TEST(SampleTiming, FailedSamplesOfTheRunAndOfARange) {
   for (const auto& r : ranges) EXPECT_EQ(FailedSamplesIn(t, r.first, r.count), r.failed) << r.first << "+" << r.count;
 }
 
+// What the kept slots hold: every sample while they last, the last slot overwritten by
+// each later one only past the buffer's size.
+TEST(SampleTiming, KeptSamplesSaysWhetherTheLastSlotWasOverwritten) {
+  const struct {
+    int taken;
+    const char* text;
+  } cases[] = {
+      {1, "the 1 sample"},
+      {2, "all 2 samples"},
+      {1010, "all 1010 samples"},
+      {1011, "all 1011 samples"},  // exactly the buffer's size
+      {1012, "the first 1010 and the latest of 1012 samples"},
+      {5000, "the first 1010 and the latest of 5000 samples"},
+  };
+  for (const auto& c : cases) {
+    CollectionTiming t;
+    StartTiming(t, 0, 8);
+    for (int k = 0; k < c.taken; ++k)
+      NoteSample(t, std::min<std::size_t>(static_cast<std::size_t>(k), 1010), k * 8000LL, 1, SampleUnit::Counts,
+                 SampleStatus::Ok);
+    EXPECT_EQ(KeptSamplesText(t).toStdString(), c.text);
+    EXPECT_EQ(KeptSamples(t), std::min(c.taken, 1011));
+  }
+}
+
 TEST(SampleTiming, StatusNames) {
   EXPECT_EQ(SampleStatusName(SampleStatus::Ok), QStringLiteral("ok"));
   EXPECT_EQ(SampleStatusName(SampleStatus::Fail), QStringLiteral("fail"));

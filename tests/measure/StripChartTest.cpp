@@ -47,6 +47,29 @@ TEST(StripChartGrid, DesignSizeLinesLieOnTheirColumnsAndRowsOnly) {
     }
 }
 
+// At any size the ten column lines and eleven row lines lie inside the picture, the
+// tenth column and the top row included: a width or height that is a multiple of 10
+// has its last pixel one short of ten whole steps.
+TEST(StripChartGrid, EveryLineLiesInsideAPictureOfAnySize) {
+  for (const QSize size : {QSize(400, 300), QSize(401, 301), QSize(404, 304), QSize(410, 310), QSize(809, 611)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    QImage graph(size, QImage::Format_RGB32);
+    graph.fill(kWhite);
+    DrawGrid(graph);
+    const GridLines grid = GridLinesOf(size);
+    ASSERT_GT(grid.columnStep, 0);
+    ASSERT_GT(grid.rowStep, 0);
+    for (int k = 1; k <= 10; ++k) {
+      ASSERT_LT(grid.column(k), size.width()) << "column " << k;
+      for (int y = 0; y < size.height(); ++y) ASSERT_EQ(at(graph, grid.column(k), y), kBlack) << k << "," << y;
+    }
+    for (int k = 0; k <= 10; ++k) {
+      ASSERT_GE(grid.row(k), 0) << "row " << k;
+      for (int x = 0; x < size.width(); ++x) ASSERT_EQ(at(graph, x, grid.row(k)), kBlack) << x << "," << k;
+    }
+  }
+}
+
 TEST(StripChartLabels, PositionsFollowTheRowsColumnsAndFontMetrics) {
   GraphState g;
   PanelConfig panel;

@@ -245,5 +245,20 @@ TEST(ScreenFit, EveryWindowTallerThanTheScreenScrollsOrFits) {
   }
 }
 
+// A window that cannot be made as small as the screen keeps its minimum: it is made no
+// smaller than that, and placed with its top-left corner inside the screen.
+TEST(ScreenFit, WindowWhoseMinimumExceedsTheScreenKeepsItsMinimum) {
+  QWidget window;
+  const QRect available = window.screen()->availableGeometry();
+  const QSize minimum = available.size() + QSize(200, 150);
+  window.setMinimumSize(minimum);
+  window.resize(minimum + QSize(100, 100));
+  KeepInsideScreen(&window);
+  showPastItsFirstPlacing(window);
+  EXPECT_EQ(window.minimumSize(), minimum);
+  EXPECT_EQ(window.size(), minimum);
+  EXPECT_TRUE(available.contains(window.frameGeometry().topLeft()));
+}
+
 }  // namespace
 }  // namespace corvane::test
