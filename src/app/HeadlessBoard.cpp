@@ -161,6 +161,8 @@ bool HeadlessBoard::attach(std::uint8_t address) {
   p.link.UsbDetached = false;
   UsbInit(p);
   initStatus_ = static_cast<std::uint32_t>(p.link.UsbStatus.load());
+  // A library that did not start reports no board: waiting for one is waiting for nothing.
+  if (initStatus_ != 0) return false;
   SleepMs(p, 20);
   p.link.KeepLinkOpen = false;
   UsbOpen(p);

@@ -19,6 +19,7 @@
 
 #include "../script/ScriptRig.h"
 #include "support/ChildProcess.h"
+#include "support/FailingCalls/FailingCalls.h"
 
 namespace corvane::test {
 namespace {
@@ -28,9 +29,9 @@ struct Outcome {
   QString out, err;
 };
 
-Outcome Program(const QStringList& args) {
+Outcome Program(const QStringList& args, const QProcessEnvironment& env = EnvironmentWithoutDisplay()) {
   QProcess program;
-  program.setProcessEnvironment(EnvironmentWithoutDisplay());
+  program.setProcessEnvironment(env);
   program.setStandardInputFile(QProcess::nullDevice());
   program.start(QStringLiteral(CORVANE_APP_PATH), args);
   Outcome run;
@@ -348,6 +349,34 @@ TEST_F(Headless, NoBoardIsStatus3ForEverySubcommand) {
     EXPECT_EQ(run.status, 3) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("No board attached within the attach wait.")) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+  }
+}
+
+// A USB library that cannot start (the system refuses it the kernel's device notices) is
+// said as such at once, never as a missing board nor as an empty list, and is a failure.
+TEST_F(Headless, UsbLibraryThatCannotStartIsAFailureSaidAsSuch) {
+  QProcessEnvironment noNotices = EnvironmentWithoutDisplay();
+  AddRefusedDeviceNotices(noNotices, QStringLiteral("EACCES"));
+  const struct {
+    QStringList args;
+    int status;
+    const char* err;
+  } runs[] = {
+      {{"--list-boards"}, 1, "The USB library could not be started, so no board can be listed."},
+      {{"registers"}, 3, "The USB library could not be started (USB status 0x"},
+      {{"collect", "--samples", "9"}, 3, "The USB library could not be started (USB status 0x"},
+      {{"script", script(kReadBack)}, 3, "The USB library could not be started (USB status 0x"},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.args.join(' ').toStdString());
+    const QDeadlineTimer deadline(1500);  // no wait for a board that cannot come (2 s)
+    const Outcome run = Program(r.args, noNotices);
+    EXPECT_FALSE(deadline.hasExpired());
+    EXPECT_EQ(run.status, r.status) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromLatin1(r.err))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("failing-calls: socket")) << "the fault was met";
+    EXPECT_FALSE(run.err.contains("No board attached")) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("No board attached")) << run.out.toStdString();
   }
 }
 

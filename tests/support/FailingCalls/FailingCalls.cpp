@@ -15,6 +15,9 @@
 //                           goes short, up to it); or "short": bytes past the mark are
 //                           dropped while the write reports them written.
 //   FAILING_CALLS_AFTER     bytes each descriptor writes before its writes fail (0).
+//   FAILING_CALLS_NETLINK   an errno name: making a netlink socket fails, as where the
+//                           system refuses the program the kernel's device notices (the
+//                           USB library then cannot start). No path needed.
 //
 // Every call the library makes fail is said on standard error as
 // "failing-calls: CALL PATH", so a test can tell the fault was met.
@@ -25,6 +28,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +41,7 @@ struct Settings {
   int writeError = 0;
   bool writeShort = false;
   long long after = 0;
+  int netlinkError = 0;
 };
 
 Settings settings;
@@ -49,7 +54,7 @@ int ErrnoNamed(const char* name) {
   };
   static const Named known[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG},
                                 {"EINTR", EINTR},   {"EPIPE", EPIPE},   {"EROFS", EROFS},   {"EBADF", EBADF},
-                                {"EAGAIN", EAGAIN}, {"ENOTSUP", ENOTSUP}, {"EINVAL", EINVAL}};
+                                {"EAGAIN", EAGAIN}, {"ENOTSUP", ENOTSUP}, {"EINVAL", EINVAL}, {"EACCES", EACCES}, {"EPERM", EPERM}};
   for (const Named& k : known)
     if (strcmp(k.name, name) == 0) return k.code;
   const int code = atoi(name);
@@ -65,6 +70,7 @@ __attribute__((constructor)) void ReadSettings() {
   settings.writeShort = write != nullptr && strcmp(write, "short") == 0;
   if (!settings.writeShort) settings.writeError = ErrnoNamed(write);
   if (const char* after = getenv("FAILING_CALLS_AFTER")) settings.after = atoll(after);
+  settings.netlinkError = ErrnoNamed(getenv("FAILING_CALLS_NETLINK"));
 }
 
 template <typename F>
@@ -156,6 +162,15 @@ int fsync(int fd) {
   if (settings.fdatasyncError == 0 || !Chosen(fd, name, sizeof name)) return real(fd);
   Say("fsync", name);
   errno = settings.fdatasyncError;
+  return -1;
+}
+
+int socket(int domain, int type, int protocol) {
+  using Socket = int (*)(int, int, int);
+  static const Socket real = Next<Socket>("socket");
+  if (settings.netlinkError == 0 || domain != AF_NETLINK) return real(domain, type, protocol);
+  Say("socket", "netlink");
+  errno = settings.netlinkError;
   return -1;
 }
 

@@ -32,10 +32,22 @@ inline QString FailingCallsLibrary() {
   return copy;
 }
 
-inline void AddFailingCalls(QProcessEnvironment& env, const FailingCalls& calls) {
+// The library preloaded, failing nothing yet.
+inline void PreloadFailingCalls(QProcessEnvironment& env) {
   QString preload = FailingCallsLibrary();
   if (const QString before = env.value(QStringLiteral("LD_PRELOAD")); !before.isEmpty()) preload += ':' + before;
   env.insert(QStringLiteral("LD_PRELOAD"), preload);
+  // A sanitized program wants its runtime first among the libraries; the failing calls
+  // pass every call on to it, so the order does not matter here.
+  QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+  if (!asan.contains(QLatin1String("verify_asan_link_order"))) {
+    if (!asan.isEmpty()) asan += ':';
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral("verify_asan_link_order=0"));
+  }
+}
+
+inline void AddFailingCalls(QProcessEnvironment& env, const FailingCalls& calls) {
+  PreloadFailingCalls(env);
   env.insert(QStringLiteral("FAILING_CALLS_PATH"), calls.path);
   const auto put = [&](const char* name, const QString& value) {
     if (value.isEmpty())
@@ -47,13 +59,12 @@ inline void AddFailingCalls(QProcessEnvironment& env, const FailingCalls& calls)
   put("FAILING_CALLS_CLOSE", calls.close);
   put("FAILING_CALLS_WRITE", calls.write);
   env.insert(QStringLiteral("FAILING_CALLS_AFTER"), QString::number(calls.after));
-  // A sanitized program wants its runtime first among the libraries; the failing calls
-  // pass every call on to it, so the order does not matter here.
-  QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-  if (!asan.contains(QLatin1String("verify_asan_link_order"))) {
-    if (!asan.isEmpty()) asan += ':';
-    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral("verify_asan_link_order=0"));
-  }
+}
+
+// Making a netlink socket fails with `errnoName` (the USB library cannot start).
+inline void AddRefusedDeviceNotices(QProcessEnvironment& env, const QString& errnoName) {
+  PreloadFailingCalls(env);
+  env.insert(QStringLiteral("FAILING_CALLS_NETLINK"), errnoName);
 }
 
 }  // namespace corvane::test
