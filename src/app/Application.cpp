@@ -153,7 +153,12 @@ int RunWindows(const LaunchOptions& options, int argc, char** argv) {
     startup.show();
     // Opened at start, the window stands beside the start-up form, whose chip list keeps
     // the keyboard.
-    if (simControl && options.simWindow) showSimBoard(false);
+    if (simControl && options.simWindow) {
+      showSimBoard(false);
+      // A platform that activates every window it shows is asked for the form again.
+      startup.raise();
+      startup.activateWindow();
+    }
     chipChoice->arm();
     if (!startup.isUnloaded()) status = QApplication::exec();
     status = stopSignals.status(status);

@@ -189,6 +189,9 @@ TEST(ProgramRun, StartupFormComesUpCompleteAndTheSimulatedBoardWindowOnlyWhenAsk
         EXPECT_EQ(startup->size(), reference.size());
       }
       EXPECT_EQ(shownWindow("frmSimBoard") != nullptr, simWindow);
+      // The first key goes to the chip list, with the simulated board's window beside it too.
+      QApplication::processEvents();
+      EXPECT_NE(QApplication::activeWindow(), shownWindow("frmSimBoard"));
       checked = true;
       startup->close();
     });
