@@ -14,6 +14,7 @@
 #include "ui/FormDesign.h"
 #include "ui/Lamp.h"
 #include "ui/Readout.h"
+#include "ui/ScreenFit.h"
 #include "ui/SpokenNames.h"
 #include "ui/TabOrder.h"
 
@@ -333,13 +334,7 @@ void frmLXQ6540::buildControls() {
   area->setFixedSize(scale_.px(kFormWidth), scale_.px(kFormHeight));
   // The panel scrolls where the screen is smaller than it (a large desktop font on a
   // small screen); where it fits, no scroll bar shows and it looks as designed.
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("PanelScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  // The scroll area is no stop of its own for Tab: its controls are.
-  scroll->setFocusPolicy(Qt::NoFocus);
-  scroll->setWidget(area);
-  setCentralWidget(scroll);
+  setCentralWidget(ScrollingArea(this, area, QStringLiteral("PanelScroll")));
 
   auto* script = menuBar()->addAction(QStringLiteral("&Script"));
   script->setObjectName(QStringLiteral("mnuScript"));

@@ -151,12 +151,7 @@ frmTimingReport::frmTimingReport(const MeasureState& measure, QWidget* parent)
   refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
   connect(refreshButton, &QPushButton::clicked, this, &frmTimingReport::refresh);
   layout->addWidget(refreshButton, 0, Qt::AlignRight);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("ReportScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setFocusPolicy(Qt::NoFocus);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(contents);
+  QScrollArea* scroll = ScrollingArea(this, contents, QStringLiteral("ReportScroll"), true);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll);

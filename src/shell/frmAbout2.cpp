@@ -77,14 +77,9 @@ frmAbout2::frmAbout2(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* area = new QWidget;
   area->setObjectName(QStringLiteral("AboutArea"));
   area->setFixedSize(420, 300);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("AboutScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setFocusPolicy(Qt::NoFocus);
-  scroll->setWidget(area);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(scroll);
+  layout->addWidget(ScrollingArea(this, area, QStringLiteral("AboutScroll")));
 
   auto* logo = new LogoPicture(area);
   logo->setObjectName(QStringLiteral("picLogo"));

@@ -13,6 +13,7 @@
 #include "ui/ButtonActions.h"
 #include "ui/CaptionFit.h"
 #include "ui/FormDesign.h"
+#include "ui/ScreenFit.h"
 #include "ui/HelpMenu.h"
 #include "ui/Lamp.h"
 #include "ui/PanelScale.h"
@@ -167,11 +168,7 @@ void frmSimBoard::buildControls() {
   const QRect used = area->childrenRect();
   area->setFixedSize(std::max(scale.scaled(kWindowWidth), used.right() + 1 + used.left()),
                      std::max(scale.scaled(kWindowHeight), used.bottom() + 1 + used.top()));
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("SimBoardScroll"));
-  scroll->setFocusPolicy(Qt::NoFocus);  // its controls are the stops for Tab
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(area);
+  QScrollArea* scroll = ScrollingArea(this, area, QStringLiteral("SimBoardScroll"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll);

@@ -101,11 +101,8 @@ QAccessibleInterface* ButtonInterface(const QString& className, QObject* object)
 }  // namespace
 
 void UseClicksForButtonActions() {
-  static const bool installed = [] {
-    QAccessible::installFactory(&ButtonInterface);
-    return true;
-  }();
-  (void)installed;
+  // Qt installs a factory once, however often it is given.
+  QAccessible::installFactory(&ButtonInterface);
   UseReadoutNames();
 }
 

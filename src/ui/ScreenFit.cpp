@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -80,6 +81,16 @@ class FrameWatch : public QObject {
 };
 
 }  // namespace
+
+QScrollArea* ScrollingArea(QWidget* parent, QWidget* contents, const QString& name, bool resizable) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setObjectName(name);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setWidgetResizable(resizable);
+  scroll->setWidget(contents);
+  return scroll;
+}
 
 void KeepInsideScreen(QWidget* window, bool bottom) {
   if (window) new FrameWatch(window, bottom);

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+class QScrollArea;
+class QString;
 class QWidget;
 
 namespace corvane {
@@ -19,6 +21,11 @@ QSize SizeWithin(const QSize& wanted, const QRect& available, const QMargins& fr
 // as it must (a frame larger than the area keeps its top-left corner inside). With
 // `bottom`, it goes to the area's bottom edge first.
 QRect PlaceWithin(const QRect& frame, const QRect& available, bool bottom = false);
+
+// A scroll area without a frame around `contents`, for a window whose contents scroll
+// where the screen is smaller than they are; it is no stop for Tab (its controls are).
+// `resizable`: the contents take the area's whole inside where it is larger than they need.
+QScrollArea* ScrollingArea(QWidget* parent, QWidget* contents, const QString& name, bool resizable = false);
 
 // Once `window` is shown and framed, moves it (and, when it can be resized, shrinks
 // it) so that its frame lies inside its screen's available area; `bottom` puts it at

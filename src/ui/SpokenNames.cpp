@@ -33,13 +33,7 @@ QAccessibleInterface* ReadoutFactory(const QString& className, QObject* object) 
 
 }  // namespace
 
-void UseReadoutNames() {
-  static const bool installed = [] {
-    QAccessible::installFactory(&ReadoutFactory);
-    return true;
-  }();
-  (void)installed;
-}
+void UseReadoutNames() { QAccessible::installFactory(&ReadoutFactory); }
 
 void NameReadout(QWidget* label, const QString& caption) {
   UseReadoutNames();

@@ -26,13 +26,7 @@ void Forget(QWidget* w) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
-void UseRoles() {
-  static const bool installed = [] {
-    QAccessible::installFactory(&WindowInterface);
-    return true;
-  }();
-  (void)installed;
-}
+void UseRoles() { QAccessible::installFactory(&WindowInterface); }
 
 }  // namespace
 

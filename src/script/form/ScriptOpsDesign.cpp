@@ -10,6 +10,7 @@
 #include "ui/ButtonActions.h"
 #include "ui/FormDesign.h"
 #include "ui/Lamp.h"
+#include "ui/ScreenFit.h"
 #include "ui/SpokenNames.h"
 #include "ui/TabOrder.h"
 
@@ -90,13 +91,7 @@ void frmScriptOps::buildControls() {
   area->setMinimumSize(scale_.px(kFormWidth), scale_.px(kMinHeight));
   // The form scrolls where the screen is smaller than its least size (a large desktop
   // font on a small screen); otherwise the area takes the window's whole inside.
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("ScriptScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setFocusPolicy(Qt::NoFocus);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(area);
-  setCentralWidget(scroll);
+  setCentralWidget(ScrollingArea(this, area, QStringLiteral("ScriptScroll"), true));
 
   auto* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("mnuFile"));
