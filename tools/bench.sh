@@ -97,6 +97,34 @@ upper("script load, 1000 lines", time_of("BM_LoadScript1000Lines"), "ms", 20.0)
 info("script load, 10 MB", time_of("BM_LoadScript10MB"), "ms")
 upper("script load, 10 MB: memory kept / file size", counter("BM_LoadScript10MB", "kept_per_file_byte"), "x", 4.0)
 upper("script load, 10 MB: peak memory / file size", counter("BM_LoadScript10MB", "peak_per_file_byte"), "x", 4.0)
+# Scripts at the 16 MB limit, whatever they hold, run by the program itself: the load
+# (the program started on an unplugged board, so it ends at the attach wait) within 2 s,
+# and the load and a whole pass (virtual time) within 256 MB of peak memory.
+def script_limit_rows():
+    import tempfile
+    program = os.path.join(os.path.dirname(sys.argv[2]), "corvane-als")
+    limit = 16 * 1024 * 1024
+    kinds = (("data lines", b"04,,12\r\n"), ("empty lines", b"\n"),
+             ("comments", b"# a remark about the script, as long scripts carry them\r\n"))
+    def run(args):
+        # Wall time and peak resident memory (MB) of one run of the program.
+        start = time.monotonic()
+        child = subprocess.Popen([program] + args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        _, _, usage = os.wait4(child.pid, 0)
+        return time.monotonic() - start, usage.ru_maxrss / 1024.0
+    with tempfile.TemporaryDirectory() as folder:
+        for kind, line in kinds:
+            path = os.path.join(folder, "script.txt")
+            with open(path, "wb") as f:
+                f.write(line * (limit // len(line)))
+            load_s, load_mb = run(["script", path, "--simulate", "--sim-virtual-time", "--sim-unplugged"])
+            _, pass_mb = run(["script", path, "--simulate", "--sim-virtual-time"])
+            upper("script of 16 MB of %s: load" % kind, load_s, "s", 2.0)
+            upper("script of 16 MB of %s: peak memory of the load" % kind, load_mb, "MB", 256.0)
+            upper("script of 16 MB of %s: peak memory of load and pass" % kind, pass_mb, "MB", 256.0)
+
+script_limit_rows()
 upper("script CSV write, 1000 rows", time_of("BM_WriteScriptCsv1000Rows"), "ms", 10.0)
 upper("script CSV lines, 1000 rows", time_of("BM_ScriptCsvLines1000Rows"), "ms", 10.0)
 upper("text file write, 1000 lines", time_of("BM_WriteTextFile1000Lines"), "ms", 10.0)

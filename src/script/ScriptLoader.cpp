@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStringDecoder>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -172,36 +173,50 @@ void LoadLine(LineLoad& row, int r, QString line, const QColor& face) {
   }
 }
 
-// A loaded script as the grid keeps it: the file's bytes and, per line, where it lies
-// and the device address its row starts with. The cells are made again from the line
-// when they are asked for.
+// A loaded script as the grid keeps it: the file's bytes, where each line starts (four
+// bytes a row), and the rows where the device address changes. A row's cells and plan
+// are made again from its line when they are asked for.
 class LoadedScript final : public RowSource {
  public:
-  struct Line {
-    std::uint32_t at = 0, length = 0;
-    std::uint32_t address = 0;  // index in `addresses`
-  };
+  int rows() const override { return static_cast<int>(starts.size()); }
 
-  int rows() const override { return static_cast<int>(lines.size()); }
-
-  void cellsOf(int row, RowCells& out) const override {
-    const Line& line = lines[static_cast<std::size_t>(row - 1)];
-    LineLoad load{out, {}, addresses[line.address]};
-    LoadLine(load, row, text(line), face);
+  void cellsOf(int row, RowCells& out, RowPlan& plan) const override {
+    const std::uint32_t at = starts[static_cast<std::size_t>(row - 1)];
+    LineLoad load{out, {}, addressOf(row)};
+    LoadLine(load, row, text(at, NextLine(bytes, at).first), face);
+    plan = load.plan;
   }
 
-  QString text(const Line& line) const {
-    return DecodeLine(utf8, QByteArrayView(bytes.constData() + line.at, line.length));
+  QString text(qsizetype at, qsizetype length) const {
+    return DecodeLine(utf8, QByteArrayView(bytes.constData() + at, length));
+  }
+
+  // The default address row `row` starts with.
+  const QString& addressOf(int row) const {
+    const auto after = std::upper_bound(addressFrom.begin(), addressFrom.end(), row,
+                                        [](int r, const std::pair<int, QString>& change) { return r < change.first; });
+    return std::prev(after)->second;
   }
 
   QByteArray bytes;
-  std::vector<Line> lines;
-  std::vector<QString> addresses;
+  std::vector<std::uint32_t> starts;
+  std::vector<std::pair<int, QString>> addressFrom;  // (first row, address), by row; the first from row 1
   QColor face;
 
  private:
   mutable QStringDecoder utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
+
+// A line that makes a row of nothing but its remark: no read, no address. Most of a
+// long script's lines are such or plain data; only the rest need the whole loader.
+bool IsEmptyOrRemark(const char* at, qsizetype length) {
+  for (qsizetype i = 0; i < length; ++i) {
+    const char c = at[i];
+    if (c == '#') return true;
+    if (c != ' ' && c != '\t' && c != 15) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -225,34 +240,32 @@ bool ScriptEngine::LoadScriptFile() {
   script->bytes = std::move(read.bytes);
   script->face = ButtonFace();
   const QByteArray& bytes = script->bytes;
-  // Room for every line at once, so the tables never grow by copying.
+  // Room for every line at once, so the table never grows by copying.
   std::size_t lineCount = 0;
   for (qsizetype at = 0; at < bytes.size(); ++lineCount) at = NextLine(bytes, at).second;
-  script->lines.reserve(lineCount);
-  std::vector<RowPlan> plans;
-  plans.reserve(lineCount);
+  script->starts.reserve(lineCount);
 
   RowCells scratch;
   LineLoad row{scratch, {}, DefaultI2cAdr};
   for (qsizetype at = 0; at < bytes.size();) {
     const auto [length, next] = NextLine(bytes, at);
-    const int r = static_cast<int>(plans.size()) + 1;
+    const int r = static_cast<int>(script->starts.size()) + 1;
     if (r == 1) row.address = HexText(p_.tx.I2cAddrWrite);
-    if (script->addresses.empty() || script->addresses.back() != row.address) script->addresses.push_back(row.address);
-    const LoadedScript::Line line{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length),
-                                  static_cast<std::uint32_t>(script->addresses.size() - 1)};
-    row.plan = RowPlan{};
-    row.read = false;
-    LoadLine(row, r, script->text(line), script->face);
-    script->lines.push_back(line);
-    plans.push_back(row.plan);
-    if (row.read) ScriptReadCount += 1;
+    if (script->addressFrom.empty() || script->addressFrom.back().second != row.address)
+      script->addressFrom.emplace_back(r, row.address);
+    script->starts.push_back(static_cast<std::uint32_t>(at));
+    if (!IsEmptyOrRemark(bytes.constData() + at, length)) {
+      row.plan = RowPlan{};
+      row.read = false;
+      LoadLine(row, r, script->text(at, length), script->face);
+      if (row.read) ScriptReadCount += 1;
+    }
     LinesReadCount += 1;
     at = next;
   }
   DefaultI2cAdr = row.address;
-  const int r = static_cast<int>(plans.size());
-  table_.adoptRows(std::move(script), std::move(plans));
+  const int r = script->rows();
+  table_.adoptRows(std::move(script));
   ScriptRowCount = r;
 
   form_.setText(control::TotReads, QString::number(ScriptReadCount));

@@ -189,6 +189,64 @@ TEST(ScriptLoader, LongScriptLoadsWhole) {
   EXPECT_EQ(s.form.text("txttotReads"), "1203");
 }
 
+// What a run sets on the rows of a loaded script, read back whatever the table keeps it
+// in: the colours and verdicts of a run, any other colour or verdict, texts set out of
+// row order and again, rows dropped and grown again, and the loaded cells beneath.
+TEST(ScriptLoader, WhatARunSetsReadsBackOverTheLoadedCells) {
+  ScriptRig s;
+  s.load({"04,,12", "", "# remark", "`A8A", "05,,34"});
+  ScriptTable& t = s.table();
+  const QColor blue(0, 0, 255);
+  t.setCellBack(5, ColActRd, kCellGreen);
+  t.setCellVerdict(5, ColActRd, kVerdictPass);
+  t.setCell(5, ColActRd, QStringLiteral("34"));
+  t.setCell(1, ColActRd, QStringLiteral("12"));  // before a row set already
+  t.setCell(1, ColActRd, QStringLiteral("13"));  // and again
+  t.setCellBack(1, ColI2cAdr, blue);
+  t.setCellVerdict(1, ColDataRd, QStringLiteral("late"));
+  t.setCellBack(2, ColComment, kCellRed);
+  t.setCell(2, ColAdDecimal, QStringLiteral("  4660"));
+  t.setCellVerdict(2, ColAdDecimal, kVerdictDecoded);
+  t.setCellVerdict(2, ColAdDecimal, QString());
+  t.setCellBack(3, ColDataWr, QColor());  // set to none: not the loaded colour
+  const struct {
+    int row, col;
+    const char* text;
+    QColor back;
+    const char* verdict;
+  } cells[] = {
+      {5, ColActRd, "34", kCellGreen, "pass"},
+      {5, ColI2cAdr, "8A", QColor(), ""},
+      {1, ColActRd, "13", QColor(), ""},
+      {1, ColI2cAdr, "88", blue, ""},
+      {1, ColDataRd, "12", QColor(), "late"},
+      {2, ColComment, "Script File has a blank line", kCellRed, ""},
+      {2, ColAdDecimal, "  4660", QColor(), ""},
+      {3, ColComment, "# remark", QColor(), ""},
+      {3, ColDataWr, "", QColor(), ""},
+      {4, ColOperation, "Cmd:Set I2C Adr", QColor(), ""},
+  };
+  for (const auto& c : cells) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.col);
+    EXPECT_EQ(t.cell(c.row, c.col), QString::fromUtf8(c.text));
+    EXPECT_EQ(t.cellBack(c.row, c.col), c.back);
+    EXPECT_EQ(t.cellVerdict(c.row, c.col), QString::fromUtf8(c.verdict));
+  }
+  EXPECT_EQ(t.plan(5).ReadByteCount, 1);
+  EXPECT_EQ(t.plan(2).ReadByteCount, 0);
+
+  // Rows dropped lose what was set on them; grown again, they are empty.
+  t.setRows(3);
+  t.setRows(6);
+  EXPECT_EQ(t.cell(5, ColActRd), QString());
+  EXPECT_FALSE(t.cellBack(5, ColActRd).isValid());
+  EXPECT_EQ(t.cellVerdict(5, ColActRd), QString());
+  EXPECT_EQ(t.plan(5).ReadByteCount, 0);
+  EXPECT_EQ(t.cell(1, ColActRd), "13");
+  t.setCell(6, ColActRd, QStringLiteral("77"));
+  EXPECT_EQ(t.cell(6, ColActRd), "77");
+}
+
 TEST(ScriptLoader, ReloadGivesIdenticalRowsAndClearsCounters) {
   ScriptRig s;
   s.load({"04,,00", "`A8A", "05,11"});
