@@ -103,7 +103,9 @@ void TerminalPump::letEventsRun() {
 
 HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged, std::unique_ptr<UsbLibrary> backend)
     : options_(options),
-      clock_(options.simVirtualTime ? std::unique_ptr<Clock>(std::make_unique<FakeClock>())
+      // The virtual clock's wall time starts at the real one: its time stamps are
+      // those of a run that started now and went as fast as its waits passed.
+      clock_(options.simVirtualTime ? std::unique_ptr<Clock>(std::make_unique<FakeClock>(0, SteadyClock().wallMs()))
                                     : std::unique_ptr<Clock>(std::make_unique<SteadyClock>())),
       backend_(std::move(backend)) {
   if (backend_) {

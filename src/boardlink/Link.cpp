@@ -77,6 +77,7 @@ void noteBoard(Program& p) {
   const std::string path = p.env.usb->boardPath(p.link.hUsbDevice);
   if (path.empty() || path == p.link.BoardPath) return;
   p.link.BoardPath = path;
+  p.link.BoardSerial = p.env.usb->boardSerial(p.link.hUsbDevice);
   if (p.link.BoardChanged) p.link.BoardChanged();
 }
 

@@ -35,6 +35,7 @@ class TracingUsbLibrary : public UsbLibrary {
     return inner_.ListBoards(match, boards);
   }
   std::string boardPath(UsbHandle device) const override { return inner_.boardPath(device); }
+  std::string boardSerial(UsbHandle device) const override { return inner_.boardSerial(device); }
   int boardsPresent() const override { return inner_.boardsPresent(); }
 
   // Called once, with the system's reason, when the sink first refuses a line; it may

@@ -16,6 +16,9 @@ class Clock {
   virtual void sleepMs(std::int64_t ms) = 0;
   // Asks the system for a 1 ms timer resolution (no-op where sleeps are already fine-grained).
   virtual void requestTimerResolution1ms() {}
+  // The wall clock: milliseconds since 1970-01-01 00:00 UTC, for time stamps a person
+  // or another program reads. The system's own unless a clock keeps time of its own.
+  virtual std::int64_t wallMs() const;
 };
 
 class SteadyClock : public Clock {
@@ -29,9 +32,14 @@ class SteadyClock : public Clock {
   std::int64_t originNs_;
 };
 
+// Its wall clock runs with its own time from `wallOriginMs` (by default 2027-01-01
+// 00:00:00 UTC, so time stamps repeat from run to run).
 class FakeClock : public Clock {
  public:
-  explicit FakeClock(std::int64_t startMs = 0) : nowUs_(startMs * 1000) {}
+  static constexpr std::int64_t kDefaultWallOriginMs = 1798761600000;
+  explicit FakeClock(std::int64_t startMs = 0, std::int64_t wallOriginMs = kDefaultWallOriginMs)
+      : nowUs_(startMs * 1000), wallOriginMs_(wallOriginMs) {}
+  std::int64_t wallMs() const override { return wallOriginMs_ + nowMs(); }
   // Whole milliseconds, rounded down, of the microsecond time.
   std::int64_t nowMs() const override {
     const std::int64_t us = nowUs_.load();
@@ -50,6 +58,7 @@ class FakeClock : public Clock {
 
  private:
   std::atomic<std::int64_t> nowUs_;
+  const std::int64_t wallOriginMs_;
   std::atomic<int> sleepCalls_{0};
   std::atomic<std::int64_t> sleptMs_{0};
 };

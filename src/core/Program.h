@@ -82,6 +82,8 @@ struct LinkState {
   // Port path of the board the link took last ("1-4.2"; UI thread), and who wants to
   // hear when it changes (the panel's title).
   std::string BoardPath;
+  // Its serial number, empty when it has none (UI thread).
+  std::string BoardSerial;
   std::function<void()> BoardChanged;
 };
 
@@ -201,6 +203,10 @@ struct CollectionTiming {
   std::array<double, 1011> SampleRaw{};           // the count, or the difference
   std::array<SampleUnit, 1011> SampleUnits{};
   std::array<SampleStatus, 1011> SampleStatuses{};
+  std::array<std::int64_t, 1011> SampleUtcMs{};  // the wall clock when each was taken
+  // The chip type and the board's serial number the collection ran on.
+  QString Chip;
+  std::string Serial;
   std::int64_t SamplesTaken = 0;  // every sample of the collection, kept or overwritten
   std::int64_t SamplesFailed = 0;  // of those, the ones whose read failed
   // The readings (`ok` samples) of the whole collection: the value and the raw count;

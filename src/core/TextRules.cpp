@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -225,6 +226,20 @@ QString MillisecondsText(std::int64_t us) {
   const std::uint64_t magnitude = us < 0 ? 0 - static_cast<std::uint64_t>(us) : static_cast<std::uint64_t>(us);
   const QString text = QStringLiteral("%1.%2").arg(magnitude / 1000).arg(magnitude % 1000, 3, 10, QLatin1Char('0'));
   return us < 0 ? QLatin1Char('-') + text : text;
+}
+
+QString UtcText(std::int64_t msSinceEpoch) {
+  using namespace std::chrono;
+  const sys_time<milliseconds> t{milliseconds{msSinceEpoch}};
+  const sys_days day = floor<days>(t);
+  const year_month_day date{day};
+  const hh_mm_ss<milliseconds> time{t - day};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                static_cast<int>(time.subseconds().count()));
+  return QString::fromLatin1(text);
 }
 
 double LeadingNumber(const QString& text) {

@@ -36,6 +36,9 @@ QString SignedText(double value);
 QString PlainText(double value);
 // Microseconds as milliseconds with three decimals, exactly ("12.345", "-0.001").
 QString MillisecondsText(std::int64_t us);
+// Milliseconds since 1970-01-01 00:00 UTC as ISO 8601 UTC with milliseconds
+// ("2027-01-04T22:10:05.123Z").
+QString UtcText(std::int64_t msSinceEpoch);
 
 // The numeric value a text starts with (blanks ignored, optional sign, fraction,
 // exponent, &H / &O prefixes); 0 when it starts with none.

@@ -103,6 +103,12 @@ class UsbLibrary {
     (void)device;
     return {};
   }
+  // The serial number of the board behind an attached device handle; empty when it has
+  // none or is unknown.
+  virtual std::string boardSerial(UsbHandle device) const {
+    (void)device;
+    return {};
+  }
   // How many matching boards are plugged in now, taken or not; 0 when unknown.
   virtual int boardsPresent() const { return 0; }
 };

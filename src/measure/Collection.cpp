@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "boardlink/Link.h"
+#include "core/Clock.h"
 #include "core/TextRules.h"
 #include "boardlink/Transfers.h"
 #include "core/ProgramEvents.h"
@@ -83,6 +84,8 @@ void startSteps(Program& p, CollectionForm& form, std::int32_t& interval) {
   m.SampleIndex = 0;
   m.Samples.fill(1.0);
   StartTiming(m.timing, SteadyUs(p), interval);
+  m.timing.Chip = p.shell.DeviceType;
+  m.timing.Serial = p.link.BoardSerial;
 
   m.AdMaximum = -9999999;
   m.AdMinimum = 9999999;
@@ -226,6 +229,7 @@ void RunCollection(Program& p, CollectionForm& form) {
 
     const RawSample taken = takeSample(p, form);
     const std::int64_t takenUs = SteadyUs(p);
+    const std::int64_t takenUtcMs = p.env.clock ? p.env.clock->wallMs() : 0;
     Record_AD_Peak_Measurements(p, ui);
     if (ui.isChecked(QStringLiteral("ChkSampleInt"))) form.sampleInterruptPin();
 
@@ -235,11 +239,11 @@ void RunCollection(Program& p, CollectionForm& form) {
       const std::int64_t index = m.timing.SamplesTaken;
       const SampleSettings settings = SampleSettingsOf(p, interval);
       const SampleStatus status = JudgeSample(m, settings, takenUs, p.tx.ControlWrittenUs, taken.failed, taken.overRange);
-      NoteSample(m.timing, slot, takenUs, taken.raw, taken.unit, status);
+      NoteSample(m.timing, slot, takenUs, taken.raw, taken.unit, status, takenUtcMs);
       AddSampleToRun(m.timing, index, settings, taken.unit, taken.raw, m.Samples[slot], status);
       if (!m.SampleSinks.empty()) {
         const LoggedSample row = LoggedSampleOf(p, index, takenUs - m.timing.StartUs, taken.raw, m.Samples[slot],
-                                                taken.unit, status, interval);
+                                                taken.unit, status, interval, takenUtcMs);
         // A sink never removes itself here: its owner does that outside the pass's step.
         for (SampleSink* sink : m.SampleSinks) sink->take(row);
       }

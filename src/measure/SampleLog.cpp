@@ -39,8 +39,23 @@ SampleSettings SampleSettingsOf(const Program& p, std::int32_t intervalMs) {
   return s;
 }
 
+namespace {
+
+bool PlainSerialCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' || c == '_';
+}
+
+}  // namespace
+
+std::string SerialForOutputs(const std::string& serial) {
+  std::string out = serial;
+  for (char& c : out)
+    if (!PlainSerialCharacter(c)) c = '_';
+  return out;
+}
+
 LoggedSample LoggedSampleOf(const Program& p, std::int64_t index, std::int64_t timeUs, double raw, double value,
-                            SampleUnit unit, SampleStatus status, std::int32_t intervalMs) {
+                            SampleUnit unit, SampleStatus status, std::int32_t intervalMs, std::int64_t utcMs) {
   LoggedSample s;
   s.index = index;
   s.timeUs = timeUs;
@@ -57,6 +72,13 @@ LoggedSample LoggedSampleOf(const Program& p, std::int64_t index, std::int64_t t
   // A port path is digits, dashes and dots: nothing a CSV field would need quoted for.
   const std::size_t n = std::min(board.size(), s.board.size() - 1);
   std::copy_n(board.begin(), n, s.board.begin());
+  s.utcMs = utcMs;
+  const QString& chip = p.shell.DeviceType;
+  for (qsizetype i = 0; i < chip.size() && i + 1 < static_cast<qsizetype>(s.chip.size()); ++i)
+    s.chip[static_cast<std::size_t>(i)] = chip[i].toLatin1();
+  const std::string& serial = p.link.BoardSerial;
+  for (std::size_t i = 0; i < serial.size() && i + 1 < s.serial.size(); ++i)
+    s.serial[i] = PlainSerialCharacter(serial[i]) ? serial[i] : '_';
   return s;
 }
 
@@ -65,7 +87,7 @@ QString SampleOperationName(std::uint8_t operation) {
 }
 
 QString SampleLogHeader() {
-  return QStringLiteral("index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board");
+  return QStringLiteral("index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board,utc,chip,serial");
 }
 
 QString SampleLogLine(const LoggedSample& s) {
@@ -74,7 +96,9 @@ QString SampleLogLine(const LoggedSample& s) {
            SampleUnitName(s.unit), SampleStatusName(s.status), SampleOperationName(s.operation),
            QString::number(s.range), QString::number(s.bits))
       .arg(s.intervalMs) +
-         QLatin1Char(',') + QString::fromLatin1(s.board.data());
+         QStringLiteral(",%1,%2,%3,%4")
+             .arg(QString::fromLatin1(s.board.data()), UtcText(s.utcMs), QString::fromLatin1(s.chip.data()),
+                  QString::fromLatin1(s.serial.data()));
 }
 
 QString JsonNumber(double value) { return std::isfinite(value) ? PlainText(value) : QStringLiteral("null"); }
@@ -89,6 +113,9 @@ QString SampleJsonLine(const LoggedSample& s) {
   line += QStringLiteral("\"interval_ms\":%1").arg(s.intervalMs);
   // A port path is digits, dashes and dots: nothing JSON would need escaped.
   if (s.board[0] != 0) line += QStringLiteral(",\"board\":\"%1\"").arg(QString::fromLatin1(s.board.data()));
+  // A chip type and a serial number as written are letters, digits, '-', '.' and '_'.
+  line += QStringLiteral(",\"utc\":\"%1\",\"chip\":\"%2\",\"serial\":\"%3\"")
+              .arg(UtcText(s.utcMs), QString::fromLatin1(s.chip.data()), QString::fromLatin1(s.serial.data()));
   return line + QLatin1Char('}');
 }
 

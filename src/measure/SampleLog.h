@@ -41,6 +41,11 @@ struct LoggedSample {
   // Port path of the board the sample came from ("1-4.2"), NUL-terminated; empty when
   // unknown. Fixed in size, so handing a row to the writer never allocates.
   std::array<char, 32> board{};
+  std::int64_t utcMs = 0;       // the wall clock when the sample was taken
+  std::array<char, 16> chip{};  // the chip type ("LXQ6540"), NUL-terminated
+  // The board's serial number, NUL-terminated, empty when it has none; a character a
+  // CSV field or a JSON string would need quoted or escaped for is written as '_'.
+  std::array<char, 32> serial{};
 };
 
 // Who takes every sample of a collection as it is taken (the sample log, a run's
@@ -58,7 +63,11 @@ SampleSettings SampleSettingsOf(const Program& p, std::int32_t intervalMs);
 // The sample `index` of the collection as a sink sees it, with the operation, range and
 // resolution the registers were last written with and the pass's interval.
 LoggedSample LoggedSampleOf(const Program& p, std::int64_t index, std::int64_t timeUs, double raw, double value,
-                            SampleUnit unit, SampleStatus status, std::int32_t intervalMs);
+                            SampleUnit unit, SampleStatus status, std::int32_t intervalMs, std::int64_t utcMs);
+
+// A serial number as the sample outputs write it: letters, digits, '-', '.' and '_'
+// kept, any other character written as '_'.
+std::string SerialForOutputs(const std::string& serial);
 
 // The operation of register 0 as the log and `collect --operation` name it: off,
 // als-once, ir-once, prox-once, prox-ir, als, ir, prox.

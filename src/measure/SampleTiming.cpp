@@ -4,6 +4,7 @@
 
 #include "core/TextRules.h"
 #include "core/Clock.h"
+#include "measure/SampleLog.h"
 #include "measure/SampleStatus.h"
 
 namespace corvane {
@@ -15,6 +16,7 @@ void StartTiming(CollectionTiming& t, std::int64_t nowUs, std::int32_t intervalM
   t.SampleRaw.fill(0);
   t.SampleUnits.fill(SampleUnit::Counts);
   t.SampleStatuses.fill(SampleStatus::Ok);
+  t.SampleUtcMs.fill(0);
   t.SamplesTaken = 0;
   t.SamplesFailed = 0;
   t.RunValues = {};
@@ -33,13 +35,14 @@ void StartTiming(CollectionTiming& t, std::int64_t nowUs, std::int32_t intervalM
 }
 
 void NoteSample(CollectionTiming& t, std::size_t slot, std::int64_t nowUs, double raw, SampleUnit unit,
-                SampleStatus status) {
+                SampleStatus status, std::int64_t utcMs) {
   const std::int64_t stamp = nowUs - t.StartUs;
   if (slot < t.SampleTimeUs.size()) {
     t.SampleTimeUs[slot] = stamp;
     t.SampleRaw[slot] = raw;
     t.SampleUnits[slot] = unit;
     t.SampleStatuses[slot] = status;
+    t.SampleUtcMs[slot] = utcMs;
   }
   if (status == SampleStatus::Fail) ++t.SamplesFailed;
   if (t.SamplesTaken > 0) {
@@ -121,15 +124,18 @@ QString SampleUnitName(SampleUnit unit) {
 QStringList SampleCsvLines(const MeasureState& m) {
   const CollectionTiming& t = m.timing;
   QStringList lines;
-  lines << QStringLiteral("index,time_ms,raw_count,value,unit,status");
+  lines << QStringLiteral("index,time_ms,raw_count,value,unit,status,utc,chip,serial");
   const int kept = KeptSamples(t);
+  const QString serial = QString::fromStdString(SerialForOutputs(t.Serial));
   for (int i = 0; i < kept; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    // Every field is a number or a fixed word: none needs quoting.
-    lines << QStringLiteral("%1,%2,%3,%4,%5,%6")
+    // Every field is a number, a fixed word, a time stamp or a serial number of plain
+    // characters: none needs quoting.
+    lines << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
                  .arg(i)
                  .arg(MillisecondsText(t.SampleTimeUs[k]), PlainText(t.SampleRaw[k]), PlainText(m.Samples[k]),
-                      SampleUnitName(t.SampleUnits[k]), SampleStatusName(t.SampleStatuses[k]));
+                      SampleUnitName(t.SampleUnits[k]), SampleStatusName(t.SampleStatuses[k]), UtcText(t.SampleUtcMs[k]),
+                      t.Chip, serial);
   }
   return lines;
 }

@@ -21,8 +21,9 @@ void StartTiming(CollectionTiming& t, std::int64_t nowUs, std::int32_t intervalM
 
 // A sample kept in `slot`, taken at `nowUs`: its stamp, raw count, unit and status, and
 // the period since the previous sample.
+// `utcMs` is the wall clock at `nowUs`.
 void NoteSample(CollectionTiming& t, std::size_t slot, std::int64_t nowUs, double raw, SampleUnit unit,
-                SampleStatus status);
+                SampleStatus status, std::int64_t utcMs = 0);
 
 // How many slots from 0 hold samples of the collection (the last slot is the newest
 // once the buffer is full).

@@ -39,6 +39,7 @@ class AttachWatchUsbLibrary : public UsbLibrary {
     return inner_.ListBoards(match, boards);
   }
   std::string boardPath(UsbHandle device) const override { return inner_.boardPath(device); }
+  std::string boardSerial(UsbHandle device) const override { return inner_.boardSerial(device); }
   int boardsPresent() const override { return inner_.boardsPresent(); }
 
  private:

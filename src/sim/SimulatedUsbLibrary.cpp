@@ -29,6 +29,11 @@ std::string SimBench::path(int board) const {
   return board >= 0 && board < static_cast<int>(slots_.size()) ? slots_[board].path : std::string();
 }
 
+std::string SimBench::serial(int board) const {
+  std::lock_guard lock(mutex_);
+  return board >= 0 && board < static_cast<int>(slots_.size()) ? slots_[board].serial : std::string();
+}
+
 bool SimBench::plugged(int board) const {
   std::lock_guard lock(mutex_);
   return board >= 0 && board < static_cast<int>(slots_.size()) && slots_[board].plugged;
@@ -433,6 +438,12 @@ std::string SimulatedUsbLibrary::boardPath(UsbHandle device) const {
   std::lock_guard lock(mutex_);
   if (device == 0 || device != device_) return {};
   return bench_->path(board_);
+}
+
+std::string SimulatedUsbLibrary::boardSerial(UsbHandle device) const {
+  std::lock_guard lock(mutex_);
+  if (device == 0 || device != device_) return {};
+  return bench_->serial(board_);
 }
 
 int SimulatedUsbLibrary::boardsPresent() const {

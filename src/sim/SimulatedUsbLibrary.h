@@ -33,6 +33,7 @@ class SimBench {
   int addBoard(BoardFirmware& firmware, bool plugged = true);
   int boardCount() const;
   std::string path(int board) const;
+  std::string serial(int board) const;
   bool plugged(int board) const;
   // Every library that is up hears of it on its own notification thread; these return
   // once their handlers have returned. A board that arrives is offered to each library
@@ -88,6 +89,7 @@ class SimulatedUsbLibrary : public UsbLibrary {
   std::string boardOpenFailure() const override;
   std::uint32_t ListBoards(const UsbMatch& match, std::vector<UsbBoardListing>* boards) override;
   std::string boardPath(UsbHandle device) const override;
+  std::string boardSerial(UsbHandle device) const override;
   int boardsPresent() const override;
 
   // Plug and unplug the board this library controls: the one in use, else the one it

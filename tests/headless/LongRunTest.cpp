@@ -48,7 +48,7 @@ QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-const QByteArray kHeader = "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board";
+const QByteArray kHeader = "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board,utc,chip,serial";
 
 // The whole rows of a log (a row cut by a kill at the very end is left out and
 // counted in `cut`), each split into its fields; every whole row must have them all.
@@ -87,7 +87,7 @@ TEST_F(LongRun, LogHasEverySampleWithoutTheBlockLimit) {
   EXPECT_EQ(rows[0].join(','), kHeader);
   double previous = -1;
   for (int i = 1; i <= 5000; ++i) {
-    ASSERT_EQ(rows[i].size(), 11);
+    ASSERT_EQ(rows[i].size(), 14);
     EXPECT_EQ(rows[i][0].toInt(), i - 1);
     ASSERT_GT(rows[i][1].toDouble(), previous);
     previous = rows[i][1].toDouble();
@@ -262,7 +262,7 @@ TEST_F(LongRun, KilledOutrightTheLogLosesAtMostHalfASecond) {
   ASSERT_GE(rows.size(), 2);
   EXPECT_EQ(rows[0].join(','), kHeader);
   for (int i = 1; i < rows.size(); ++i) {
-    ASSERT_EQ(rows[i].size(), 11) << rows[i].join(',').toStdString();
+    ASSERT_EQ(rows[i].size(), 14) << rows[i].join(',').toStdString();
     bool ok = false;
     rows[i][1].toDouble(&ok);
     EXPECT_TRUE(ok);

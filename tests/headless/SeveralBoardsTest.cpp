@@ -66,8 +66,14 @@ TEST(SeveralBoards, CollectLogsEverySampleWithItsBoardsPath) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QList<QByteArray> rows = f.readAll().trimmed().split('\n');
   ASSERT_GE(rows.size(), 1 + 9);  // every sample of the collection, the first 11 too
-  EXPECT_EQ(rows[0].trimmed(), "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board");
-  for (int r = 1; r < rows.size(); ++r) EXPECT_TRUE(rows[r].trimmed().endsWith(",sim-2")) << rows[r].toStdString();
+  EXPECT_EQ(rows[0].trimmed(), "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board,utc,chip,serial");
+  for (int r = 1; r < rows.size(); ++r) {
+    const QList<QByteArray> fields = rows[r].trimmed().split(',');
+    ASSERT_EQ(fields.size(), 14) << rows[r].toStdString();
+    EXPECT_EQ(fields[10], "sim-2");
+    EXPECT_EQ(fields[12], "LXQ6540");
+    EXPECT_EQ(fields[13], "SIM-2");
+  }
 
   const BoardRun refused = RunProgram({QStringLiteral("collect"), QStringLiteral("--simulate"), QStringLiteral("--samples"),
                                        QStringLiteral("9"), QStringLiteral("--log"), dir.filePath(QStringLiteral("no/log.csv"))});

@@ -414,14 +414,19 @@ TEST(MultiBoardProgramTest, ThreeCollectionsAtOnceEachTakeABoardOfTheirOwnAndThe
     ASSERT_EQ(values.size(), 80u) << k;
     // A quiet scene: every sample of one file is its board's level.
     levels.insert(std::lround(values.front()));
-    // The sample log's last column names the board, the same on every row.
+    // The sample log's column `board` names the board, the same on every row; the
+    // emulated boards have no serial number.
     QFile log(dir.filePath(QStringLiteral("board%1.csv").arg(k)));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> rows = log.readAll().trimmed().split('\n');
     ASSERT_GE(rows.size(), 81) << k;
-    EXPECT_TRUE(rows[0].trimmed().endsWith(",board"));
+    EXPECT_EQ(rows[0].split(',').value(10), "board");
     std::set<QString> inThisLog;
-    for (int r = 1; r < rows.size(); ++r) inThisLog.insert(QString::fromLatin1(rows[r].trimmed().split(',').last()));
+    for (int r = 1; r < rows.size(); ++r) {
+      const QList<QByteArray> fields = rows[r].trimmed().split(',');
+      inThisLog.insert(QString::fromLatin1(fields.value(10)));
+      EXPECT_EQ(fields.value(13), "");
+    }
     ASSERT_EQ(inThisLog.size(), 1u) << k;
     boardsLogged.insert(*inThisLog.begin());
   }

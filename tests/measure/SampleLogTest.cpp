@@ -36,6 +36,8 @@ LoggedSample Row(std::int64_t index) {
   s.range = 1000;
   s.bits = 16;
   s.intervalMs = 8;
+  s.utcMs = 1798761600000 + 8 * index;  // 2027-01-01 00:00 UTC
+  std::snprintf(s.chip.data(), s.chip.size(), "%s", "LXQ6540");
   return s;
 }
 
@@ -60,10 +62,13 @@ TEST(SampleLog, LinesOfEveryKind) {
   const auto onBoard = [](LoggedSample& s, const char* path) { std::snprintf(s.board.data(), s.board.size(), "%s", path); };
   onBoard(prox, "1-4.2");
   onBoard(failed, "sim-3");
+  std::snprintf(failed.serial.data(), failed.serial.size(), "%s", "SIM-3");
+  prox.status = SampleStatus::OverRange;
+  prox.utcMs = 4102444799999;  // the last millisecond of 2099
   const Case cases[] = {
-      {Row(0), "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,"},
-      {prox, "7,56.250,-12,-12,Prox-IR,ok,prox-ir,64000,4,100,1-4.2"},
-      {failed, "3,0.005,0,0,counts,fail,ir,1000,16,8,sim-3"},
+      {Row(0), "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,,2027-01-01T00:00:00.000Z,LXQ6540,"},
+      {prox, "7,56.250,-12,-12,Prox-IR,over-range,prox-ir,64000,4,100,1-4.2,2099-12-31T23:59:59.999Z,LXQ6540,"},
+      {failed, "3,0.005,0,0,counts,fail,ir,1000,16,8,sim-3,2027-01-01T00:00:00.024Z,LXQ6540,SIM-3"},
   };
   for (const Case& c : cases) EXPECT_EQ(SampleLogLine(c.sample).toStdString(), c.line);
   const char* const names[] = {"off", "als-once", "ir-once", "prox-once", "prox-ir", "als", "ir", "prox"};
@@ -117,6 +122,21 @@ TEST(SampleLog, HalfAQueueIsWrittenWithoutWaitingForTheFlush) {
   EXPECT_TRUE(log->close().isEmpty());
 }
 
+// The chip type and the serial number come from the program's link; a serial number's
+// characters that a CSV field or a JSON string would need quoted are written as '_'.
+TEST(SampleLog, ChipSerialAndTimeOfTheSample) {
+  Program p;
+  p.shell.DeviceType = QStringLiteral("LXQ6547");
+  p.link.BoardSerial = "0042,A\"7\\";
+  p.link.BoardPath = "1-4.2";
+  const LoggedSample s = LoggedSampleOf(p, 12, 96000, 2048, 500, SampleUnit::Lux, SampleStatus::Ok, 8, 1798848605123);
+  EXPECT_EQ(SampleLogLine(s).section(QLatin1Char(','), 10).toStdString(), "1-4.2,2027-01-02T00:10:05.123Z,LXQ6547,0042_A_7_");
+  EXPECT_TRUE(SampleJsonLine(s).endsWith(
+      QStringLiteral(",\"board\":\"1-4.2\",\"utc\":\"2027-01-02T00:10:05.123Z\",\"chip\":\"LXQ6547\",\"serial\":\"0042_A_7_\"}")))
+      << SampleJsonLine(s).toStdString();
+  EXPECT_EQ(SerialForOutputs("SIM-1"), "SIM-1");
+}
+
 // A new file and an empty one get the header; a file with rows gets none again.
 TEST(SampleLog, HeaderOnlyWhenNewOrEmptyThenAppends) {
   QTemporaryDir dir;
@@ -130,9 +150,9 @@ TEST(SampleLog, HeaderOnlyWhenNewOrEmptyThenAppends) {
     EXPECT_EQ(log->rowsWritten(), 1);
   }
   EXPECT_EQ(ReadAll(path).toStdString(),
-            "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board\r\n"
-            "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\n"
-            "1,8.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\n");
+            "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board,utc,chip,serial\r\n"
+            "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,,2027-01-01T00:00:00.000Z,LXQ6540,\r\n"
+            "1,8.250,1310,319.82421875,lux,ok,als,1000,16,8,,2027-01-01T00:00:00.008Z,LXQ6540,\r\n");
   const QString empty = dir.filePath(QStringLiteral("empty.csv"));
   QFile f(empty);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -141,7 +161,8 @@ TEST(SampleLog, HeaderOnlyWhenNewOrEmptyThenAppends) {
   auto log = SampleLog::open(empty, &error);
   ASSERT_TRUE(log);
   log->close();
-  EXPECT_EQ(ReadAll(empty).toStdString(), "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board\r\n");
+  EXPECT_EQ(ReadAll(empty).toStdString(),
+            "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board,utc,chip,serial\r\n");
 }
 
 // What an append finds at the file's start and end: a last row cut short (a power cut)

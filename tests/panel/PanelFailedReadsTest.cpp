@@ -16,6 +16,9 @@
 namespace corvane::test {
 namespace {
 
+// The status field of a samples CSV line.
+QByteArray CsvStatus(const QByteArray& line) { return line.split(',').value(5); }
+
 class PanelFailedReadsTest : public PanelFixture {
  protected:
   PanelFailedReadsTest() { ui().setChecked(QStringLiteral("ChkSampleInt"), false); }
@@ -81,13 +84,13 @@ TEST_F(PanelFailedReadsTest, FailedPassesAreMarkedAndKeepTheirZeros) {
 
     const QList<QByteArray> csv = exportCsv();
     ASSERT_EQ(csv.size(), 1 + 25);
-    EXPECT_EQ(csv[0], "index,time_ms,raw_count,value,unit,status\r");
+    EXPECT_EQ(csv[0], "index,time_ms,raw_count,value,unit,status,utc,chip,serial\r");
     for (int i = 1; i <= 25; ++i) {
       const QList<QByteArray> fields = csv[i].split(',');
-      ASSERT_EQ(fields.size(), 6) << csv[i].toStdString();
+      ASSERT_EQ(fields.size(), 9) << csv[i].toStdString();
       const bool failed = i >= 21 && i <= 23;
       // Samples 0 to 10 are the warm-up, the rest readings.
-      EXPECT_EQ(fields[5], failed ? "fail\r" : i <= 11 ? "warm-up\r" : "ok\r") << csv[i].toStdString();
+      EXPECT_EQ(fields[5], failed ? "fail" : i <= 11 ? "warm-up" : "ok") << csv[i].toStdString();
       if (failed && c.zeros) {
         EXPECT_EQ(fields[2] + ',' + fields[3], "0,0");
       }
@@ -134,9 +137,9 @@ TEST_F(PanelFailedReadsTest, LostOneTimeTriggerFailsTheSample) {
   ASSERT_TRUE(armed);
   const QList<QByteArray> csv = exportCsv();
   ASSERT_EQ(csv.size(), 1 + 4);
-  EXPECT_TRUE(csv[2].endsWith(",warm-up\r"));
-  EXPECT_TRUE(csv[3].endsWith(",fail\r")) << csv[3].toStdString();
-  EXPECT_TRUE(csv[4].endsWith(",warm-up\r"));
+  EXPECT_EQ(CsvStatus(csv[2]), "warm-up");
+  EXPECT_EQ(CsvStatus(csv[3]), "fail") << csv[3].toStdString();
+  EXPECT_EQ(CsvStatus(csv[4]), "warm-up");
   EXPECT_EQ(failedReadsShown(), QStringLiteral("1 of 4"));
 }
 
@@ -150,9 +153,10 @@ TEST_F(PanelFailedReadsTest, ProxIrSampleFailsWithAnyOfItsReads) {
   });
   const QList<QByteArray> csv = exportCsv();
   ASSERT_EQ(csv.size(), 1 + 3);
-  EXPECT_TRUE(csv[1].endsWith(",Prox-IR,warm-up\r")) << csv[1].toStdString();
-  EXPECT_TRUE(csv[2].endsWith(",Prox-IR,fail\r")) << csv[2].toStdString();
-  EXPECT_TRUE(csv[3].endsWith(",Prox-IR,warm-up\r")) << csv[3].toStdString();
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(csv[i].split(',').value(4), "Prox-IR") << csv[i].toStdString();
+  EXPECT_EQ(CsvStatus(csv[1]), "warm-up") << csv[1].toStdString();
+  EXPECT_EQ(CsvStatus(csv[2]), "fail") << csv[2].toStdString();
+  EXPECT_EQ(CsvStatus(csv[3]), "warm-up") << csv[3].toStdString();
 }
 
 // A detach ends the run after its pass: the pass that met it is not kept, so the file
@@ -164,7 +168,7 @@ TEST_F(PanelFailedReadsTest, DetachKeepsOnlyTheSamplesBeforeIt) {
   EXPECT_EQ(p().measure.SampleIndex, 22);
   const QList<QByteArray> csv = exportCsv();
   ASSERT_EQ(csv.size(), 1 + 22);
-  for (int i = 1; i <= 22; ++i) EXPECT_TRUE(csv[i].endsWith(i <= 11 ? ",warm-up\r" : ",ok\r")) << csv[i].toStdString();
+  for (int i = 1; i <= 22; ++i) EXPECT_EQ(CsvStatus(csv[i]), i <= 11 ? "warm-up" : "ok") << csv[i].toStdString();
   EXPECT_EQ(failedReadsShown(), QStringLiteral("0"));
   const QList<QByteArray> block = writeToDisk();
   ASSERT_EQ(block.size(), 1 + 11 + 1 + 1);

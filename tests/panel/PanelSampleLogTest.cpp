@@ -15,6 +15,7 @@
 
 #include <sys/resource.h>
 
+#include "core/Clock.h"
 #include "core/TextRules.h"
 #include "measure/SampleLog.h"
 #include "panel/PanelFixture.h"
@@ -65,7 +66,7 @@ class PanelSampleLogTest : public PanelFixture {
   QTemporaryDir dir;
 };
 
-const QByteArray kHeader = "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board";
+const QByteArray kHeader = "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board,utc,chip,serial";
 
 // 5000 passes: 5000 rows, in order, times strictly increasing, while the panel's
 // history keeps the first 1010 and the latest, and says so.
@@ -82,7 +83,7 @@ TEST_F(PanelSampleLogTest, EveryPassIsOneRowInOrder) {
   double previous = -1;
   for (int i = 1; i <= 5000; ++i) {
     const auto& f = lines[i];
-    ASSERT_EQ(f.size(), 11) << f.join(',').toStdString();
+    ASSERT_EQ(f.size(), 14) << f.join(',').toStdString();
     EXPECT_EQ(f[0].toInt(), i - 1);
     const double t = f[1].toDouble();
     ASSERT_GT(t, previous) << "row " << i;
@@ -95,6 +96,11 @@ TEST_F(PanelSampleLogTest, EveryPassIsOneRowInOrder) {
     EXPECT_EQ(f[8], "12");  // the panel opens at 12 bits, 8 ms
     EXPECT_EQ(f[9], ui().text(QStringLiteral("txtInterval")).toLatin1());
     EXPECT_EQ(f[10], "sim-1");  // the board the sample came from
+    // The wall clock of the fake clock's time, the chip and the board's serial number.
+    const std::int64_t takenUs = p().measure.timing.StartUs + std::llround(t * 1000);
+    EXPECT_EQ(f[11], UtcText(FakeClock::kDefaultWallOriginMs + takenUs / 1000)) << f[1].toStdString();
+    EXPECT_EQ(f[12], "LXQ6540");
+    EXPECT_EQ(f[13], "SIM-1");
   }
   // The kept history's last slot is the newest sample: the log's last row.
   EXPECT_EQ(lines[5000][1], MillisecondsText(p().measure.timing.SampleTimeUs[1010]).toLatin1());
@@ -209,7 +215,7 @@ TEST_F(PanelSampleLogTest, FileSizeLimitStopsTheLogNotTheCollection) {
 
   const auto lines = rows(path);
   ASSERT_GT(lines.size(), 1);
-  for (const auto& f : lines) EXPECT_EQ(f.size(), 11) << f.join(',').toStdString();
+  for (const auto& f : lines) EXPECT_EQ(f.size(), 14) << f.join(',').toStdString();
   const QString expected = QStringLiteral("Logging every sample stopped: %1: File too large. %2 rows were written to it.")
                                .arg(path)
                                .arg(lines.size() - 1);

@@ -56,12 +56,14 @@ TEST_F(PanelTimingTest, CsvLinesByteForByte) {
     if (pass == 3) sim().clock.advanceUs(7500);
   });
   EXPECT_EQ(exportCsv().toStdString(),
-            QByteArray("index,time_ms,raw_count,value,unit,status\r\n"
-                       "0,5.000,0,0,lux,warm-up\r\n"  // the chip's first conversion has not ended yet
-                       "1,10.000,1310,319.82421875,lux,warm-up\r\n"
-                       "2,17.500,1310,319.82421875,lux,warm-up\r\n"
-                       "3,22.500,1310,319.82421875,lux,warm-up\r\n"
-                       "4,27.500,1310,319.82421875,lux,warm-up\r\n").toStdString());
+            QByteArray("index,time_ms,raw_count,value,unit,status,utc,chip,serial\r\n"
+                       // the chip's first conversion has not ended yet
+                       "0,5.000,0,0,lux,warm-up,2027-01-01T00:00:00.005Z,LXQ6540,SIM-1\r\n"
+                       "1,10.000,1310,319.82421875,lux,warm-up,2027-01-01T00:00:00.010Z,LXQ6540,SIM-1\r\n"
+                       "2,17.500,1310,319.82421875,lux,warm-up,2027-01-01T00:00:00.017Z,LXQ6540,SIM-1\r\n"
+                       "3,22.500,1310,319.82421875,lux,warm-up,2027-01-01T00:00:00.022Z,LXQ6540,SIM-1\r\n"
+                       "4,27.500,1310,319.82421875,lux,warm-up,2027-01-01T00:00:00.027Z,LXQ6540,SIM-1\r\n")
+                .toStdString());
 }
 
 // Outside lux mode ("IR Cont") the value is the count itself.
@@ -73,10 +75,10 @@ TEST_F(PanelTimingTest, CsvOfCounts) {
   ASSERT_EQ(lines.size(), 4);
   for (int i = 1; i <= 2; ++i) {
     const QList<QByteArray> fields = lines[i].split(',');
-    ASSERT_EQ(fields.size(), 6);
+    ASSERT_EQ(fields.size(), 9);
     EXPECT_EQ(fields[2], fields[3]);
     EXPECT_EQ(fields[4], QByteArray("counts"));
-    EXPECT_EQ(fields[5], QByteArray("warm-up\r"));
+    EXPECT_EQ(fields[5], QByteArray("warm-up"));
   }
 }
 
@@ -89,10 +91,11 @@ TEST_F(PanelTimingTest, CsvOfProxMinusIr) {
   EXPECT_EQ(p().measure.ProxValue, 332);
   EXPECT_EQ(p().measure.IrValue, 614);
   EXPECT_EQ(exportCsv().toStdString(),
-            QByteArray("index,time_ms,raw_count,value,unit,status\r\n"
-                       "0,66.000,-282,-282,Prox-IR,warm-up\r\n"
-                       "1,132.000,-282,-282,Prox-IR,warm-up\r\n"
-                       "2,198.000,-282,-282,Prox-IR,warm-up\r\n").toStdString());
+            QByteArray("index,time_ms,raw_count,value,unit,status,utc,chip,serial\r\n"
+                       "0,66.000,-282,-282,Prox-IR,warm-up,2027-01-01T00:00:00.066Z,LXQ6540,SIM-1\r\n"
+                       "1,132.000,-282,-282,Prox-IR,warm-up,2027-01-01T00:00:00.132Z,LXQ6540,SIM-1\r\n"
+                       "2,198.000,-282,-282,Prox-IR,warm-up,2027-01-01T00:00:00.198Z,LXQ6540,SIM-1\r\n")
+                .toStdString());
 }
 
 TEST_F(PanelTimingTest, CsvOfAFullBufferEndsWithTheNewestSample) {

@@ -99,6 +99,7 @@ struct OpenDevice {
   libusb_device* device = nullptr;         // one reference held
   libusb_device_handle* handle = nullptr;  // null once closed
   std::string path;
+  std::string serial;  // empty when the board has none
   std::atomic<bool> heldElsewhere{false};  // the claim was answered busy
   std::map<std::uint8_t, int> endpointTypes;  // address -> LIBUSB_TRANSFER_TYPE_*
   std::atomic<int> claimedInterface{-1};
@@ -292,7 +293,8 @@ struct LibusbLibrary::Impl {
       if (BoardNamed(choice, board.path, {}) || !namesAPortPath(choice)) unopened(device, opened);
       return false;
     }
-    if (!BoardNamed(choice, board.path, serialOf(device, handle))) {
+    const std::string serial = serialOf(device, handle);
+    if (!BoardNamed(choice, board.path, serial)) {
       libusb_close(handle);
       return false;
     }
@@ -304,6 +306,7 @@ struct LibusbLibrary::Impl {
     open->device = libusb_ref_device(device);
     open->handle = handle;
     open->path = board.path;
+    open->serial = serial;
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(device, &config) == LIBUSB_SUCCESS ||
         libusb_get_config_descriptor(device, 0, &config) == LIBUSB_SUCCESS) {
@@ -649,6 +652,11 @@ std::string LibusbLibrary::boardOpenFailure() const {
 std::string LibusbLibrary::boardPath(UsbHandle device) const {
   auto open = impl_->find(device);
   return open ? open->path : std::string();
+}
+
+std::string LibusbLibrary::boardSerial(UsbHandle device) const {
+  auto open = impl_->find(device);
+  return open ? open->serial : std::string();
 }
 
 int LibusbLibrary::boardsPresent() const {

@@ -34,6 +34,7 @@ class LibusbLibrary : public UsbLibrary {
   // claiming it, so a program starting meanwhile never finds a free board busy.
   std::uint32_t ListBoards(const UsbMatch& match, std::vector<UsbBoardListing>* boards) override;
   std::string boardPath(UsbHandle device) const override;
+  std::string boardSerial(UsbHandle device) const override;
   int boardsPresent() const override;
 
   // For checks that nothing is left behind.
