@@ -219,6 +219,9 @@ struct CollectionTiming {
   // they last changed during the run (-1: not since the start).
   SampleSettings LastSettings;
   std::int64_t SettingsChangedUs = -1;
+  // The collection was started again by "Automatic Re-Scale": the figures are of the
+  // run since then.
+  bool RestartedByRescale = false;
   std::int64_t StartUs = 0;       // the steady clock when the collection started
   std::int32_t IntervalMs = 0;    // the interval asked for, as of the last pass
   std::int64_t LastStampUs = 0;
@@ -240,6 +243,8 @@ struct MeasureState {
   // Set by whoever brings a lost board back: the next sample taken, in this run or the
   // next one started, is marked `resumed`.
   bool ResumeNextSample = false;
+  // Set by "Automatic Re-Scale" for the run it starts.
+  bool RescaleRestartPending = false;
   std::int32_t SampleIndex = 0;
   double LastReading = 0;
   std::int32_t AdMaximum = -9999999;

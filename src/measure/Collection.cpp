@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "boardlink/Link.h"
 #include "core/Clock.h"
@@ -84,6 +85,7 @@ void startSteps(Program& p, CollectionForm& form, std::int32_t& interval) {
   m.SampleIndex = 0;
   m.Samples.fill(1.0);
   StartTiming(m.timing, SteadyUs(p), interval);
+  m.timing.RestartedByRescale = std::exchange(m.RescaleRestartPending, false);
   m.timing.Chip = p.shell.DeviceType;
   m.timing.Serial = p.link.BoardSerial;
 
@@ -356,7 +358,9 @@ void AutoRescale(Program& p, CollectionForm& form) {
   ClearTrace(g);
   form.restoreScreen();
 
+  m.RescaleRestartPending = true;
   form.startCollection();
+  m.RescaleRestartPending = false;
   LetEventsRun(p);
 }
 

@@ -93,6 +93,13 @@ QString NotReadingsText(const StatusCounts& s) {
       .arg(n(SampleStatus::Fail));
 }
 
+QString NotReadingsBrief(const StatusCounts& s) {
+  QStringList parts;
+  for (const QString& part : NotReadingsText(s).split(QStringLiteral(", ")))
+    if (!part.startsWith(QStringLiteral("0 "))) parts << part;
+  return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
+}
+
 QString SegmentSettingsText(const SampleSettings& settings) {
   return QStringLiteral("%1, %2 lux, %3 bits, %4 ms")
       .arg(SampleOperationName(settings.operation))

@@ -43,6 +43,9 @@ SampleStatistics KeptStatistics(const MeasureState& m);
 // The samples that are not readings, by name: "3 over-range, 11 warm-up, 0 settling,
 // 0 resumed, 0 failed".
 QString NotReadingsText(const StatusCounts& statuses);
+// The same with only the statuses that occur ("11 warm-up, 2 settling"); "none" when
+// every sample is a reading.
+QString NotReadingsBrief(const StatusCounts& statuses);
 
 // A segment's settings as the summaries name them: "als, 1000 lux, 12 bits, 25 ms".
 QString SegmentSettingsText(const SampleSettings& settings);

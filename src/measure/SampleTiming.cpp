@@ -25,6 +25,7 @@ void StartTiming(CollectionTiming& t, std::int64_t nowUs, std::int32_t intervalM
   t.Segments.clear();
   t.LastSettings = {};
   t.SettingsChangedUs = -1;
+  t.RestartedByRescale = false;
   t.StartUs = nowUs;
   t.IntervalMs = intervalMs;
   t.LastStampUs = 0;

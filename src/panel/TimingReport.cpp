@@ -4,11 +4,13 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -35,12 +37,35 @@ std::array<QString, frmTimingReport::kStatRows> column(const SampleStatistics& s
   const QString none = QStringLiteral("-");
   const bool any = m.count > 0;
   return {QString::number(s.count),
-          QString::number(s.failed),
+          QString::number(s.readings()),
           any ? figure(m.mean) : none,
           m.count > 1 ? figure(StandardDeviation(m)) : none,
           any ? PlainText(m.min) : none,
           any ? PlainText(m.max) : none,
           any ? PlainText(PeakToPeak(m)) : none};
+}
+
+const char* const kSegmentColumns[] = {"Settings", "From", "Samples", "Readings", "Unit", "Mean", "SD",
+                                       "Minimum", "Maximum", "Peak-to-peak", "Not readings"};
+constexpr int kSegmentColumnCount = static_cast<int>(std::size(kSegmentColumns));
+
+// One row of the segments table: what the summary of a headless run says of it.
+std::array<QString, kSegmentColumnCount> segmentRow(const QString& settings, const QString& from, const SampleStatistics& s,
+                                                    const QString& unit) {
+  const QString none = QStringLiteral("-");
+  const RunningMoments& m = s.value;
+  const bool any = m.count > 0;
+  return {settings,
+          from,
+          QString::number(s.count),
+          QString::number(s.readings()),
+          unit,
+          any ? figure(m.mean) : none,
+          m.count > 1 ? figure(StandardDeviation(m)) : none,
+          any ? figure(m.min) : none,
+          any ? figure(m.max) : none,
+          any ? figure(PeakToPeak(m)) : none,
+          NotReadingsBrief(s.statuses)};
 }
 
 }  // namespace
@@ -119,7 +144,12 @@ frmTimingReport::frmTimingReport(const MeasureState& measure, QWidget* parent)
   histogram_ = new PeriodHistogram(this);
   layout->addWidget(histogram_, 1);
 
-  // Statistics of the good samples, over the whole run and over the kept history.
+  restart_ = new QLabel(this);
+  restart_->setObjectName(QStringLiteral("lblRestart"));
+  restart_->setWordWrap(true);
+  layout->addWidget(restart_);
+
+  // Statistics of the readings, over the whole run and over the kept history.
   auto* box = new QGroupBox(QStringLiteral("Statistics"), this);
   box->setObjectName(QStringLiteral("fraStatistics"));
   auto* grid = new QGridLayout(box);
@@ -129,7 +159,7 @@ frmTimingReport::frmTimingReport(const MeasureState& measure, QWidget* parent)
   grid->addWidget(new QLabel(QStringLiteral("Raw count"), box), 0, 3, 1, 2, Qt::AlignHCenter);
   static const char* const kColumns[kStatColumns] = {"whole run", "kept", "whole run", "kept"};
   for (int c = 0; c < kStatColumns; ++c) grid->addWidget(new QLabel(QString::fromLatin1(kColumns[c]), box), 1, 1 + c, Qt::AlignRight);
-  static const char* const kRows[kStatRows] = {"Count:", "Failed reads:", "Mean:", "Standard deviation:",
+  static const char* const kRows[kStatRows] = {"Count:", "Readings:", "Mean:", "Standard deviation:",
                                                "Minimum:", "Maximum:", "Peak-to-peak:"};
   for (int r = 0; r < kStatRows; ++r) {
     grid->addWidget(new QLabel(QString::fromLatin1(kRows[r]), box), 2 + r, 0);
@@ -146,7 +176,33 @@ frmTimingReport::frmTimingReport(const MeasureState& measure, QWidget* parent)
       statistics_[r][c] = label;
     }
   }
+  grid->addWidget(new QLabel(QStringLiteral("Not readings:"), box), 2 + kStatRows, 0);
+  notReadings_ = new QLabel(box);
+  notReadings_->setObjectName(QStringLiteral("lblNotReadings"));
+  notReadings_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  NameReadout(notReadings_, QStringLiteral("Not readings"));
+  grid->addWidget(notReadings_, 2 + kStatRows, 1, 1, kStatColumns);
   layout->addWidget(box);
+
+  // The statistics of the value per stretch of constant operation, range, resolution and
+  // interval.
+  auto* segmentBox = new QGroupBox(QStringLiteral("Segments"), this);
+  segmentBox->setObjectName(QStringLiteral("fraSegments"));
+  auto* segmentLayout = new QVBoxLayout(segmentBox);
+  segments_ = new QTableWidget(0, kSegmentColumnCount, segmentBox);
+  segments_->setObjectName(QStringLiteral("tblSegments"));
+  segments_->setAccessibleName(QStringLiteral("Segments"));
+  QStringList headings;
+  for (const char* heading : kSegmentColumns) headings << QString::fromLatin1(heading);
+  segments_->setHorizontalHeaderLabels(headings);
+  segments_->verticalHeader()->setVisible(false);
+  segments_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  segments_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  segments_->setWordWrap(false);
+  segments_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  segments_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  segmentLayout->addWidget(segments_);
+  layout->addWidget(segmentBox);
   auto* refreshButton = new QPushButton(QStringLiteral("&Refresh"), this);
   refreshButton->setObjectName(QStringLiteral("cmdRefresh"));
   connect(refreshButton, &QPushButton::clicked, this, &frmTimingReport::refresh);
@@ -192,6 +248,41 @@ void frmTimingReport::refresh() {
   const int last = KeptSamples(timing_) - 1;
   valueHeading_->setText(last < 0 ? QStringLiteral("Value")
                                   : QStringLiteral("Value (%1)").arg(SampleUnitName(timing_.SampleUnits[static_cast<std::size_t>(last)])));
+  notReadings_->setText(f.samples > 0 ? NotReadingsText(run.statuses) : none);
+  restart_->setText(QStringLiteral("The figures are of the run since \"Automatic Re-Scale\" restarted the collection."));
+  restart_->setVisible(timing_.RestartedByRescale);
+
+  const std::vector<SampleSegment>& segments = timing_.Segments;
+  const int rows = static_cast<int>(segments.size()) + (segments.size() > 1 ? 1 : 0);
+  segments_->setRowCount(rows);
+  const auto fill = [&](int row, const std::array<QString, kSegmentColumnCount>& cells) {
+    for (int c = 0; c < kSegmentColumnCount; ++c) {
+      auto* item = new QTableWidgetItem(cells[static_cast<std::size_t>(c)]);
+      if (c != 0 && c != 4 && c != kSegmentColumnCount - 1) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      segments_->setItem(row, c, item);
+    }
+  };
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    fill(static_cast<int>(i), segmentRow(SegmentSettingsText(segments[i].settings), QString::number(segments[i].firstIndex),
+                                         SegmentStatistics(segments[i]), SampleUnitName(segments[i].unit)));
+  if (segments.size() > 1)
+    fill(rows - 1, segmentRow(QStringLiteral("Whole run"), QStringLiteral("0"), run,
+                              SampleUnitName(segments.back().unit)));
+  segments_->resizeColumnsToContents();
+  segments_->resizeRowsToContents();
+  // Wide and tall enough for what it holds, up to about a screen's width and a few rows;
+  // more scroll. The frame's slack keeps the scroll bars away while everything fits.
+  constexpr int kWidest = 1000;
+  constexpr int kRowsShown = 6;
+  const int slack = 2 * segments_->frameWidth() + 2;
+  const int width = segments_->horizontalHeader()->length() + slack;
+  segments_->setMinimumWidth(std::min(width, kWidest));
+  int height = segments_->horizontalHeader()->sizeHint().height() + slack;
+  for (int r = 0; r < std::min(rows, kRowsShown); ++r) height += segments_->rowHeight(r);
+  if (rows == 0) height += segments_->verticalHeader()->defaultSectionSize();
+  if (width > kWidest) height += segments_->horizontalScrollBar()->sizeHint().height();
+  segments_->setMinimumHeight(height);
+  segments_->setMaximumHeight(height);
 }
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 #include "measure/SampleTiming.h"
 
 class QLabel;
+class QTableWidget;
 
 namespace corvane {
 
@@ -35,7 +36,7 @@ class frmTimingReport : public QWidget {
   void refresh();
 
   // The statistics table's rows and columns (its labels are lblStat_<row>_<column>).
-  static constexpr int kStatRows = 7;     // count, failed reads, mean, sd, min, max, peak-to-peak
+  static constexpr int kStatRows = 7;     // count, readings, mean, sd, min, max, peak-to-peak
   static constexpr int kStatColumns = 4;  // value over the run, value kept, raw over the run, raw kept
 
  private:
@@ -43,6 +44,10 @@ class frmTimingReport : public QWidget {
   const CollectionTiming& timing_;
   QLabel* statistics_[kStatRows][kStatColumns] = {};
   QLabel* valueHeading_ = nullptr;
+  QLabel* notReadings_ = nullptr;
+  QLabel* restart_ = nullptr;
+  // One row per segment, and the whole run when there is more than one.
+  QTableWidget* segments_ = nullptr;
   static constexpr int kFigures = 9;
   QLabel* figures_[kFigures] = {};
   PeriodHistogram* histogram_ = nullptr;

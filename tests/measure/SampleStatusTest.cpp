@@ -220,6 +220,10 @@ TEST(SampleStatus, StatisticsOfReadingsOnlyAgainstADirectComputation) {
   }
   EXPECT_EQ(NotReadingsText(SegmentStatistics(m.timing.Segments[1]).statuses),
             QStringLiteral("1 over-range, 0 warm-up, 1 settling, 0 resumed, 0 failed"));
+  EXPECT_EQ(NotReadingsBrief(SegmentStatistics(m.timing.Segments[1]).statuses), QStringLiteral("1 over-range, 1 settling"));
+  StatusCounts onlyReadings{};
+  onlyReadings[static_cast<std::size_t>(SampleStatus::Ok)] = 10;
+  EXPECT_EQ(NotReadingsBrief(onlyReadings), QStringLiteral("none"));
   // Every sample is kept here: the history's figures are the run's.
   const SampleStatistics kept = KeptStatistics(m);
   EXPECT_EQ(kept.statuses, run.statuses);

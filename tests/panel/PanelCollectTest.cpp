@@ -2,6 +2,8 @@
 // clock; the scripted pump plays the engineer's clicks between the loop's steps.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QLabel>
 #include <functional>
 
 #include "core/TextRules.h"
@@ -280,6 +282,18 @@ TEST_F(PanelCollectTest, AutomaticRescaleDuringARunScalesFromThePeakAndStartsANe
   EXPECT_EQ(outerPasses, 12);
   EXPECT_EQ(rig().text(QStringLiteral("cmdCollectData")), QStringLiteral("Start"));
   EXPECT_FALSE(panel().isCollecting());
+  // The timing is the new run's, and the report says so.
+  EXPECT_EQ(p().measure.timing.SamplesTaken, 3);
+  EXPECT_TRUE(p().measure.timing.RestartedByRescale);
+  panel().findChild<QAction*>(QStringLiteral("mnuTimingReport"))->trigger();
+  auto* restart = panel().findChild<QLabel*>(QStringLiteral("lblRestart"));
+  ASSERT_NE(restart, nullptr);
+  EXPECT_TRUE(restart->isVisible());
+  EXPECT_EQ(restart->text(), QStringLiteral("The figures are of the run since \"Automatic Re-Scale\" restarted the collection."));
+  // A run started by "Start" is a run of its own again.
+  collect(2);
+  EXPECT_EQ(p().measure.timing.SamplesTaken, 2);
+  EXPECT_FALSE(p().measure.timing.RestartedByRescale);
 }
 
 TEST_F(PanelCollectTest, AutomaticRescaleGuardsAndTheSignedProximityBottom) {

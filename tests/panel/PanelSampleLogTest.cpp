@@ -125,13 +125,14 @@ TEST_F(PanelSampleLogTest, StatisticsOfTheRunAndOfTheKeptHistory) {
   };
   const Cell cells[] = {
       {0, 0, QStringLiteral("1200")},     {0, 1, QStringLiteral("1011")},     {0, 2, QStringLiteral("1200")},
-      {0, 3, QStringLiteral("1011")},     {1, 0, QStringLiteral("0")},        {1, 3, QStringLiteral("0")},
+      {0, 3, QStringLiteral("1011")},     {1, 0, QStringLiteral("1189")},     {1, 3, QStringLiteral("1000")},
       {2, 2, QStringLiteral("1310.000")}, {2, 3, QStringLiteral("1310.000")}, {3, 2, QStringLiteral("0.000")},
       {4, 2, QStringLiteral("1310")},     {5, 2, QStringLiteral("1310")},     {6, 3, QStringLiteral("0")},
       {5, 0, QStringLiteral("319.82421875")},
   };
   for (const Cell& c : cells) EXPECT_EQ(reportText(QStringLiteral("lblStat_%1_%2").arg(c.row).arg(c.column).toLatin1().constData()), c.text)
       << c.row << "," << c.column;
+  EXPECT_EQ(reportText("lblNotReadings"), QStringLiteral("0 over-range, 11 warm-up, 0 settling, 0 resumed, 0 failed"));
 }
 
 // A short run keeps all its samples and says that.

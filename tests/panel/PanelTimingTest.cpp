@@ -6,11 +6,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QTableWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
+#include "chip/RegisterMap.h"
 #include "core/TextRules.h"
 #include "measure/SampleTiming.h"
 #include "panel/PanelFixture.h"
@@ -169,6 +171,46 @@ TEST_F(PanelTimingTest, TimingReportShowsTheFiguresAndTheHistogram) {
     }
   EXPECT_GT(blue, 5 * red);
   EXPECT_GT(red, 0);
+}
+
+// A range written from the register table in the middle of a collection: the report
+// gives one row per segment and one for the whole run, each of its own readings.
+TEST_F(PanelTimingTest, TimingReportHasARowPerSegment) {
+  action("mnuTimingReport")->trigger();
+  auto* report = panel().findChild<frmTimingReport*>(QStringLiteral("frmTimingReport"));
+  ASSERT_NE(report, nullptr);
+  auto* table = report->findChild<QTableWidget*>(QStringLiteral("tblSegments"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rowCount(), 0);
+
+  collect(30);
+  action("mnuTimingReport")->trigger();
+  ASSERT_EQ(table->rowCount(), 1) << "one segment: no whole-run row";
+
+  collect(40, [&](int pass) {
+    if (pass == 20) {
+      rig().type(QStringLiteral("txtRegHex_1"), Hex2(regmap::Range.with(p().tx.RegWriteShadow[regmap::kControlReg], 3)));
+      rig().click(QStringLiteral("cmdWrtReg_1"));
+    }
+  });
+  action("mnuTimingReport")->trigger();
+  ASSERT_EQ(table->rowCount(), 3);
+  const auto cell = [&](int row, int column) { return table->item(row, column)->text(); };
+  EXPECT_EQ(cell(0, 0), QStringLiteral("als, 1000 lux, 12 bits, 8 ms"));
+  EXPECT_EQ(cell(1, 0), QStringLiteral("als, 64000 lux, 12 bits, 8 ms"));
+  EXPECT_EQ(cell(2, 0), QStringLiteral("Whole run"));
+  EXPECT_EQ(cell(1, 1), QStringLiteral("19"));
+  EXPECT_EQ(cell(0, 2), QStringLiteral("19"));
+  EXPECT_EQ(cell(1, 2), QStringLiteral("21"));
+  EXPECT_EQ(cell(2, 2), QStringLiteral("40"));
+  EXPECT_EQ(cell(0, 3), QStringLiteral("8"));  // 19 less the 11 of the warm-up
+  EXPECT_EQ(cell(0, 5), QStringLiteral("319.824"));
+  EXPECT_EQ(cell(1, 4), QStringLiteral("lux"));
+  EXPECT_EQ(cell(0, 7), QStringLiteral("319.824"));
+  EXPECT_EQ(cell(0, 10), QStringLiteral("11 warm-up"));
+  EXPECT_EQ(cell(1, 10), QStringLiteral("2 settling"));
+  EXPECT_EQ(cell(2, 10), QStringLiteral("11 warm-up, 2 settling"));
+  EXPECT_FALSE(report->findChild<QLabel*>(QStringLiteral("lblRestart"))->isVisibleTo(report));
 }
 
 }  // namespace
