@@ -165,6 +165,7 @@ namespace {
 const QStringList& SampleLogHeaders() {
   static const QStringList headers{
       QStringLiteral("index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms"),
+      QStringLiteral("index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board"),
       SampleLogHeader(),
   };
   return headers;

@@ -1,6 +1,5 @@
 #include "measure/SampleLogReader.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <algorithm>
 #include <charconv>
@@ -98,10 +97,6 @@ std::optional<std::int64_t> ParseUtcMs(std::string_view t) {
   const std::string_view zone = t.substr(at);
   if (zone != "Z" && zone != "+00:00") return std::nullopt;
   return ((DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60000 + s * 1000 + ms;
-}
-
-QString UtcText(std::int64_t ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
 SampleLogReader::SampleLogReader(QString file) : file_(std::move(file)) {

@@ -95,8 +95,7 @@ class SampleLogReader {
 // Parses "2027-01-04T22:10:05.123Z" (the utc column) into ms since 1970; nothing when
 // the text is not such a time.
 std::optional<std::int64_t> ParseUtcMs(std::string_view text);
-// The time back as the utc column writes it.
-QString UtcText(std::int64_t ms);
+// The time back as the utc column writes it: UtcText (core/TextRules).
 
 // Reads the whole file at `path` in pieces. The series are appended to `out`. False with
 // the reason in `error` ("night.csv line 12: …", or the system's reason the file cannot

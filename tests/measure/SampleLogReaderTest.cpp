@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/TextRules.h"
 #include "measure/LogModel.h"
 #include "measure/RunningStatistics.h"
 #include "measure/SampleLog.h"

@@ -169,20 +169,25 @@ TEST(SampleLog, HeaderOnlyWhenNewOrEmptyThenAppends) {
 // stays as it was and the rows start on a new line; a log of the earlier layout goes on
 // in it; a file whose first line is not a header of ours is refused as it is.
 TEST(SampleLog, AppendsFitWhatTheFileHolds) {
-  const QByteArray header = "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board\r\n";
+  const QByteArray header = "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board,utc,chip,serial\r\n";
+  const QByteArray row = "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,,2027-01-01T00:00:00.000Z,LXQ6540,";
+  const QByteArray appended = "5,40.250,1310,319.82421875,lux,ok,als,1000,16,8,,2027-01-01T00:00:00.040Z,LXQ6540,\r\n";
   const QByteArray earlier = "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms\r\n";
+  const QByteArray eleven = "index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board\r\n";
   const struct {
     const char* name;
     QByteArray before;
     QByteArray after;  // empty: refused, the file as it was
     const char* says;  // part of the error, or of the note
   } cases[] = {
-      {"last row cut", header + "0,0.250,1310,319.8", header + "0,0.250,1310,319.8\r\n5,40.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\n", ""},
-      {"last row cut after its CR", header + "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,\r",
-       header + "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\r\n5,40.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\n", ""},
+      {"last row cut", header + "0,0.250,1310,319.8", header + "0,0.250,1310,319.8\r\n" + appended, ""},
+      {"last row cut after its CR", header + row + "\r", header + row + "\r\r\n" + appended, ""},
       {"earlier layout", earlier + "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8\r\n",
        earlier + "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8\r\n5,40.250,1310,319.82421875,lux,ok,als,1000,16,8\r\n",
-       "is a sample log of an earlier layout: its rows go on in that layout, without the columns board."},
+       "is a sample log of an earlier layout: its rows go on in that layout, without the columns board,utc,chip,serial."},
+      {"the layout before utc, chip and serial", eleven + "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\n",
+       eleven + "0,0.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\n5,40.250,1310,319.82421875,lux,ok,als,1000,16,8,\r\n",
+       "is a sample log of an earlier layout: its rows go on in that layout, without the columns utc,chip,serial."},
       {"a text file", "hello\r\nworld\r\n", {},
        ": its first line \"hello\" is not a sample log header, so rows of the log would not fit it"},
       {"a measurement file", "Collect Reg0:&hA0 :Reg1 &h00,Interval 8, 12-17-2026,11:41:33, Qty 9\r\n", {},
