@@ -161,3 +161,18 @@ TEST(TextRules, DirectTextsAndReadingsMatchTheGeneralOnes) {
   EXPECT_TRUE(std::signbit(LeadingNumber(QStringLiteral("-0"))));
   EXPECT_FALSE(IsNumeric(QStringLiteral("5-")));
 }
+
+// ISO 8601 UTC with milliseconds, over the calendar's edges.
+TEST(TextRules, UtcTextOverTheCalendarsEdges) {
+  const struct {
+    std::int64_t ms;
+    const char* text;
+  } cases[] = {
+      {0, "1970-01-01T00:00:00.000Z"},
+      {951782400000, "2000-02-29T00:00:00.000Z"},  // a leap day of a century divisible by 400
+      {1798761599999, "2026-12-31T23:59:59.999Z"},
+      {1798848605123, "2027-01-02T00:10:05.123Z"},
+      {4107542400001, "2100-03-01T00:00:00.001Z"},  // 2100 is no leap year
+  };
+  for (const auto& c : cases) EXPECT_EQ(UtcText(c.ms).toStdString(), c.text) << c.ms;
+}
