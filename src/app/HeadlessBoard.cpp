@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/StandardOutput.h"
+#include "boardlink/BoardList.h"
 #include "boardlink/Link.h"
 #include "core/TextRules.h"
 #include "core/WholeFileReader.h"
@@ -136,6 +137,14 @@ HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged, std::un
   program_.env.stopRequest = &stopSignal;
 }
 
+QString HeadlessBoard::boardChoiceFailure() const {
+  UsbMatch match;
+  match.vendorId = options_.vendorId;
+  std::vector<UsbBoardListing> boards;
+  if (!backend_ || backend_->ListBoards(match, &boards) != usbstatus::Success) return {};
+  return BoardChoiceFailure(boards, options_.board.toStdString());
+}
+
 bool HeadlessBoard::boardGone() const { return program_.link.UsbDetached || !program_.link.UsbAttached; }
 
 HeadlessBoard::~HeadlessBoard() {
@@ -207,6 +216,8 @@ std::optional<int> HeadlessBoard::start(std::uint8_t address) {
     else if (program_.link.UsbAttached)
       PrintLine(stderr, QStringLiteral("A board attached, but its link could not be opened (USB status 0x%1).")
                             .arg(static_cast<std::uint32_t>(program_.link.UsbStatus.load()), 8, 16, QLatin1Char('0')));
+    else if (const QString why = boardChoiceFailure(); !why.isEmpty())
+      PrintLine(stderr, why);
     else
       PrintLine(stderr, QStringLiteral("No board attached within the attach wait."));
     return exitcode::NoBoard;

@@ -114,6 +114,9 @@ class HeadlessBoard {
   // missing).
   bool boardGone() const;
 
+  // What the attached boards say about a board not taken (BoardChoiceFailure).
+  QString boardChoiceFailure() const;
+
   Program& program() { return program_; }
   NamedControls& form() { return form_; }
   TerminalPump& pump() { return pump_; }

@@ -38,4 +38,23 @@ QStringList BoardListLines(const std::vector<UsbBoardListing>& boards, std::uint
   return lines;
 }
 
+QString BoardChoiceFailure(const std::vector<UsbBoardListing>& boards, const std::string& board) {
+  QStringList paths;
+  for (const UsbBoardListing& b : boards) paths << QString::fromStdString(b.path);
+  const QString named = QString::fromStdString(board);
+  if (!board.empty()) {
+    const auto found = std::find_if(boards.begin(), boards.end(),
+                                    [&](const UsbBoardListing& b) { return BoardNamed(board, b.path, b.serial); });
+    if (found == boards.end())
+      return paths.isEmpty() ? QStringLiteral("Board %1 is not attached (no board is attached).").arg(named)
+                             : QStringLiteral("Board %1 is not attached (attached: %2).").arg(named, paths.join(QStringLiteral(", ")));
+    if (found->held) return QStringLiteral("Board %1 is held by another program.").arg(QString::fromStdString(found->path));
+    return {};
+  }
+  if (boards.empty() || std::any_of(boards.begin(), boards.end(), [](const UsbBoardListing& b) { return !b.held; }))
+    return {};
+  return boards.size() == 1 ? QStringLiteral("Board %1 is held by another program.").arg(paths.first())
+                            : QStringLiteral("Every attached board is held by another program: %1.").arg(paths.join(QStringLiteral(", ")));
+}
+
 }  // namespace corvane

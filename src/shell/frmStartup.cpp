@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QScreen>
 
+#include "boardlink/BoardList.h"
 #include "boardlink/Link.h"
 #include "core/TextRules.h"
 #include "boardlink/frmGPIO.h"
@@ -232,6 +233,17 @@ void frmStartup::setBoardHintText(const QString& text) {
 
 void frmStartup::updateBoardHint() {
   const bool show = attachWaitOver_ && !p_.link.UsbAttached;
+  // Boards attached but not taken (all held, or not the one asked for) are named, not
+  // "No board found".
+  if (show && !openSimBoard_ && p_.env.usb) {
+    UsbMatch match;
+    match.vendorId = p_.env.vendorId;
+    std::vector<UsbBoardListing> boards;
+    const QString why = p_.env.usb->ListBoards(match, &boards) == usbstatus::Success
+                            ? BoardChoiceFailure(boards, p_.env.board)
+                            : QString();
+    if (boardHint_->text() != (why.isEmpty() ? kNoBoardHint : why)) setBoardHintText(why.isEmpty() ? kNoBoardHint : why);
+  }
   if (show == boardHint_->isVisibleTo(this)) return;
   boardHint_->setVisible(show);
   if (complete_) setFixedSize(show ? sizeWithHint() : sizeWithoutHint_);

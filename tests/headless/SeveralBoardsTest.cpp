@@ -41,8 +41,10 @@ TEST(SeveralBoards, BoardOptionPicksTheSimulatedBoardOrFindsNone) {
       {{"--sim-boards", "3", "--board", "sim-3"}, 0, ""},
       {{"--sim-boards", "3", "--board", "SIM-2"}, 0, ""},
       {{"--board", "sim-1"}, 0, ""},
-      {{"--sim-boards", "3", "--board", "sim-4"}, 3, "No board attached within the attach wait."},
-      {{"--board", "1-4.2"}, 3, "No board attached within the attach wait."},
+      {{"--sim-boards", "3", "--board", "sim-4"}, 3, "Board sim-4 is not attached (attached: sim-1, sim-2, sim-3).\n"},
+      {{"--board", "1-4.2"}, 3, "Board 1-4.2 is not attached (attached: sim-1).\n"},
+      {{"--sim-unplugged", "--board", "sim-1"}, 3, "Board sim-1 is not attached (no board is attached).\n"},
+      {{"--sim-unplugged"}, 3, "No board attached within the attach wait."},
   };
   for (const auto& c : cases) {
     const QStringList args = QStringList{QStringLiteral("registers"), QStringLiteral("--simulate")} + c.extra;

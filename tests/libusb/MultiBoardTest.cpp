@@ -445,8 +445,15 @@ TEST(MultiBoardProgramTest, BoardChoiceOnAHeldBoardIsRefusedWithTheMessageAndNoB
   const ProgramRun refused = runProgram({QStringLiteral("registers"), QStringLiteral("--board"), QStringLiteral("1-2")});
   EXPECT_EQ(refused.status, 3);
   EXPECT_TRUE(refused.err.contains(QString::fromStdString(BoardHeldText("1-2")))) << refused.err.toStdString();
-  EXPECT_TRUE(refused.err.contains(QStringLiteral("No board attached within the attach wait.")));
+  EXPECT_TRUE(refused.err.contains(QStringLiteral("Board 1-2 is held by another program.\n"))) << refused.err.toStdString();
+  EXPECT_FALSE(refused.err.contains(QStringLiteral("No board attached"))) << refused.err.toStdString();
   EXPECT_EQ(refused.out, QString());
+
+  // A board that is not on the bus is named with the ones that are.
+  const ProgramRun absent = runProgram({QStringLiteral("registers"), QStringLiteral("--board"), QStringLiteral("1-9")});
+  EXPECT_EQ(absent.status, 3);
+  EXPECT_TRUE(absent.err.contains(QStringLiteral("Board 1-9 is not attached (attached: 1-2, 1-4.2, 1-10).\n")))
+      << absent.err.toStdString();
 
   // Without a choice the program passes over the held board to the next one, and says so.
   const ProgramRun passedOver = runProgram({QStringLiteral("registers")});
