@@ -1,5 +1,6 @@
 #include "viewer/LogPlotView.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include "core/TextRules.h"
 #include "measure/SampleStatus.h"
 #include "measure/SampleTiming.h"
+#include "ui/WindowRole.h"
 
 namespace corvane {
 
@@ -24,7 +26,8 @@ constexpr double kPanStep = 0.1;    // of the span, per arrow key
 
 LogPlotView::LogPlotView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("picLogPlot"));
-  setAccessibleName(QStringLiteral("Plot of the logged runs"));
+  // A chart that takes keys: read out as a chart by its name, the keys in its description.
+  ReadOutAs(this, QAccessible::Chart, QStringLiteral("Plot of the logged runs"));
   setAccessibleDescription(QStringLiteral("Wheel or plus and minus keys zoom, arrow keys or dragging pan, right-drag a span to zoom to it"));
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);

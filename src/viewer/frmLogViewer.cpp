@@ -10,11 +10,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSplitter>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "measure/LogReport.h"
+#include "ui/ScreenFit.h"
 #include "viewer/LogPlotView.h"
 
 namespace corvane {
@@ -88,7 +89,7 @@ void frmLogViewer::buildControls() {
     controls->addWidget(c);
     return c;
   };
-  button("cmdFit", QStringLiteral("&Fit"), &frmLogViewer::cmdFit_Click, QStringLiteral("Show every sample (Home)"));
+  button("cmdFit", QStringLiteral("Fi&t"), &frmLogViewer::cmdFit_Click, QStringLiteral("Show every sample (Home)"));
   button("cmdZoomIn", QStringLiteral("Zoom &In"), &frmLogViewer::cmdZoomIn_Click, QStringLiteral("Half the span (+)"));
   button("cmdZoomOut", QStringLiteral("Zoom &Out"), &frmLogViewer::cmdZoomOut_Click, QStringLiteral("Twice the span (−)"));
   raw_ = check("chkRaw", QStringLiteral("&Raw Count"), &frmLogViewer::chkRaw_Click, QStringLiteral("Plot the raw count instead of the value"));
@@ -99,14 +100,12 @@ void frmLogViewer::buildControls() {
   controls->addStretch(1);
   column->addLayout(controls);
 
-  auto* split = new QSplitter(Qt::Vertical, central);
-  split->setObjectName(QStringLiteral("splViewer"));
-  plot_ = new LogPlotView(split);
+  plot_ = new LogPlotView(central);
   plot_->setPlot(&model_);
   plot_->setFigures(&figures_);
   plot_->viewChanged = [this] { viewChanged(); };
   plot_->pointerMoved = [this](const QString& text) { readout_->setText(text); };
-  table_ = new QTableWidget(split);
+  table_ = new QTableWidget(central);
   table_->setObjectName(QStringLiteral("tblStatistics"));
   table_->setAccessibleName(QStringLiteral("Statistics of the span shown and of each segment"));
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -115,11 +114,9 @@ void frmLogViewer::buildControls() {
   table_->setHorizontalHeaderLabels(LogTableHeader());
   table_->verticalHeader()->hide();
   table_->setTabKeyNavigation(false);
-  split->addWidget(plot_);
-  split->addWidget(table_);
-  split->setStretchFactor(0, 4);
-  split->setStretchFactor(1, 1);
-  column->addWidget(split, 1);
+  table_->setMinimumHeight(4 * table_->fontMetrics().height());
+  column->addWidget(plot_, 4);
+  column->addWidget(table_, 1);
 
   readout_ = new QLabel(central);
   readout_->setObjectName(QStringLiteral("lblReadout"));
@@ -130,7 +127,16 @@ void frmLogViewer::buildControls() {
   notes_->setWordWrap(true);
   column->addWidget(readout_);
   column->addWidget(notes_);
-  setCentralWidget(central);
+  // On a screen smaller than the controls need (a large desktop font), the window
+  // scrolls rather than running off the screen.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("scrViewer"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setFocusPolicy(Qt::NoFocus);  // its controls take the keyboard, not the area
+  scroll->setWidget(central);
+  setCentralWidget(scroll);
+  KeepInsideScreen(this);
 
   // A window that fits the screen it opens on, the plot wide enough to read.
   const QScreen* screen = QGuiApplication::primaryScreen();

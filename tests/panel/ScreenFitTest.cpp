@@ -22,6 +22,8 @@
 #include "script/form/frmScriptOps.h"
 #include "simwindow/SimControlRig.h"
 #include "simwindow/frmSimBoard.h"
+#include "support/RecordingDialogs.h"
+#include "viewer/frmLogViewer.h"
 #include "support/FormWalk.h"
 #include "ui/ScreenFit.h"
 
@@ -231,7 +233,9 @@ TEST(ScreenFit, EveryWindowTallerThanTheScreenScrollsOrFits) {
   script.Form_Load();
   SimControlRig simRig;
   frmSimBoard simBoard(simRig.control);
-  const std::vector<QWidget*> windows = {rig.panel.get(), report, &help, &about, &script, &simBoard};
+  RecordingDialogs viewerDialogs;
+  frmLogViewer viewer(viewerDialogs);
+  const std::vector<QWidget*> windows = {rig.panel.get(), report, &help, &about, &script, &simBoard, &viewer};
   const int reportHeight = report->sizeHint().height();
   for (QWidget* w : windows) w->show();
   QTest::qWait(600);  // placed once framed, or after a moment without a window manager

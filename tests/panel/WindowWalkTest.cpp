@@ -4,6 +4,9 @@
 // caption is shared); the focus handlers still do what they do.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -19,10 +22,29 @@
 #include "shell/frmStartup.h"
 #include "simwindow/SimControlRig.h"
 #include "simwindow/frmSimBoard.h"
+#include "support/RecordingDialogs.h"
+#include "viewer/frmLogViewer.h"
 #include "support/KeyboardWalk.h"
 
 namespace corvane::test {
 namespace {
+
+// A small sample log of two segments in `dir`, for the log viewer.
+inline QString ViewerLog(const QTemporaryDir& dir) {
+  const QString path = dir.filePath(QStringLiteral("walk.csv"));
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return path;
+  f.write("index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board\r\n");
+  for (int i = 0; i < 200; ++i)
+    f.write(QStringLiteral("%1,%2.000,%3,%3,lux,%4,als,%5,16,10,\r\n")
+                .arg(i)
+                .arg(i * 10)
+                .arg(400 + i % 7)
+                .arg(i < 11 ? QStringLiteral("warm-up") : QStringLiteral("ok"))
+                .arg(i < 100 ? 1000 : 4000)
+                .toLatin1());
+  return path;
+}
 
 [[nodiscard]] bool ShowActive(QWidget* window) {
   window->show();
@@ -176,6 +198,19 @@ TEST(WindowWalk, SimulatedBoardWindow) {
   // "Unplug" pressed once: plugged back in for the rig's end.
   if (window.ui().text(QStringLiteral("cmdPlug")) != QLatin1String("Unplug")) window.cmdPlug_Click();
   rig.panel.rig.settle();
+}
+
+TEST(WindowWalk, LogViewerWindow) {
+  QTemporaryDir dir;
+  RecordingDialogs dialogs;
+  frmLogViewer window(dialogs);
+  QString error;
+  ASSERT_TRUE(window.openLog(ViewerLog(dir), &error)) << error.toStdString();
+  ASSERT_TRUE(ShowActive(&window));
+  const TabWalk walk = WalkByTab(&window);
+  EXPECT_EQ(Lines(walk.faults), "") << "first: " << walk.first.toStdString();
+  EXPECT_EQ(Lines(AltKeyFaults(&window)), "");
+  EXPECT_EQ(Lines(PressEveryButton(&window)), "");
 }
 
 TEST(WindowWalk, TimingReportHelpAndAbout) {

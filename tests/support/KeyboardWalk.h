@@ -41,6 +41,11 @@ inline bool IsControl(const QWidget* w) {
     if (qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QComboBox*>(up)) return false;
   // A scroll area's bars and a table's headers go with it: the arrows and pages move them.
   if (qobject_cast<const QScrollBar*>(w) || qobject_cast<const QHeaderView*>(w)) return false;
+  // A chart of the program's own that takes keys (the log viewer's plot zooms and pans)
+  // says so by its role and its focus.
+  if ((w->focusPolicy() & Qt::TabFocus) && QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w)) &&
+      QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w))->role() == QAccessible::Chart)
+    return true;
   return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
          qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
          qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
