@@ -11,6 +11,7 @@
 #include "app/BoardListing.h"
 #include "app/PanelWiring.h"
 #include "app/StandardOutput.h"
+#include "core/FileNames.h"
 #include "app/Subcommands.h"
 #include "app/WindowSignals.h"
 #include "boardlink/Link.h"
@@ -35,7 +36,7 @@ namespace corvane {
 namespace {
 
 void print(std::FILE* stream, const QString& text) {
-  const QByteArray bytes = text.toLocal8Bit();
+  const QByteArray bytes = EncodeFileName(text);
   std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
   if (!text.endsWith(QLatin1Char('\n'))) std::fputc('\n', stream);
   std::fflush(stream);
@@ -43,7 +44,8 @@ void print(std::FILE* stream, const QString& text) {
 
 QStringList argumentsOf(int argc, char** argv) {
   QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  // An argument's bytes are kept, so a file name that is not UTF-8 opens as typed.
+  for (int i = 0; i < argc; ++i) arguments << DecodeFileName(QByteArray(argv[i]));
   return arguments;
 }
 

@@ -11,6 +11,7 @@
 #include "app/StandardOutput.h"
 #include "boardlink/BoardList.h"
 #include "boardlink/Link.h"
+#include "core/FileNames.h"
 #include "core/TextRules.h"
 #include "core/WholeFileReader.h"
 #include "boardlink/UsbTrace.h"
@@ -58,7 +59,7 @@ void PrintLine(std::FILE* stream, const QString& text) {
     stdoutput::Line(text);
     return;
   }
-  const QByteArray bytes = text.toLocal8Bit() + '\n';
+  const QByteArray bytes = EncodeFileName(text) + '\n';  // a file's name as its bytes
   std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
   std::fflush(stream);
 }
@@ -83,7 +84,7 @@ MessageResult TerminalDialogs::message(const QString& text, MessageButtons butto
     PrintLine(stderr, text + QStringLiteral(" (standard input is not a terminal: continuing)"));
     return MessageResult::Ok;
   }
-  const QByteArray prompt = (text + QStringLiteral(" [Enter continues, q aborts] ")).toLocal8Bit();
+  const QByteArray prompt = EncodeFileName(text + QStringLiteral(" [Enter continues, q aborts] "));
   std::fwrite(prompt.constData(), 1, static_cast<std::size_t>(prompt.size()), stderr);
   std::fflush(stderr);
   char answer[64] = {};

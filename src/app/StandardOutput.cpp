@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/HeadlessBoard.h"
+#include "core/FileNames.h"
 
 namespace corvane::stdoutput {
 
@@ -39,9 +40,10 @@ bool WriteAll(const QByteArray& bytes) {
 
 }  // namespace
 
-bool Line(const QString& text) { return WriteAll(text.toLocal8Bit() + '\n'); }
+// A file's name goes out as its own bytes.
+bool Line(const QString& text) { return WriteAll(EncodeFileName(text) + '\n'); }
 
-bool Text(const QString& text) { return WriteAll(text.toLocal8Bit()); }
+bool Text(const QString& text) { return WriteAll(EncodeFileName(text)); }
 
 bool Failed() { return failure.load() != 0; }
 
@@ -62,7 +64,7 @@ int Finish(int status) {
   QString text = QStringLiteral("Cannot write to standard output: %1")
                      .arg(QString::fromStdString(std::generic_category().message(code)));
   if (code == EPIPE) text += QStringLiteral(" (the output pipe closed: its reader went away)");
-  const QByteArray line = (text + QLatin1Char('\n')).toLocal8Bit();
+  const QByteArray line = EncodeFileName(text + QLatin1Char('\n'));
   std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
   std::fflush(stderr);
   return ends;

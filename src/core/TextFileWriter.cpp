@@ -1,7 +1,6 @@
 #include "core/TextFileWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <climits>
 #include <map>
 #include <memory>
@@ -12,6 +11,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/FileNames.h"
 
 namespace corvane {
 
@@ -60,7 +61,7 @@ QByteArray FollowLinks(QByteArray name, Visit&& visit) {
 // check, so the writer applies the rule itself, to every open.
 std::optional<QString> SharedFolderLinkRefusal(const QString& path) {
   std::optional<QString> refusal;
-  FollowLinks(QFile::encodeName(path), [&](const struct stat& link, const QByteArray& folder) {
+  FollowLinks(EncodeFileName(path), [&](const struct stat& link, const QByteArray& folder) {
     struct stat dir {};
     if (::stat(folder.constData(), &dir) != 0) return true;
     const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
@@ -175,7 +176,7 @@ QString Produce(const QString& path, int fd, const std::function<bool(QIODevice&
 // Opens `path` for writing the way every output is opened: never waiting (a FIFO
 // nobody reads is refused at once), a FIFO checked before keeps its writer.
 int OpenWithoutWaiting(const QString& path, int flags, QString* error) {
-  const QByteArray name = QFile::encodeName(path);
+  const QByteArray name = EncodeFileName(path);
   struct stat st {};
   const bool fifo = ::stat(name.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
   int fd = fifo ? TakeHeldWriter(name, st) : -1;
@@ -211,17 +212,10 @@ TextWriteResult WriteInPlace(const QString& path, int flags, const std::function
   if (::close(fd) != 0 && error.isEmpty() && errno != EINTR) {
     error = PathError(path, errno);
     // The bytes may not all have reached the disk: the file goes back to what it was.
-    if (takeBack) takenBack = ::truncate(QFile::encodeName(path).constData(), before) == 0;
+    if (takeBack) takenBack = ::truncate(EncodeFileName(path).constData(), before) == 0;
   }
   if (takenBack) error += QStringLiteral(" (the append was taken back: the file is as it was before it)");
   return {error.isEmpty(), error};
-}
-
-// The reason a save file gives for a failed open or commit, with its path.
-QString SaveFileFailure(const QString& path, const QSaveFile& file, int code) {
-  const QString text = file.errorString();
-  if (!text.isEmpty() && text != QLatin1String("Unknown error")) return path + QStringLiteral(": ") + text;
-  return code != 0 ? PathError(path, code) : FallbackText(path);
 }
 
 // The new copy of a file takes the old one's owner and group where this process may
@@ -245,7 +239,8 @@ struct PendingReplace {
   QByteArray target;  // the file a link at `path` leads to
   bool inPlace = false;
   qint64 written = 0;
-  std::unique_ptr<QSaveFile> file;
+  int fd = -1;
+  QByteArray temporary;  // the new copy's name beside the target; empty when in place
 
   TextWriteResult failed(QString reason) const {
     if (inPlace)
@@ -254,10 +249,10 @@ struct PendingReplace {
   }
 
   void discard() {
-    if (!file) return;
-    file->cancelWriting();
-    file->commit();  // with writing cancelled this only discards the temporary file
-    file.reset();
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!temporary.isEmpty()) ::unlink(temporary.constData());
+    temporary.clear();
   }
 
   // Everything up to the rename.
@@ -265,27 +260,35 @@ struct PendingReplace {
     if (path.isEmpty()) return {false, QStringLiteral("No file name given")};
     if (TextWriteResult check = CheckWritableTarget(path, false); !check.ok) return check;
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (::stat(EncodeFileName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
       return WriteInPlace(path, 0, produce);  // nothing to truncate or replace
-    target = FollowLinks(QFile::encodeName(path), [](const struct stat&, const QByteArray&) { return true; });
+    target = FollowLinks(EncodeFileName(path), [](const struct stat&, const QByteArray&) { return true; });
     const bool existing = ::stat(target.constData(), &st) == 0;
     inPlace = existing && ::faccessat(AT_FDCWD, FolderOf(target).constData(), W_OK | X_OK, AT_EACCESS) != 0;
-    file = std::make_unique<QSaveFile>(path);
-    file->setDirectWriteFallback(inPlace);
-    errno = 0;
-    if (!file->open(QIODevice::WriteOnly)) {
-      const int code = errno;
-      // An existing file opened for writing in the check: what failed is the new copy.
-      const TextWriteResult result{
-          false, existing && code != 0 ? path + QStringLiteral(": its new copy cannot be made in its folder (%1)").arg(SystemReason(code))
-                                       : SaveFileFailure(path, *file, code)};
-      file.reset();
-      return result;
+    if (inPlace) {
+      fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) return failed(PathError(path, errno));
+    } else {
+      // The new copy is made by name bytes beside the target, so a name that is not
+      // UTF-8 is replaced as it is.
+      const qsizetype slash = target.lastIndexOf('/');
+      temporary = FolderOf(target) + "/." + target.mid(slash + 1) + ".XXXXXX";
+      fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+      if (fd < 0) {
+        const int code = errno;
+        temporary.clear();
+        // An existing file opened for writing in the check: what failed is the new copy.
+        return {false, existing ? path + QStringLiteral(": its new copy cannot be made in its folder (%1)").arg(SystemReason(code))
+                                : PathError(path, code)};
+      }
+      if (existing) {
+        KeepOwnerAndMode(fd, st);
+      } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);  // as a new file opened the usual way
+      }
     }
-    // The bytes go to the file's descriptor directly; the save file keeps the
-    // temporary file, its permissions and the rename.
-    const int fd = static_cast<int>(file->handle());
-    if (existing) KeepOwnerAndMode(fd, st);
     QString error = Produce(path, fd, produce, &written);
     if (error.isEmpty() && (::fstat(fd, &st) != 0 || st.st_size != written)) error = PathError(path, EIO);
     if (!error.isEmpty()) {
@@ -295,14 +298,22 @@ struct PendingReplace {
     return {true, {}};
   }
 
-  // The rename, judged by what arrived rather than by the commit's word alone.
+  // The close and the rename, judged by what arrived rather than by their word alone.
   TextWriteResult commit() {
-    if (!file) return {true, {}};
-    errno = 0;
-    const bool committed = file->commit();
-    const int code = errno;
-    const std::unique_ptr<QSaveFile> done = std::move(file);
-    if (!committed) return failed(SaveFileFailure(path, *done, code));
+    if (fd < 0) return {true, {}};
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 && errno != EINTR) {
+      const int code = errno;
+      discard();
+      return failed(PathError(path, code));
+    }
+    if (!temporary.isEmpty() && ::rename(temporary.constData(), target.constData()) != 0) {
+      const int code = errno;
+      discard();
+      return failed(PathError(path, code));
+    }
+    temporary.clear();
     struct stat st {};
     if (::stat(target.constData(), &st) != 0 || st.st_size != written) return failed(PathError(path, EIO));
     return {true, {}};
@@ -317,7 +328,7 @@ TextWriteResult WriteTextFile(const QString& path, bool append,
   if (auto refusal = SharedFolderLinkRefusal(path)) return {false, *refusal};
   if (append) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) return {false, PathError(path, EISDIR)};
+    if (::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) return {false, PathError(path, EISDIR)};
     return WriteInPlace(path, O_APPEND | O_CREAT, produce, onFailure);
   }
   return ReplaceFiles({{path, produce}});
@@ -348,7 +359,7 @@ TextWriteResult CheckWritableTarget(const QString& path, bool /*append*/) {
   // that takes a new file.
   if (path.isEmpty()) return {false, QStringLiteral("No file name given")};
   if (auto refusal = SharedFolderLinkRefusal(path)) return {false, *refusal};
-  const QByteArray name = QFile::encodeName(path);
+  const QByteArray name = EncodeFileName(path);
   struct stat st {};
   if (::stat(name.constData(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return {false, PathError(path, EISDIR)};
@@ -382,7 +393,7 @@ int OpenKeptOutput(const QString& path, bool append, QString* error) {
     return -1;
   }
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
     *error = PathError(path, EISDIR);
     return -1;
   }

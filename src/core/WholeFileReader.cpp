@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/FileNames.h"
+
 namespace corvane {
 
 namespace {
@@ -51,7 +53,7 @@ WholeFileRead ReadWholeFile(const QString& path, qint64 limit) {
   int fd = STDIN_FILENO;
   if (!standardInput) {
     // Non-blocking, so that a FIFO without a writer does not hold the open.
-    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return fail(Reason(errno));
   }
   struct Closer {

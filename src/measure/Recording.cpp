@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/FileNames.h"
 #include "core/TextRules.h"
 
 namespace corvane {
@@ -55,7 +56,7 @@ bool IsSystemFolder(const QString& folder) {
 
 bool IsWritableFolder(const QString& folder) {
   return !folder.isEmpty() && QFileInfo(folder).isDir() &&
-         ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+         ::faccessat(AT_FDCWD, EncodeFileName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace

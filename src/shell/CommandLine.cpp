@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <climits>
+#include <cstdlib>
 
 #include <sys/stat.h>
 
+#include "core/FileNames.h"
 #include "shell/UdevRuleTemplate.h"
 #include "shell/frmStartup.h"
 #include "sim/SceneOptions.h"
@@ -192,14 +195,17 @@ const QStringList& outputOptions() {
 // number of writers.
 QString fileIdentity(const QString& path) {
   struct stat st {};
-  const QByteArray name = QFile::encodeName(path);
+  const QByteArray name = EncodeFileName(path);
   if (::stat(name.constData(), &st) == 0) {
     if (S_ISCHR(st.st_mode)) return {};
     return QStringLiteral("inode %1:%2").arg(st.st_dev).arg(st.st_ino);
   }
-  const QFileInfo info(path);
-  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-  return QStringLiteral("path ") + (folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + QLatin1Char('/') + info.fileName());
+  const QString absolute = QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path : QDir::currentPath() + QLatin1Char('/') + path);
+  const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+  char real[PATH_MAX];
+  const QByteArray folder = EncodeFileName(slash > 0 ? absolute.left(slash) : QStringLiteral("/"));
+  if (::realpath(folder.constData(), real) == nullptr) return QStringLiteral("path ") + absolute;
+  return QStringLiteral("path ") + DecodeFileName(QByteArray(real)) + QLatin1Char('/') + absolute.mid(slash + 1);
 }
 
 // Two outputs naming one file would write over each other's lines.

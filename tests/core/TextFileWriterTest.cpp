@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "core/FileNames.h"
 #include "core/TextFileWriter.h"
 #include "support/OtherUser.h"
 
@@ -48,6 +49,36 @@ TEST(TextFileWriter, ReplaceWritesCrLfLinesAndAppendAddsAfterThem) {
   EXPECT_EQ(ReadAll(path), QByteArray("first\r\nsecond\r\n"));
   ASSERT_TRUE(WriteLines(path, false, {"only"}).ok);
   EXPECT_EQ(ReadAll(path), QByteArray("only\r\n"));
+}
+
+// A file name is bytes: decoded and encoded again it is the same bytes, whether or not
+// it is UTF-8, and a valid one decodes as Qt decodes it; the writer, the append and the
+// reader open the name as its bytes.
+TEST(FileNames, AreBytesBothWays) {
+  const QByteArray names[] = {"plain.txt", "x\xff.txt", "\xc3\xbc.txt", "cut\xc3", "\xed\xa0\x80.txt",
+                              "\xf4\x90\x80\x80", "\xc0\xaf", "\xf0\x9f\x98\x80 ok", "\x80\x80\xff\xfe"};
+  for (const QByteArray& name : names) {
+    SCOPED_TRACE(name.toHex().toStdString());
+    const QString decoded = DecodeFileName(name);
+    EXPECT_EQ(EncodeFileName(decoded), name);
+    if (QString::fromUtf8(name).toUtf8() == name) {
+      EXPECT_EQ(decoded, QString::fromUtf8(name));
+    }
+  }
+  QTemporaryDir dir;
+  const QByteArray folder = QFile::encodeName(dir.path());
+  for (const char* bytes : {"x\xff.txt", "\xfe\xfd"}) {
+    const QString path = DecodeFileName(folder + "/" + bytes);
+    ASSERT_TRUE(WriteTextFile(path, false, [](QIODevice& out) { return WriteLine(out, QStringLiteral("one")); }).ok);
+    ASSERT_TRUE(WriteTextFile(path, true, [](QIODevice& out) { return WriteLine(out, QStringLiteral("two")); }).ok);
+    const int fd = ::open((folder + "/" + bytes).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0) << "the name written is the bytes given";
+    char got[32] = {};
+    EXPECT_EQ(::read(fd, got, sizeof got - 1), 10);
+    ::close(fd);
+    EXPECT_STREQ(got, "one\r\ntwo\r\n");
+    ::unlink((folder + "/" + bytes).constData());  // the folder's clean-up goes by Qt's names
+  }
 }
 
 TEST(TextFileWriter, ReplaceThatFailsPartWayLeavesThePreviousFileWhole) {

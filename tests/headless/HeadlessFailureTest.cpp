@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "core/FileNames.h"
 #include "support/ChildProcess.h"
 #include "support/FailingCalls/FailingCalls.h"
 
@@ -60,7 +62,7 @@ QByteArray ReadAll(const QString& path) {
 // error into `errFile`.
 pid_t Spawn(const QStringList& args, int in, int out, const QString& errFile) {
   std::vector<std::string> words{CORVANE_APP_PATH};
-  for (const QString& a : args) words.push_back(QFile::encodeName(a).toStdString());
+  for (const QString& a : args) words.push_back(EncodeFileName(a).toStdString());
   std::vector<std::string> environment;
   for (const QString& e : EnvironmentWithoutDisplay().toStringList()) environment.push_back(e.toStdString());
   std::vector<char*> argv, envp;
@@ -288,6 +290,41 @@ TEST_F(HeadlessFailure, ScriptOnANonBlockingStandardInputWaitsForItsLines) {
   const int status = early >= 0 ? early : ExitWithin(child, 20000);
   EXPECT_EQ(status, 0) << ReadAll(dir.filePath("err.txt")).toStdString();
   EXPECT_TRUE(ReadAll(out).endsWith("reads: 1 passed, 0 failed, 0 decoded\n")) << ReadAll(out).toStdString();
+}
+
+// Names that are not UTF-8, as a shell passes them: the files opened and made are the
+// ones typed, byte for byte.
+TEST_F(HeadlessFailure, FileNamesThatAreNotUtf8AreTheFilesTyped) {
+  const QByteArray folder = QFile::encodeName(dir.path()) + "/";
+  const auto name = [&](const char* bytes) { return DecodeFileName(folder + bytes); };
+  {
+    const int fd = ::open((folder + "s\xff.txt").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "04,,00\r\n", 8), 8);
+    ::close(fd);
+  }
+  const struct {
+    QStringList args;
+    const char* made;  // the file the run makes
+  } runs[] = {
+      {{"collect", "--simulate", "--sim-virtual-time", "--samples", "9", "--out", name("x\xff.txt")}, "x\xff.txt"},
+      {{"collect", "--simulate", "--sim-virtual-time", "--samples", "9", "--log", name("l\xfd.csv")}, "l\xfd.csv"},
+      {{"script", name("s\xff.txt"), "--simulate", "--csv", name("c\xfe.csv")}, "c\xfe.csv"},
+      {{"registers", "--simulate", "--usb-trace", name("t\xfc.txt")}, "t\xfc.txt"},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.made);
+    const pid_t child = Spawn(r.args, -1, -1, dir.filePath("err.txt"));
+    EXPECT_EQ(ExitWithin(child, 30000), 0) << ReadAll(dir.filePath("err.txt")).toStdString();
+    struct stat st {};
+    EXPECT_EQ(::stat((folder + r.made).constData(), &st), 0) << "no file of exactly the name typed";
+    EXPECT_GT(st.st_size, 0);
+  }
+  // Nothing was made under a name with the bytes replaced.
+  QStringList others = QDir(dir.path()).entryList(QDir::Files);
+  EXPECT_TRUE(others.filter(QChar(0xFFFD)).isEmpty()) << others.join(' ').toStdString();
+  // The temporary folder's own clean-up goes by Qt's names: these go by their bytes.
+  for (const char* made : {"s\xff.txt", "x\xff.txt", "l\xfd.csv", "c\xfe.csv", "t\xfc.txt"}) ::unlink((folder + made).constData());
 }
 
 TEST_F(HeadlessFailure, ScriptFromAFifoNobodyWritesIsRefusedAtOnce) {
