@@ -83,6 +83,39 @@ std::optional<std::int64_t> DurationMs(const QString& text) {
   return n * scale;
 }
 
+// --summary: the statistics of each period's samples (by their time since the start),
+// said once the next period's first sample arrives and at the end.
+class PeriodSummaries : public SampleSink {
+ public:
+  PeriodSummaries(std::int64_t periodMs, bool json, std::function<void(const QString&)> say)
+      : periodMs_(periodMs), json_(json), say_(std::move(say)) {}
+  void take(const LoggedSample& sample) override {
+    // A sample taken at the very end of a period belongs to it.
+    const std::int64_t period = sample.timeUs > 0 ? (sample.timeUs - 1) / (periodMs_ * 1000) : 0;
+    if (period != period_) flush();
+    period_ = period;
+    unit_ = sample.unit;
+    AddSample(statistics_, sample.status, sample.raw, sample.value);
+  }
+  void flush() {
+    if (statistics_.count == 0) return;
+    const std::int64_t from = period_ * periodMs_;
+    const int number = static_cast<int>(period_ + 1);
+    const QString unit = SampleUnitName(unit_);
+    say_(json_ ? PeriodSummaryJson(statistics_, unit, number, from, from + periodMs_)
+               : PeriodSummaryLine(statistics_, unit, number, from, from + periodMs_));
+    statistics_ = {};
+  }
+
+ private:
+  std::int64_t periodMs_;
+  bool json_;
+  std::function<void(const QString&)> say_;
+  std::int64_t period_ = 0;
+  SampleUnit unit_ = SampleUnit::Counts;
+  SampleStatistics statistics_;
+};
+
 // One option group of the panel, chosen as a click on its button would.
 struct Choice {
   const char* array;
@@ -107,6 +140,11 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   if (parser.isSet(QStringLiteral("duration")) && !(durationMs = DurationMs(Option(parser, "duration"))))
     return UsageError(QStringLiteral("Invalid value for --duration: \"%1\" (a whole number and s, m or h: 30s, 10m, 8h)")
                           .arg(Option(parser, "duration")));
+  std::optional<std::int64_t> summaryMs;
+  if (parser.isSet(QStringLiteral("summary")) && !(summaryMs = DurationMs(Option(parser, "summary"))))
+    return UsageError(QStringLiteral("Invalid value for --summary: \"%1\" (a whole number and s, m or h: 30s, 1m, 1h)")
+                          .arg(Option(parser, "summary")));
+  if (summaryMs && block) return UsageError(QStringLiteral("--summary needs --log or --format (a long run)."));
   const bool samplesSet = parser.isSet(QStringLiteral("samples"));
   if (samplesSet && durationMs) return UsageError(QStringLiteral("--samples or --duration, not both: each ends the run."));
   if (block && durationMs)
@@ -251,10 +289,26 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     streamed.giveUpAfter = std::chrono::hours(24 * 365);
     rows = SampleLog::attach(STDOUT_FILENO, QStringLiteral("Standard output"), streamed, stdoutput::NoteFailure);
     rows->stopped = [](const QString& message) { PrintLine(stderr, message); };
-    p.measure.SampleSinks.push_back(rows.get());
   }
+  // The summaries take each sample before the stream does, so a period's summary goes
+  // out between its last row and the next period's first.
+  std::unique_ptr<PeriodSummaries> summaries;
+  if (summaryMs) {
+    summaries = std::make_unique<PeriodSummaries>(*summaryMs, format == QLatin1String("jsonl"), [&rows](const QString& text) {
+      if (rows)
+        rows->takeText(text);
+      else
+        PrintLine(stderr, text);
+    });
+    p.measure.SampleSinks.push_back(summaries.get());
+  }
+  if (rows) p.measure.SampleSinks.push_back(rows.get());
   panel.cmdCollectData_Click();
   board.pump().onEvents = nullptr;
+  if (summaries) {
+    std::erase(p.measure.SampleSinks, summaries.get());
+    summaries->flush();
+  }
   const bool logWhole = panel.closeSampleLog();
   bool streamWhole = true;
   if (rows) {

@@ -69,6 +69,10 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                                        QStringLiteral("Also append every sample as a row of the sample log (CSV, with "
                                                       "the board's path) to this file."),
                                        QStringLiteral("file")),
+                    QCommandLineOption(QStringLiteral("summary"),
+                                       QStringLiteral("Each period (1m, 1h), the statistics of its samples: on standard "
+                                                      "error, or as a JSON object in the jsonl rows."),
+                                       QStringLiteral("d")),
                     QCommandLineOption(QStringLiteral("duration"),
                                        QStringLiteral("End the collection after this time: 30s, 10m, 8h."),
                                        QStringLiteral("d")),

@@ -57,6 +57,15 @@ std::int64_t failedOf(const StatusCounts& s) { return s[static_cast<std::size_t>
 
 }  // namespace
 
+void AddSample(SampleStatistics& s, SampleStatus status, double raw, double value) {
+  ++s.count;
+  ++s.statuses[static_cast<std::size_t>(status)];
+  if (status == SampleStatus::Fail) ++s.failed;
+  if (status != SampleStatus::Ok) return;
+  AddTo(s.value, value);
+  AddTo(s.raw, raw);
+}
+
 SampleStatistics RunStatistics(const CollectionTiming& t) {
   SampleStatistics s{t.SamplesTaken, failedOf(t.RunStatuses), t.RunStatuses, t.RunValues, t.RunRaw};
   return s;
@@ -191,6 +200,25 @@ QString StatisticsObjectJson(const CollectionTiming& t) {
                     .arg(FiguresJson(SegmentStatistics(segment), SampleUnitName(segment.unit)));
   }
   return QStringLiteral("{%1,\"segments\":[%2]}").arg(FiguresJson(RunStatistics(t), RunUnit(t)), segments);
+}
+
+namespace {
+
+QString SecondsText(std::int64_t ms) { return PlainText(static_cast<double>(ms) / 1000.0) + QStringLiteral(" s"); }
+
+}  // namespace
+
+QString PeriodSummaryLine(const SampleStatistics& s, const QString& unit, int number, std::int64_t fromMs, std::int64_t toMs) {
+  return QStringLiteral("Summary %1 (%2 to %3): ").arg(number).arg(SecondsText(fromMs), SecondsText(toMs)) +
+         StatisticsLines(s, unit).join(QLatin1Char(' '));
+}
+
+QString PeriodSummaryJson(const SampleStatistics& s, const QString& unit, int number, std::int64_t fromMs, std::int64_t toMs) {
+  return QStringLiteral("{\"summary\":{\"period\":%1,\"from_ms\":%2,\"to_ms\":%3,%4}}")
+      .arg(number)
+      .arg(fromMs)
+      .arg(toMs)
+      .arg(FiguresJson(s, unit));
 }
 
 }  // namespace corvane

@@ -34,6 +34,10 @@ struct SampleStatistics {
   std::int64_t readings() const { return statuses[static_cast<std::size_t>(SampleStatus::Ok)]; }
 };
 
+// Adds one sample to a set of statistics: counted by its status, added to the moments
+// when it is a reading.
+void AddSample(SampleStatistics& s, SampleStatus status, double raw, double value);
+
 // Over every sample of the collection, over one segment, and over the kept slots of the
 // history.
 SampleStatistics RunStatistics(const CollectionTiming& t);
@@ -59,5 +63,11 @@ QStringList RunSummaryLines(const CollectionTiming& t);
 QString StatisticsJson(const CollectionTiming& t);
 // The object inside: {"samples": …, "segments": [...]}.
 QString StatisticsObjectJson(const CollectionTiming& t);
+
+// One period of a run (`number` from 1, from `fromMs` to `toMs` after its start): one line
+// of text, "Summary 2 (60 s to 120 s): Statistics of …; Raw count: …", and one JSON
+// object {"summary": {"period", "from_ms", "to_ms", "samples", …}}.
+QString PeriodSummaryLine(const SampleStatistics& s, const QString& unit, int number, std::int64_t fromMs, std::int64_t toMs);
+QString PeriodSummaryJson(const SampleStatistics& s, const QString& unit, int number, std::int64_t fromMs, std::int64_t toMs);
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <deque>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +20,9 @@
 namespace corvane {
 
 namespace {
+
+// The index of a queue entry that stands for a line of text, not a row.
+constexpr std::int64_t kTextEntry = -1;
 
 // OptMeasure's order: the operation codes of register 0, with 4 (unused by the chip)
 // standing for the panel's proximity-minus-infrared measurement.
@@ -133,6 +137,9 @@ struct SampleLog::Shared {
   std::condition_variable wake;
   std::condition_variable finishedWake;
   std::vector<LoggedSample> ring;
+  // Lines queued between rows (takeText): a row whose index is kTextEntry stands for the
+  // next of them.
+  std::deque<QByteArray> texts;
   std::size_t head = 0, count = 0;
   bool closing = false;
   bool stalled = false;
@@ -153,7 +160,7 @@ struct SampleLog::Shared {
   void noteProgress() { progressNs.store(nowNs()); }
 
   void run();
-  bool writeRows(const std::vector<LoggedSample>& rows);
+  bool writeRows(const std::vector<LoggedSample>& rows, std::deque<QByteArray>& lines);
   bool writeBytes(const QByteArray& bytes, std::int64_t* complete, const std::vector<qsizetype>& ends);
   void finish();
 };
@@ -324,6 +331,20 @@ bool SampleLog::isStopped() const { return shared_->failure.load() != 0; }
 std::int64_t SampleLog::rowsWritten() const { return shared_->written.load(); }
 std::int64_t SampleLog::rowsDropped() const { return shared_->dropped.load(); }
 
+void SampleLog::takeText(const QString& line) {
+  Shared& s = *shared_;
+  if (s.failure.load(std::memory_order_relaxed) != 0) return;
+  LoggedSample marker;
+  marker.index = kTextEntry;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.closing || s.count == s.ring.size()) return;
+    s.ring[(s.head + s.count) % s.ring.size()] = marker;
+    ++s.count;
+    s.texts.push_back(line.toUtf8() + (s.jsonLines ? QByteArray("\n") : QByteArray("\r\n")));
+  }
+}
+
 void SampleLog::take(const LoggedSample& sample) {
   ++taken_;
   Shared& s = *shared_;
@@ -469,6 +490,7 @@ void SampleLog::Shared::run() {
   constexpr std::size_t kBatch = 1024;
   std::vector<LoggedSample> batch;
   batch.reserve(kBatch);
+  std::deque<QByteArray> lines;  // the texts of the batch's text entries, in order
   bool more = false;  // rows were left in the queue: no wait before the next batch
   for (;;) {
     bool last = false;
@@ -485,24 +507,36 @@ void SampleLog::Shared::run() {
       if (count == 0) noteProgress();
       for (; count > 0 && batch.size() < kBatch; --count) {
         batch.push_back(ring[head]);
+        if (ring[head].index == kTextEntry && !texts.empty()) {
+          lines.push_back(std::move(texts.front()));
+          texts.pop_front();
+        }
         head = (head + 1) % ring.size();
       }
       more = count > 0;
       last = closing && !more;
     }
-    if (!batch.empty() && !writeRows(batch)) break;
+    if (!batch.empty() && !writeRows(batch, lines)) break;
     batch.clear();
     if (last) break;
   }
   finish();
 }
 
-bool SampleLog::Shared::writeRows(const std::vector<LoggedSample>& rows) {
+bool SampleLog::Shared::writeRows(const std::vector<LoggedSample>& rows, std::deque<QByteArray>& lines) {
   QByteArray bytes;
   bytes.reserve(static_cast<qsizetype>(rows.size()) * 64);
   std::vector<qsizetype> ends;
   ends.reserve(rows.size());
   for (const LoggedSample& row : rows) {
+    if (row.index == kTextEntry) {
+      // Not a row: it is not counted among them.
+      if (!lines.empty()) {
+        bytes += lines.front();
+        lines.pop_front();
+      }
+      continue;
+    }
     if (jsonLines) {
       bytes += SampleJsonLine(row).toUtf8();
       bytes.append('\n');

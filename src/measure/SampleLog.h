@@ -120,6 +120,9 @@ class SampleLog : public SampleSink {
 
   // Queues the row; never waits on the disk. A full queue drops (and counts) it.
   void take(const LoggedSample& sample) override;
+  // Queues a line of text to be written between the rows queued before and after it (a
+  // run's summary in its stream); a full queue leaves it out.
+  void takeText(const QString& line);
 
   // Writes what is queued, stops the writer and closes the file, waiting no longer than
   // the options allow. Returns the failure message when the log stopped (now or at the

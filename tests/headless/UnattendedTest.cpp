@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <fcntl.h>
@@ -328,6 +329,58 @@ TEST_F(Unattended, RowsThatFoundTheQueueFullAreCountedAndStatusTwo) {
   ASSERT_EQ(e.status, 2) << e.err.toStdString();
   EXPECT_TRUE(e.err.contains("Standard output dropped ")) << e.err.toStdString();
   EXPECT_TRUE(e.err.contains(" of 40000 rows: its reader did not keep up.")) << e.err.toStdString();
+}
+
+// --summary on the virtual clock: one summary a period, whose counts add up to the
+// log's rows; in the jsonl stream each period's object comes right after its last row.
+TEST_F(Unattended, SummariesEachPeriodAddUpToTheRun) {
+  const QString log = path("l.csv");
+  Child run({"collect", "--simulate", "--sim-virtual-time", "--sim-vary", "--duration", "10m", "--summary", "1m", "--log", log});
+  const Ended e = run.finish();
+  ASSERT_EQ(e.status, 0) << e.err.toStdString();
+  std::int64_t counted = 0;
+  int summaries = 0;
+  for (const QByteArray& line : e.err.split('\n')) {
+    if (!line.startsWith("Summary ")) continue;
+    ++summaries;
+    EXPECT_TRUE(line.startsWith("Summary " + QByteArray::number(summaries) + " (" + QByteArray::number((summaries - 1) * 60) +
+                                " s to " + QByteArray::number(summaries * 60) + " s): Statistics of "))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains("; value (lux): mean ") && line.contains(" Raw count: mean ")) << line.toStdString();
+    counted += line.mid(line.indexOf("Statistics of ") + 14).split(' ').first().toLongLong();
+  }
+  EXPECT_EQ(summaries, 10);
+  EXPECT_EQ(counted, LogLines(log).size() - 1);
+
+  Child json({"collect", "--simulate", "--sim-virtual-time", "--duration", "3s", "--interval", "100", "--summary", "1s",
+              "--format", "jsonl"});
+  const Ended j = json.finish();
+  ASSERT_EQ(j.status, 0) << j.err.toStdString();
+  EXPECT_FALSE(j.err.contains("Summary ")) << "with jsonl the summaries are in the stream";
+  int period = 0, rowsSince = 0;
+  double lastTime = 0;
+  for (const QByteArray& line : j.out.split('\n')) {
+    if (line.startsWith("{\"summary\":")) {
+      ++period;
+      EXPECT_TRUE(line.startsWith("{\"summary\":{\"period\":" + QByteArray::number(period) + ",\"from_ms\":" +
+                                  QByteArray::number((period - 1) * 1000) + ",\"to_ms\":" + QByteArray::number(period * 1000) +
+                                  ",\"samples\":" + QByteArray::number(rowsSince) + ","))
+          << line.toStdString();
+      EXPECT_LE(lastTime, period * 1000.0);
+      rowsSince = 0;
+    } else if (line.startsWith("{\"index\":")) {
+      const int at = line.indexOf("\"time_ms\":") + 10;
+      lastTime = line.mid(at, line.indexOf(',', at) - at).toDouble();
+      EXPECT_GT(lastTime, period * 1000.0) << "a row after its period's summary";
+      ++rowsSince;
+    }
+  }
+  // The run ends at its first sample at or past 3 s: that sample's period is the last.
+  EXPECT_EQ(period, static_cast<int>(std::ceil(lastTime / 1000.0))) << lastTime;
+  EXPECT_GE(period, 3);
+
+  Child refused({"collect", "--simulate", "--samples", "20", "--summary", "1m"});
+  EXPECT_EQ(refused.finish().status, 2);
 }
 
 // The windowed program: SIGTERM and SIGHUP act as the panel's "Exit" (the link shut
