@@ -58,16 +58,18 @@ void frmLogViewer::buildControls() {
     connect(a, &QAction::triggered, this, handler);
     return a;
   };
-  item(file, "mnuOpenLog", QStringLiteral("&Open Sample Log…"), &frmLogViewer::mnuOpenLog_Click, QKeySequence::Open);
+  item(file, "mnuOpenLog", QStringLiteral("&Open Sample Log…"), &frmLogViewer::mnuOpenLog_Click,
+       QKeySequence(Qt::CTRL | Qt::Key_O));  // spelt out: a desktop may leave its standard keys empty
   item(file, "mnuAddLog", QStringLiteral("&Add Sample Log…"), &frmLogViewer::mnuAddLog_Click);
   file->addSeparator();
-  item(file, "mnuExportPng", QStringLiteral("Export View as &PNG…"), &frmLogViewer::mnuExportPng_Click, QKeySequence::Save);
+  item(file, "mnuExportPng", QStringLiteral("Export View as &PNG…"), &frmLogViewer::mnuExportPng_Click,
+       QKeySequence(Qt::CTRL | Qt::Key_S));
   item(file, "mnuExportSvg", QStringLiteral("Export View as &SVG…"), &frmLogViewer::mnuExportSvg_Click);
   item(file, "mnuExportCsv", QStringLiteral("Export S&tatistics as CSV…"), &frmLogViewer::mnuExportCsv_Click);
   file->addSeparator();
   QAction* close = file->addAction(QStringLiteral("&Close"));
   close->setObjectName(QStringLiteral("mnuClose"));
-  close->setShortcut(QKeySequence::Close);
+  close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
   connect(close, &QAction::triggered, this, &QWidget::close);
 
   auto* central = new QWidget(this);

@@ -211,6 +211,14 @@ TEST(WindowWalk, LogViewerWindow) {
   EXPECT_EQ(Lines(walk.faults), "") << "first: " << walk.first.toStdString();
   EXPECT_EQ(Lines(AltKeyFaults(&window)), "");
   EXPECT_EQ(Lines(PressEveryButton(&window)), "");
+  // Its file keys are spelt out, the same on every desktop; Ctrl+O asks for a log.
+  const std::pair<const char*, const char*> keys[] = {
+      {"mnuOpenLog", "Ctrl+O"}, {"mnuExportPng", "Ctrl+S"}, {"mnuClose", "Ctrl+W"}};
+  for (const auto& [item, key] : keys)
+    EXPECT_EQ(window.findChild<QAction*>(QString::fromLatin1(item))->shortcut().toString().toStdString(), key) << item;
+  const std::size_t asked = dialogs.fileRequests.size();
+  QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(dialogs.fileRequests.size(), asked + 1);
 }
 
 TEST(WindowWalk, TimingReportHelpAndAbout) {
