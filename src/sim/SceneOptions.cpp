@@ -10,6 +10,7 @@ const QString kIr = QStringLiteral("sim-ir");
 const QString kProx = QStringLiteral("sim-prox");
 const QString kVary = QStringLiteral("sim-vary");
 const QString kSeed = QStringLiteral("sim-seed");
+const QString kNoise = QStringLiteral("sim-noise");
 
 bool ReadLevel(const QCommandLineParser& parser, const QString& name, double low, double high, double& out,
                QString* error) {
@@ -49,6 +50,11 @@ void AddSceneOptions(QCommandLineParser& parser) {
                     QStringLiteral("reflection")});
   parser.addOption({kVary, QStringLiteral("Simulated board: let the levels drift slowly with noise (the default "
                                           "when no level is given).")});
+  parser.addOption({kNoise,
+                    QStringLiteral("Simulated board: Gaussian noise on every level with a standard deviation of PCT "
+                                   "percent, 0 to 100; the levels stay steady otherwise (with --sim-vary they also "
+                                   "drift)."),
+                    QStringLiteral("pct")});
   parser.addOption({kSeed,
                     QStringLiteral("Simulated board: seed of the scene's drift and noise, 0 to 4294967295 "
                                    "(default %1).")
@@ -74,6 +80,16 @@ bool SceneFromOptions(const QCommandLineParser& parser, SimScene& scene, QString
   }
   const bool levelGiven = parser.isSet(kLux) || parser.isSet(kIr) || parser.isSet(kProx);
   s.vary = parser.isSet(kVary) || !levelGiven;
+  if (parser.isSet(kNoise)) {
+    double percent = 0;
+    if (!ReadLevel(parser, kNoise, 0.0, 100.0, percent, error)) return false;
+    // A steady scene with noise only, unless --sim-vary asks for the drift as well.
+    s.drift = parser.isSet(kVary);
+    s.vary = true;
+    s.noise = true;
+    s.noiseAmount = percent / 100.0;
+    s.noiseShape = NoiseShape::Gaussian;
+  }
   scene = s;
   return true;
 }

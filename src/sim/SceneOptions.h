@@ -7,7 +7,7 @@
 
 namespace corvane::sim {
 
-// --sim-lux N, --sim-ir N, --sim-prox N, --sim-vary, --sim-seed N
+// --sim-lux N, --sim-ir N, --sim-prox N, --sim-vary, --sim-noise PCT, --sim-seed N
 void AddSceneOptions(QCommandLineParser& parser);
 
 // Fills `scene` from the parsed options (levels not given keep their defaults). The

@@ -83,6 +83,7 @@ void SimBoardControl::setNoise(bool on, double amount) {
   changeScene([on, amount](SimScene& s) {
     s.noise = on;
     s.noiseAmount = std::clamp(amount, 0.0, 1.0);
+    s.noiseShape = NoiseShape::Gaussian;
   });
 }
 

@@ -50,6 +50,7 @@ class SimBoardControl {
   void setLux(double lux);
   void setInfrared(double level);
   void setProximity(double reflection);
+  // Gaussian noise with `amount` as its standard deviation, a fraction of each level.
   void setNoise(bool on, double amount);
   void setSlowVariation(bool on);
 

@@ -28,11 +28,23 @@ class Mix {
 // A number in [-1, 1).
 double Unit(Mix& gen) { return static_cast<double>(gen.next() >> 11) / 4503599627370496.0 - 1.0; }
 
+// A standard normal number (Box-Muller, from two draws).
+double Normal(Mix& gen) {
+  const double u1 = (static_cast<double>(gen.next() >> 11) + 1.0) / 9007199254740992.0;  // (0, 1]
+  const double u2 = static_cast<double>(gen.next() >> 11) / 9007199254740992.0;          // [0, 1)
+  return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+}
+
 double Wave(double timeS, double periodS, double phase) {
   return std::sin(2.0 * std::numbers::pi * timeS / periodS + phase);
 }
 
 }  // namespace
+
+double NoiseStandardDeviation(const SimScene& scene) {
+  const double amount = std::max(0.0, scene.noiseAmount);
+  return scene.noiseShape == NoiseShape::Gaussian ? amount : amount / std::sqrt(3.0);
+}
 
 SceneLevels SampleScene(const SimScene& scene, std::int64_t timeUs) {
   if (!scene.vary) return {scene.lux, scene.infrared, scene.proximity};
@@ -48,11 +60,13 @@ SceneLevels SampleScene(const SimScene& scene, std::int64_t timeUs) {
 
   const double drift = scene.drift ? 1.0 : 0.0;
   const double amount = scene.noise ? std::max(0.0, scene.noiseAmount) : 0.0;
+  const bool gaussian = scene.noiseShape == NoiseShape::Gaussian;
+  const auto draw = [&] { return gaussian ? Normal(noise) : Unit(noise); };
 
   SceneLevels l;
-  l.lux = scene.lux * (1.0 + drift * 0.30 * Wave(t, 40.0, luxPhase)) * (1.0 + amount * Unit(noise));
-  l.infrared = scene.infrared * (1.0 + drift * 0.20 * Wave(t, 55.0, irPhase)) * (1.0 + amount * Unit(noise));
-  l.proximity = scene.proximity * (1.0 + drift * 0.50 * Wave(t, 15.0, proxPhase)) + amount / 3.0 * Unit(noise);
+  l.lux = scene.lux * (1.0 + drift * 0.30 * Wave(t, 40.0, luxPhase)) * (1.0 + amount * draw());
+  l.infrared = scene.infrared * (1.0 + drift * 0.20 * Wave(t, 55.0, irPhase)) * (1.0 + amount * draw());
+  l.proximity = scene.proximity * (1.0 + drift * 0.50 * Wave(t, 15.0, proxPhase)) + amount / 3.0 * draw();
   l.lux = std::max(0.0, l.lux);
   l.infrared = std::max(0.0, l.infrared);
   l.proximity = std::clamp(l.proximity, 0.0, 1.0);

@@ -6,8 +6,13 @@
 
 namespace corvane::sim {
 
+// How the noise is drawn: evenly within ±noiseAmount (the slow variation's noise), or
+// Gaussian with noiseAmount as its standard deviation.
+enum class NoiseShape : std::uint8_t { Uniform, Gaussian };
+
 // Levels are constant unless `vary` is set, in which case they drift slowly (`drift`)
-// and carry noise (`noise`, of `noiseAmount`) from a generator seeded by `seed`.
+// and carry noise (`noise`, of `noiseAmount`, shaped by `noiseShape`) from a generator
+// seeded by `seed`.
 struct SimScene {
   double lux = 320.0;          // ambient light
   double infrared = 0.15;      // infrared level, fraction of the infrared full scale
@@ -16,8 +21,13 @@ struct SimScene {
   bool drift = true;           // with `vary`: the slow variation
   bool noise = true;           // with `vary`: the noise
   double noiseAmount = 0.03;   // noise as a fraction of each level (proximity: a third of it, absolute)
+  NoiseShape noiseShape = NoiseShape::Uniform;
   std::uint32_t seed = 1;
 };
+
+// The noise's standard deviation, while it is on, as a fraction of each level:
+// noiseAmount for Gaussian noise, noiseAmount / sqrt(3) for uniform noise.
+double NoiseStandardDeviation(const SimScene& scene);
 
 // The levels at one moment.
 struct SceneLevels {

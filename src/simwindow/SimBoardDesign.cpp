@@ -61,9 +61,9 @@ const Design kDesign[] = {
      0, kLevelSlider},
     {Kind::Number, "txtProx", -1, "fraScene", nullptr, "Reflection of the proximity target, 0 to 1.", 220, 180, 100,
      24, 0, {0, 1, 3, 0.01, nullptr, 0}},
-    {Kind::Check, "chkNoise", -1, "fraScene", "Noise", "Adds noise to every level.", 10, 236, 70, 24},
-    {Kind::Number, "txtNoise", -1, "fraScene", nullptr, "Amount of the noise, in percent of each level.", 80, 236,
-     90, 24, 0, {0, 100, 1, 0.5, " %", 3}},
+    {Kind::Check, "chkNoise", -1, "fraScene", "Noise (SD) %", "Adds Gaussian noise to every level.", 10, 236, 120, 24},
+    {Kind::Number, "txtNoise", -1, "fraScene", nullptr,
+     "Standard deviation of the noise, in percent of each level.", 134, 236, 80, 24, 0, {0, 100, 1, 0.5, nullptr, 3}},
     {Kind::Check, "chkVary", -1, "fraScene", "Slow variation", "Lets every level drift slowly up and down.", 10,
      274, 200, 24},
 

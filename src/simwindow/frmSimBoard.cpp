@@ -95,7 +95,8 @@ void frmSimBoard::showBoardSettings() {
   setQuietly(surface_.find<QSlider>(QStringLiteral("sldProx")), LevelPosition(scene.proximity));
   setQuietly(surface_.find<QDoubleSpinBox>(QStringLiteral("txtProx")), scene.proximity);
   surface_.setChecked(QStringLiteral("chkNoise"), sim::NoiseOn(scene));
-  setQuietly(surface_.find<QDoubleSpinBox>(QStringLiteral("txtNoise")), scene.noiseAmount * 100.0);
+  // Shown as its standard deviation, whatever its shape; set from here it is Gaussian.
+  setQuietly(surface_.find<QDoubleSpinBox>(QStringLiteral("txtNoise")), sim::NoiseStandardDeviation(scene) * 100.0);
   surface_.setChecked(QStringLiteral("chkVary"), sim::SlowVariationOn(scene));
 
   const sim::UsbFaults faults = control_.faults();

@@ -150,13 +150,18 @@ TEST(SimBoardControlTest, NoiseAndSlowVariationSwitchApartFromAConstantScene) {
   EXPECT_FALSE(sim::SlowVariationOn(c.scene()));
   EXPECT_EQ(spread(0, 60'000), std::pair(1000.0, 1000.0));
 
-  c.setNoise(true, 0.10);  // noise alone: within 10 % around the level, no drift
+  c.setNoise(true, 0.10);  // noise alone: Gaussian, its standard deviation 10 % of the level, no drift
   EXPECT_TRUE(sim::NoiseOn(c.scene()));
   EXPECT_FALSE(sim::SlowVariationOn(c.scene()));
+  EXPECT_EQ(c.scene().noiseShape, sim::NoiseShape::Gaussian);
+  double sum = 0, squares = 0;
+  int n = 0;
+  for (std::int64_t ms = 0; ms < 60'000; ms += 37, ++n) sum += luxAt(ms);
+  const double mean = sum / n;
+  for (std::int64_t ms = 0; ms < 60'000; ms += 37) squares += (luxAt(ms) - mean) * (luxAt(ms) - mean);
+  EXPECT_NEAR(mean, 1000.0, 10.0);
+  EXPECT_NEAR(std::sqrt(squares / (n - 1)), 100.0, 10.0);
   auto [low, high] = spread(0, 60'000);
-  EXPECT_GE(low, 900.0);
-  EXPECT_LE(high, 1100.0);
-  EXPECT_GT(high - low, 100.0);
 
   c.setSlowVariation(true);
   c.setNoise(false, 0.10);  // drift alone: smooth from one millisecond to the next

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QDoubleSpinBox>
 #include <QMenuBar>
@@ -44,6 +45,7 @@ TEST(SimBoardWindowSceneTest, ControlsShowTheBoardGivenOnTheCommandLine) {
     double lux, ir, prox;
     bool noise, vary;
     int latencyMs;
+    double noiseSd = 1.7;  // "Noise (SD) %": the varying scene's noise, even within ±3 %, has an SD of 1.73 %
   } cases[] = {
       {{"--sim-lux", "2500", "--sim-ir", "0.4", "--sim-prox", "0.8", "--sim-latency", "250"},
        sim::SliderPositionForLux(2500), 2500, 0.4, 0.8, false, false, 250},
@@ -51,6 +53,8 @@ TEST(SimBoardWindowSceneTest, ControlsShowTheBoardGivenOnTheCommandLine) {
       {{"--sim-latency", "60000"}, sim::SliderPositionForLux(320), 320, 0.15, 0.35, true, true, 60000},
       {{"--sim-lux", "250000", "--sim-vary"}, sim::kLuxSliderTop, 250000, 0.15, 0.35, true, true, 0},
       {{}, sim::SliderPositionForLux(320), 320, 0.15, 0.35, true, true, 0},
+      {{"--sim-lux", "500", "--sim-noise", "2"}, sim::SliderPositionForLux(500), 500, 0.15, 0.35, true, false, 0, 2.0},
+      {{"--sim-noise", "0.5", "--sim-vary"}, sim::SliderPositionForLux(320), 320, 0.15, 0.35, true, true, 0, 0.5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -76,6 +80,7 @@ TEST(SimBoardWindowSceneTest, ControlsShowTheBoardGivenOnTheCommandLine) {
     EXPECT_EQ(ui.find<QSlider>("sldProx")->value(), qRound(c.prox * 1000));
     EXPECT_DOUBLE_EQ(ui.find<QDoubleSpinBox>("txtProx")->value(), c.prox);
     EXPECT_EQ(ui.isChecked("chkNoise"), c.noise);
+    EXPECT_DOUBLE_EQ(ui.find<QDoubleSpinBox>("txtNoise")->value(), c.noiseSd);
     EXPECT_EQ(ui.isChecked("chkVary"), c.vary);
     EXPECT_EQ(ui.isChecked("chkSlow"), c.latencyMs > 0);
     if (c.latencyMs > 0) {
@@ -131,9 +136,10 @@ TEST_F(SimBoardWindowTest, InfraredBoxAndProximitySliderMoveTheBoardAndTheOtherC
 }
 
 // Noise and slow variation are two boxes over the scene's one "vary": either keeps it on.
-// The noise amount is a percentage of each level.
+// The noise is Gaussian, its standard deviation a percentage of each level.
 TEST_F(SimBoardWindowTest, NoiseAndSlowVariationBoxesSetTheScene) {
   ASSERT_FALSE(rig.control.scene().vary);
+  EXPECT_EQ(find<QCheckBox>("chkNoise")->text(), QStringLiteral("Noise (SD) %"));
   find<QDoubleSpinBox>("txtNoise")->setValue(4.5);
   EXPECT_FALSE(sim::NoiseOn(rig.control.scene()));  // an amount alone turns nothing on
   click("chkNoise");
@@ -141,6 +147,7 @@ TEST_F(SimBoardWindowTest, NoiseAndSlowVariationBoxesSetTheScene) {
   EXPECT_TRUE(s.vary && s.noise);
   EXPECT_FALSE(s.drift);
   EXPECT_DOUBLE_EQ(s.noiseAmount, 0.045);
+  EXPECT_EQ(s.noiseShape, sim::NoiseShape::Gaussian);
   find<QDoubleSpinBox>("txtNoise")->setValue(10);
   EXPECT_DOUBLE_EQ(rig.control.scene().noiseAmount, 0.10);
 
