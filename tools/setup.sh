@@ -8,7 +8,8 @@ purpose=${1:-run}
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libusb-1.0-0-dev)
 case "$purpose" in
-  test) packages+=(libgtest-dev libbenchmark-dev umockdev libumockdev-dev) ;;
+  # mosquitto and its clients: the MQTT feed test's broker, publisher and subscriber.
+  test) packages+=(libgtest-dev libbenchmark-dev umockdev libumockdev-dev mosquitto mosquitto-clients) ;;
   smoke) packages+=(libgtest-dev xvfb xauth x11-apps imagemagick xdotool openbox qt6ct) ;;
   bench) packages+=(libgtest-dev libbenchmark-dev xvfb) ;;
   # libclang-rt-14-dev is only recommended by clang: named here so it comes in.
