@@ -61,15 +61,7 @@ QByteArray ReadAll(const QString& path) {
 // shared with this process's descriptor, flags and all; -1 for /dev/null) and standard
 // error into `errFile`.
 pid_t Spawn(const QStringList& args, int in, int out, const QString& errFile) {
-  std::vector<std::string> words{CORVANE_APP_PATH};
-  for (const QString& a : args) words.push_back(EncodeFileName(a).toStdString());
-  std::vector<std::string> environment;
-  for (const QString& e : EnvironmentWithoutDisplay().toStringList()) environment.push_back(e.toStdString());
-  std::vector<char*> argv, envp;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ExecVectors exec(CORVANE_APP_PATH, args);
   const QByteArray errName = QFile::encodeName(errFile);
   const pid_t child = ::fork();
   if (child == 0) {
@@ -78,7 +70,7 @@ pid_t Spawn(const QStringList& args, int in, int out, const QString& errFile) {
     ::dup2(in >= 0 ? in : null, STDIN_FILENO);
     ::dup2(out >= 0 ? out : null, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(exec.argv[0], exec.argv.data(), exec.envp.data());
     ::_exit(127);
   }
   return child;

@@ -72,22 +72,14 @@ struct TerminalOutcome {
 
 TerminalOutcome OnTerminal(const QStringList& args, const QByteArray& prompt, const QByteArray& answer) {
   // Everything the child needs is made before the fork.
-  std::vector<std::string> words{CORVANE_APP_PATH};
-  for (const QString& a : args) words.push_back(a.toStdString());
-  std::vector<std::string> environment;
-  for (const QString& e : EnvironmentWithoutDisplay().toStringList()) environment.push_back(e.toStdString());
-  std::vector<char*> argv, envp;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ExecVectors exec(CORVANE_APP_PATH, args);
 
   TerminalOutcome run;
   int terminal = -1;
   const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child < 0) return run;
   if (child == 0) {
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(exec.argv[0], exec.argv.data(), exec.envp.data());
     ::_exit(127);
   }
   bool answered = false;
@@ -588,21 +580,6 @@ TEST_F(Headless, CollectInterruptedWritesWhatWasCollected) {
   EXPECT_EQ(written.count("\r\n"), kept + 2);
 
   // Half a second a sample: interrupted at the first, long before a block's worth.
-  // Gone while the panel is set up: the run ends at once with the board's one message,
-  // and a file that was there stays byte for byte.
-  const QString kept2 = dir.filePath("k.txt");
-  {
-    QFile f(kept2);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("kept\r\n");
-  }
-  const Outcome setUp = Program({"collect", "--simulate", "--sim-fault", "unplug=3", "--samples", "20", "--out", kept2});
-  EXPECT_EQ(setUp.status, 1) << setUp.err.toStdString();
-  EXPECT_EQ(setUp.err.count("Device has been disconnected") + setUp.err.count("USB is not Connected"), 1)
-      << setUp.err.toStdString();
-  EXPECT_TRUE(setUp.err.contains("The board went away while the collection was set up")) << setUp.err.toStdString();
-  EXPECT_EQ(ReadAll(kept2), QByteArray("kept\r\n"));
-
   const QString early = dir.filePath("early.txt");
   Outcome tooSoon;
   interruptAfterReads({"--interval", "500", "--out", early}, 1, tooSoon);

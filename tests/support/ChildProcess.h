@@ -6,6 +6,11 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <vector>
+
+#include "core/FileNames.h"
+#include <QStringList>
 
 namespace corvane::test {
 
@@ -34,5 +39,25 @@ inline ProgramOutcome RunWithoutDisplay(const QString& program, const QStringLis
   run.err = child.readAllStandardError();
   return run;
 }
+
+// The program's argument and environment vectors for execve, made before a fork (the
+// child may only exec): the arguments as their bytes (core/FileNames.h), the
+// environment without a display.
+struct ExecVectors {
+  ExecVectors(const char* program, const QStringList& args) {
+    words.push_back(program);
+    for (const QString& a : args) words.push_back(EncodeFileName(a).toStdString());
+    for (const QString& e : EnvironmentWithoutDisplay().toStringList()) environment.push_back(e.toStdString());
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  ExecVectors(const ExecVectors&) = delete;
+  ExecVectors& operator=(const ExecVectors&) = delete;
+
+  std::vector<std::string> words, environment;
+  std::vector<char*> argv, envp;
+};
 
 }  // namespace corvane::test
