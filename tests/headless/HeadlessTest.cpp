@@ -315,6 +315,8 @@ TEST_F(Headless, CollectRefusesWhatThePanelCannotDo) {
       {{"collect", "--simulate", "--samples", "20", "--interval", "0"}, "--interval"},
       {{"collect", "--simulate", "--samples", "20", "--append"}, "--append needs --out"},
       {{"collect", "--simulate", "--samples", "20", "--interval", "60000"}, "(milliseconds, 1 to 32767)"},
+      {{"collect", "--simulate", "--samples", "20", "--interval", "32768"}, "(milliseconds, 1 to 32767)"},
+      {{"collect", "--simulate", "--samples", "20", "--interval", "-1"}, "(milliseconds, 1 to 32767)"},
       {{"collect", "--simulate", "--duration", "10s"}, "--duration needs --log or --format"},
       {{"collect", "--simulate", "--samples", "20", "--out", ""}, "--out needs a file name."},
       {{"collect", "--simulate", "--samples", "20", "--out", "--append"}, "--out needs a file name, not the option \"--append\"."},
@@ -528,6 +530,8 @@ TEST_F(Headless, CollectKeepsTheIntervalAndChoicesAsAsked) {
     const char* header;  // the start of the block, or of standard error
   } runs[] = {
       {{"--interval", "100"}, 0, "Collect Reg0:&hA0 :Reg1 &h44,Interval 100, "},
+      {{"--interval", "32767"}, 0, "Collect Reg0:&hA0 :Reg1 &h44,Interval 32767, "},  // the longest
+      {{"--interval", "1"}, 0, "Collect Reg0:&hA0 :Reg1 &h44,Interval 1, "},
       {{"--interval", "100", "--bits", "16"}, 0, "Collect Reg0:&hA0 :Reg1 &h40,Interval 100, "},
       {{"--bits", "16"}, 0, "Collect Reg0:&hA0 :Reg1 &h40,Interval 118, "},
       {{"--range", "16000"}, 0, "Collect Reg0:&hA0 :Reg1 &h46,Interval 8, "},
