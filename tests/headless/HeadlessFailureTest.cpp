@@ -5,9 +5,11 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <ostream>
 #include <string>
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,6 +133,62 @@ TEST_F(HeadlessFailure, StandardOutputThatCannotBeWrittenIsStatus2WithTheReason)
     const Ran run = Finish(program);
     EXPECT_EQ(run.status, 2) << run.err.toStdString();
     EXPECT_EQ(run.err.count("No space left on device"), 1) << run.err.toStdString();
+  }
+}
+
+// Ctrl-C while a line waits to go out on a full pipe wakes the write, which is no
+// failure: once the reader reads, the lines go out and the run ends as Ctrl-C ends it.
+// (Rows of collect --format go through a writer whose close after Ctrl-C gives up on a
+// reader that took nothing for a while: status 2, its rows not all written.)
+TEST_F(HeadlessFailure, CtrlCWhileStandardOutputWaitsOnAFullPipeIsStatus130) {
+  const QList<QStringList> runs = {
+      {"script", script(kChecks), "--simulate", "--sim-virtual-time", "--loops", "100000"},
+      {"script", script(kChecks), "--simulate", "--loops", "100000", "--csv", dir.filePath(QStringLiteral("ran.csv"))},
+  };
+  for (const QStringList& args : runs) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const QString rows = dir.filePath(QStringLiteral("rows%1.fifo").arg(++scripts));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(rows).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(rows).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);  // filled by a few dozen lines
+    QProcess program;
+    Prepare(program);
+    program.setStandardOutputFile(rows);
+    program.start(QStringLiteral(CORVANE_APP_PATH), args);
+    ASSERT_TRUE(program.waitForStarted());
+    // Something in the pipe, and nothing more taken for a while from a run that writes
+    // all the time: the program waits in its write (one that does not fit whole).
+    int held = -1, last = -1;
+    QElapsedTimer still;
+    still.start();
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && (held <= 0 || still.elapsed() < 300)) {
+      ::ioctl(reader, FIONREAD, &held);
+      if (held != last) {
+        last = held;
+        still.restart();
+      }
+      QThread::msleep(5);
+    }
+    ASSERT_GT(held, 0);
+    ASSERT_EQ(program.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(program.processId()), SIGINT);
+    QThread::msleep(100);  // the write is woken while the pipe is still full
+    QByteArray out;
+    char chunk[4096];
+    while (!program.waitForFinished(5) && !deadline.hasExpired()) {
+      for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;) out.append(chunk, n);
+    }
+    for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;) out.append(chunk, n);
+    ::close(reader);
+    ASSERT_EQ(program.state(), QProcess::NotRunning);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 130) << err.toStdString();
+    EXPECT_FALSE(err.contains("Cannot write to standard output")) << err.toStdString();
+    EXPECT_FALSE(err.contains("dropped")) << err.toStdString();
+    EXPECT_TRUE(out.endsWith('\n')) << "every line whole";
   }
 }
 
