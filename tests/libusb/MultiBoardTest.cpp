@@ -532,9 +532,8 @@ TEST(MultiBoardProgramTest, EveryWindowedProgramHearsTheUnplugOfItsOwnBoard) {
       << traced(traces[0]).toStdString();
   EXPECT_FALSE(traced(traces[1]).contains(QStringLiteral("Detach device=")));
   EXPECT_EQ(rig.board(paths[1]).claimedInterfaces(), 1);
-  for (auto& run : runs) {
-    run->terminate();
-    if (!run->waitForFinished(10000)) run->kill();
+  for (auto& run : runs) {  // the windows are not the point here
+    run->kill();
     run->waitForFinished(5000);
   }
 }
