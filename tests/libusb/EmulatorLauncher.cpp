@@ -5,7 +5,7 @@
 // board: "unplug", "plug", "quit"; with several boards, "unplug 1-2" names one.
 //
 // --boards N puts N boards on the bus, on ports 1-1 to 1-N; PROGRAM may be a shell that
-// starts several programs, which then share them.
+// starts several programs, which then share them, each with its hot-plug notices.
 //
 // Usage (under umockdev-wrapper):
 //   corvane-emulated-board [--vendor-id 0xC0A1] [--boards N] -- PROGRAM [ARGS...]
@@ -130,6 +130,10 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &stop, nullptr);
 
     pid_t child = 0;
+    // Every program the child starts gets a hot-plug socket of its own, so several
+    // programs on the bus may start at once and each hears its own board's unplug.
+    const std::string preloads = std::string(CORVANE_OWN_EVENT_SOCKET) + ":" + preload;
+    setenv("LD_PRELOAD", preloads.c_str(), 1);
     const int spawned = posix_spawnp(&child, argv[programAt], nullptr, nullptr, argv + programAt, environ);
     if (spawned != 0) {
       std::fprintf(stderr, "corvane-emulated-board: cannot start %s: %s\n", argv[programAt], std::strerror(spawned));
