@@ -145,29 +145,36 @@ upper("form script pass / headless pass", counter("BM_FormRunAllSteps/1000/manua
 # host's load moves a single round's ratio by a quarter either way). The references
 # repeat the period and the sleeps a pass the loop of the same round made.
 LOOP_PASSES, ROUNDS = 750, 5
-env_loop = dict(os.environ, QT_QPA_PLATFORM="offscreen", CORVANE_LOOP_PASSES=str(LOOP_PASSES))
-def reference_run(kind, period_ms, sleeps):
-    out = subprocess.run([sys.argv[4], kind, str(LOOP_PASSES), "%.4f" % period_ms, "%.3f" % sleeps], env=env_loop,
-                         capture_output=True, text=True, timeout=120).stdout
-    values = dict(line.split() for line in out.splitlines() if len(line.split()) == 2)
-    return float(values["cpu_percent"])
-for latency, limit in ((0, 1.5), (1, 1.3)):
-    loops, floors, refs, over_ref, over_floor, periods = [], [], [], [], [], []
-    for _ in range(ROUNDS):
+def loop_rounds(env, passes, rounds, latency, reference_kind):
+    """The loop, its floor and a reference in turns, `rounds` times: each figure's list
+    (CPU %), the loop's periods and its ratios to the reference and to the floor."""
+    env = dict(env, CORVANE_LOOP_PASSES=str(passes))
+    def reference_run(kind, period_ms, sleeps):
+        out = subprocess.run([sys.argv[4], kind, str(passes), "%.4f" % period_ms, "%.3f" % sleeps], env=env,
+                             capture_output=True, text=True, timeout=120).stdout
+        values = dict(line.split() for line in out.splitlines() if len(line.split()) == 2)
+        return float(values["cpu_percent"])
+    got = {name: [] for name in ("loops", "floors", "refs", "periods", "over_ref", "over_floor")}
+    for _ in range(rounds):
         out = subprocess.run([sys.argv[3], "--benchmark_filter=BM_CollectionLoopRound/%d/" % latency,
-                              "--benchmark_format=json"], env=env_loop, capture_output=True, text=True, timeout=300).stdout
+                              "--benchmark_format=json"], env=env, capture_output=True, text=True, timeout=300).stdout
         r = [b for b in json.loads(out)["benchmarks"] if "cpu_percent" in b]
         if not r:
             break
         loop_cpu, sleeps = float(r[0]["cpu_percent"]), float(r[0]["sleeps_per_pass"])
         # The loop's own period (its pacing ends 3 ms before a deadline an interval after
         # each pass's stamp): the references run at it, so all three make as many passes.
-        period_ms = float(r[0]["real_time"]) / LOOP_PASSES
-        periods.append(period_ms)
-        floor_cpu, ref_cpu = reference_run("floor", period_ms, sleeps), reference_run("widgets", period_ms, sleeps)
-        loops.append(loop_cpu); floors.append(floor_cpu); refs.append(ref_cpu)
-        over_ref.append(loop_cpu / ref_cpu if ref_cpu > 0 else float("inf"))
-        over_floor.append(loop_cpu / floor_cpu if floor_cpu > 0 else float("inf"))
+        period_ms = float(r[0]["real_time"]) / passes
+        floor_cpu, ref_cpu = reference_run("floor", period_ms, sleeps), reference_run(reference_kind, period_ms, sleeps)
+        got["loops"].append(loop_cpu); got["floors"].append(floor_cpu); got["refs"].append(ref_cpu)
+        got["periods"].append(period_ms)
+        got["over_ref"].append(loop_cpu / ref_cpu if ref_cpu > 0 else float("inf"))
+        got["over_floor"].append(loop_cpu / floor_cpu if floor_cpu > 0 else float("inf"))
+    return got
+for latency, limit in ((0, 1.5), (1, 1.3)):
+    got = loop_rounds(dict(os.environ, QT_QPA_PLATFORM="offscreen"), LOOP_PASSES, ROUNDS, latency, "widgets")
+    loops, floors, refs, periods = got["loops"], got["floors"], got["refs"], got["periods"]
+    over_ref, over_floor = got["over_ref"], got["over_floor"]
     med = lambda v: statistics.median(v) if v else None
     tag = "%d ms transfers" % latency if latency else "no latency"
     info("loop, panel shown, %s: CPU (median of %d)" % (tag, ROUNDS), med(loops), "%")
@@ -224,33 +231,15 @@ def spread(values):
 
 X_LOOP_PASSES, X_ROUNDS = 600, 7
 def x_loop_rows(env_x):
-    env = dict(env_x, CORVANE_LOOP_PASSES=str(X_LOOP_PASSES))
-    def reference(kind, period_ms, sleeps):
-        out = subprocess.run([sys.argv[4], kind, str(X_LOOP_PASSES), "%.4f" % period_ms, "%.3f" % sleeps], env=env,
-                             capture_output=True, text=True, timeout=120).stdout
-        values = dict(line.split() for line in out.splitlines() if len(line.split()) == 2)
-        return float(values["cpu_percent"])
     for latency in (0, 1):
-        loops, floors, refs, over_ref = [], [], [], []
-        for _ in range(X_ROUNDS):
-            out = subprocess.run([sys.argv[3], "--benchmark_filter=BM_CollectionLoopRound/%d/" % latency,
-                                  "--benchmark_format=json"], env=env, capture_output=True, text=True, timeout=300).stdout
-            r = [b for b in json.loads(out)["benchmarks"] if "cpu_percent" in b]
-            if not r:
-                break
-            loop_cpu, sleeps = float(r[0]["cpu_percent"]), float(r[0]["sleeps_per_pass"])
-            period_ms = float(r[0]["real_time"]) / X_LOOP_PASSES
-            floors.append(reference("floor", period_ms, sleeps))
-            refs.append(reference("blit", period_ms, sleeps))
-            loops.append(loop_cpu)
-            over_ref.append(loop_cpu / refs[-1] if refs[-1] > 0 else float("inf"))
+        got = loop_rounds(env_x, X_LOOP_PASSES, X_ROUNDS, latency, "blit")
         med = lambda v: statistics.median(v) if v else None
         tag = "%d ms transfers" % latency if latency else "no latency"
-        info("X: loop, panel shown, %s: CPU (median of %d)" % (tag, X_ROUNDS), med(loops), "%")
-        info("X: floor beside it (sleeps only): CPU", med(floors), "%")
-        info("X: blit reference beside it (30 fps): CPU", med(refs), "%")
-        info("X: loop, %s: CPU / blit reference, min / median / max" % tag, spread(over_ref), "x")
-        upper("X: loop, %s: CPU / blit reference (median)" % tag, med(over_ref), "x", 1.25)
+        info("X: loop, panel shown, %s: CPU (median of %d)" % (tag, X_ROUNDS), med(got["loops"]), "%")
+        info("X: floor beside it (sleeps only): CPU", med(got["floors"]), "%")
+        info("X: blit reference beside it (30 fps): CPU", med(got["refs"]), "%")
+        info("X: loop, %s: CPU / blit reference, min / median / max" % tag, spread(got["over_ref"]), "x")
+        upper("X: loop, %s: CPU / blit reference (median)" % tag, med(got["over_ref"]), "x", 1.25)
 
 def x_startup_rows(env_x):
     program_starts, bare_starts = [], []

@@ -6,6 +6,8 @@
 // it knows from its own enter and leave events): elsewhere there is no row to light.
 #include <QTableView>
 
+class QScrollBar;
+
 namespace corvane {
 
 class ScriptGridView : public QTableView {
@@ -15,6 +17,11 @@ class ScriptGridView : public QTableView {
  protected:
   void verticalScrollbarValueChanged(int value) override;
   void horizontalScrollbarValueChanged(int value) override;
+
+ private:
+  // What the plain view does besides after a scroll: the last rows fetched when `bar`
+  // reaches its end.
+  void fetchAtEnd(const QScrollBar& bar, int value);
 };
 
 }  // namespace corvane
