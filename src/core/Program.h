@@ -303,6 +303,9 @@ struct GraphState {
   // when none wait, and the trace's colour they were taken in.
   std::int32_t TraceStepsFrom = -1;
   QRgb TraceStepsColour = 0;
+  // The graph picture holds the background and the runs TraceDrawn names, nothing else:
+  // so from the background's restore until anything else writes to the picture.
+  bool TraceOverBackground = false;
 };
 
 struct ScriptState {

@@ -44,6 +44,7 @@ void PrepareChartImages(GraphState& g, QSize graph, QSize labels, QPoint graphAt
   g.GraphAt = QPoint(static_cast<int>(std::lround(graphAt.x() * pixelRatio)),
                      static_cast<int>(std::lround(graphAt.y() * pixelRatio)));
   g.TraceStepsFrom = -1;  // steps taken on the pictures replaced are not drawn on these
+  g.TraceOverBackground = false;
   // Room for the rows the scroll step reads past the newest column.
   g.TraceY.resize(static_cast<std::size_t>(std::max(g.GraphImage.width(), kGraphWidth)) + 7, 0);
 }
@@ -145,10 +146,15 @@ void RestoreScreen(GraphState& g) {
   g.TraceStepsFrom = -1;
   if (g.ScreenCopy.size() != g.GraphImage.size() || g.ScreenCopy.format() != g.GraphImage.format()) {
     g.GraphImage = g.ScreenCopy.copy();
-    return;
+  } else {
+    // In place: whoever shows the graph keeps showing the same image.
+    std::memcpy(g.GraphImage.bits(), g.ScreenCopy.constBits(), static_cast<std::size_t>(g.GraphImage.sizeInBytes()));
   }
-  // In place: whoever shows the graph keeps showing the same image.
-  std::memcpy(g.GraphImage.bits(), g.ScreenCopy.constBits(), static_cast<std::size_t>(g.GraphImage.sizeInBytes()));
+  // Nothing of the trace is left on the picture.
+  g.TraceDrawn.assign(g.TraceY.size(), GraphState::DrawnRows{});
+  g.TraceDrawnKey = g.GraphImage.cacheKey();
+  g.TraceDrawnColour = qRgb(g.TraceColour[0], g.TraceColour[1], g.TraceColour[2]);
+  g.TraceOverBackground = true;
 }
 
 namespace {
@@ -353,8 +359,13 @@ QRect StepTrace(GraphState& g) {
   std::int32_t* const ty = g.TraceY.data();
   // A column's drawing is known from its row and the next column's only where the rows
   // the step reads lie in the picture's reach (a 0 is raised to 1 as it moves, but the
-  // join is drawn to it as it was).
-  bool plain = g.TraceStepsFrom < 0 || g.TraceStepsColour == c;
+  // join is drawn to it as it was), and only over the background and what the steps
+  // drew last, in the same colour: with a new colour the first step is drawn at once,
+  // and after anything else has written to the picture every step is, until the
+  // background is restored.
+  if (g.TraceDrawnKey != g.GraphImage.cacheKey()) g.TraceOverBackground = false;
+  bool plain = g.TraceOverBackground && (g.TraceStepsFrom < 0 || g.TraceStepsColour == c) &&
+               g.TraceDrawnColour == c && g.TraceDrawn.size() == g.TraceY.size();
   for (int k = first; k <= last && plain; ++k) plain = ty[k + 1] >= 1 && ty[k + 1] <= 4096;
   if (!plain || first > last) return ScrollTrace(g);
   for (int k = first; k <= last; ++k) ty[k] = ty[k + 1];

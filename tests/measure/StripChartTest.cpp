@@ -353,6 +353,63 @@ TEST(ScrollTrace, WritingOnlyTheRowsThatChangeLeavesTheSamePixelsAsDrawingEveryC
   }
 }
 
+// Steps put off to the next frame (StepTrace, DrawTrace at the frame) against every step
+// drawn as it is taken, at the design size and at twice the screen's pixels (where the
+// row past the newest column is 0): the same pixels at every frame and after every
+// restore, save, new colour, new start and paint from outside (after what waits is
+// drawn, as the chart's own writers do), with rows out of the picture's reach (below 1
+// and beyond its bottom) now and then.
+TEST(StepTrace, StepsDrawnOnceAFrameLeaveThePixelsOfEveryStepDrawnAsItIsTaken) {
+  for (const double ratio : {1.0, 2.0}) {
+    GraphState atFrames = loadedChart();
+    GraphState eachStep = loadedChart();
+    for (GraphState* g : {&atFrames, &eachStep}) {
+      PrepareChartImages(*g, {kGraphWidth, kGraphHeight}, {kLabelWidth, kLabelHeight}, kGraphAt, ratio);
+      DrawGrid(g->GraphImage);
+      SaveScreen(*g);
+      ClearTrace(*g);
+      g->TraceStart = NewestColumn(*g);
+    }
+    const int newest = NewestColumn(atFrames);
+    std::mt19937 random(11);
+    std::int32_t level = 150;
+    int frames = 0;
+    for (int step = 0; step < 4000; ++step) {
+      const int event = static_cast<int>(random() % 200);
+      for (GraphState* g : {&atFrames, &eachStep}) {
+        if (event == 0) RestoreScreen(*g);
+        if (event == 1) g->TraceColour = {0, static_cast<std::uint8_t>(step % 256), 0};
+        if (event == 2) {
+          ClearTrace(*g);
+          RestoreScreen(*g);
+          g->TraceStart = newest;
+        }
+        if (event == 3) SaveScreen(*g);  // the background now holds the trace as it is
+        if (event == 4) {
+          // Paint from outside, over what the steps waiting would have drawn first.
+          DrawTrace(*g);
+          QPainter painter(&g->GraphImage);
+          painter.fillRect(QRect(300, 100, 60, 60), Qt::blue);
+        }
+      }
+      if (random() % 40 == 0) level = static_cast<std::int32_t>(random() % (atFrames.GraphImage.height() + 8)) - 3;
+      const std::int32_t row = random() % 8 == 0 ? level + static_cast<std::int32_t>(random() % 5) - 2 : level;
+      atFrames.TraceY[static_cast<std::size_t>(newest)] = eachStep.TraceY[static_cast<std::size_t>(newest)] = row;
+      StepTrace(atFrames);
+      ScrollTrace(eachStep);
+      ASSERT_EQ(atFrames.TraceY, eachStep.TraceY) << "step " << step;
+      if (random() % 6 == 0 || event <= 4) {
+        DrawTrace(atFrames);
+        ++frames;
+        ASSERT_EQ(atFrames.GraphImage, eachStep.GraphImage) << "ratio " << ratio << ", step " << step;
+      }
+      for (GraphState* g : {&atFrames, &eachStep})
+        if (g->TraceStart > 1) --g->TraceStart;
+    }
+    EXPECT_GT(frames, 500);
+  }
+}
+
 // The step reports only what it changed, so the repaint is small: nothing on a level
 // trace (the newest column's join up to row 1 included), the newest columns and only
 // the rows between the readings when the reading moves.
