@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i < rows; ++i)
       if (s->timeUs[i] < s->timeUs[i - 1]) std::abort();
     if (s->pyramid.levels() == 0 || s->pyramid.level(0).size() != (rows + 31) / 32) std::abort();
-    (void)corvane::StatisticsOf(*s, 0, rows);
+    const corvane::LogBlock all = corvane::ExtremesOf(*s, 0, rows);
+    if (all.statuses == 0) std::abort();  // every row has a status
+    (void)corvane::StatisticsOf(*s, rows / 3, rows);
   }
   return 0;
 }
