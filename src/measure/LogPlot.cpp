@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
-#include <QPainterPath>
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>

@@ -89,7 +89,7 @@ QString LogPlotView::readoutAt(QPoint pos) const {
   std::size_t bestRow = 0;
   double bestDistance = 1e300;
   for (const LogSeries* s : plot_->series()) {
-    const auto [first, last] = LogPlot::rowsIn(*s, view_.axis, x - (view_.to - view_.from), x);
+    const std::size_t last = LogPlot::rowsIn(*s, view_.axis, x - (view_.to - view_.from), x).second;
     for (const std::size_t row : {last == 0 ? std::size_t{0} : last - 1, last}) {
       if (row >= s->rows()) continue;
       const double v = view_.raw ? s->raw[row] : s->value[row];
@@ -97,7 +97,6 @@ QString LogPlotView::readoutAt(QPoint pos) const {
       const double dy = LogPlot::yPixel(plot, view_, v) - pos.y();
       const double d = dx * dx + dy * dy * 0.01;
       if (d < bestDistance) bestDistance = d, best = s, bestRow = row;
-      (void)first;
     }
   }
   if (!best) return {};
