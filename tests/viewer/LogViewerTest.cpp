@@ -119,8 +119,11 @@ TEST_F(LogViewer, StatisticsTableIsATableToAScreenReader) {
   ASSERT_TRUE(t->cellAt(0, 4));
   QAccessibleTableCellInterface* cell = t->cellAt(0, 4)->tableCellInterface();
   ASSERT_TRUE(cell);
-  ASSERT_EQ(cell->columnHeaderCells().size(), 1);
-  EXPECT_EQ(cell->columnHeaderCells()[0]->text(QAccessible::Name), QStringLiteral("readings"));
+  // The header cells come made for the asker, who lets them go.
+  const QList<QAccessibleInterface*> headers = cell->columnHeaderCells();
+  ASSERT_EQ(headers.size(), 1);
+  EXPECT_EQ(headers[0]->text(QAccessible::Name), QStringLiteral("readings"));
+  for (QAccessibleInterface* h : headers) QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(h));
   EXPECT_EQ(t->cellAt(0, 4)->text(QAccessible::Name), QStringLiteral("139"));  // 150 less 11 warm-up
   EXPECT_EQ(t->cellAt(2, 1)->text(QAccessible::Name), QStringLiteral("segment 2: als, 4000 lux, 16 bits, 10 ms"));
   // Zoomed to the second segment, the span's row is its rows only.
