@@ -195,21 +195,19 @@ TEST_F(PanelTimingTest, TimingReportHasARowPerSegment) {
   });
   action("mnuTimingReport")->trigger();
   ASSERT_EQ(table->rowCount(), 3);
-  const auto cell = [&](int row, int column) { return table->item(row, column)->text(); };
-  EXPECT_EQ(cell(0, 0), QStringLiteral("als, 1000 lux, 12 bits, 8 ms"));
-  EXPECT_EQ(cell(1, 0), QStringLiteral("als, 64000 lux, 12 bits, 8 ms"));
-  EXPECT_EQ(cell(2, 0), QStringLiteral("Whole run"));
-  EXPECT_EQ(cell(1, 1), QStringLiteral("19"));
-  EXPECT_EQ(cell(0, 2), QStringLiteral("19"));
-  EXPECT_EQ(cell(1, 2), QStringLiteral("21"));
-  EXPECT_EQ(cell(2, 2), QStringLiteral("40"));
-  EXPECT_EQ(cell(0, 3), QStringLiteral("8"));  // 19 less the 11 of the warm-up
-  EXPECT_EQ(cell(0, 5), QStringLiteral("319.824"));
-  EXPECT_EQ(cell(1, 4), QStringLiteral("lux"));
-  EXPECT_EQ(cell(0, 7), QStringLiteral("319.824"));
-  EXPECT_EQ(cell(0, 10), QStringLiteral("11 warm-up"));
-  EXPECT_EQ(cell(1, 10), QStringLiteral("2 settling"));
-  EXPECT_EQ(cell(2, 10), QStringLiteral("11 warm-up, 2 settling"));
+  const struct {
+    int row, column;
+    const char* text;
+  } cells[] = {
+      {0, 0, "als, 1000 lux, 12 bits, 8 ms"}, {1, 0, "als, 64000 lux, 12 bits, 8 ms"}, {2, 0, "Whole run"},
+      {1, 1, "19"},  // the first sample under the new range
+      {0, 2, "19"},  {1, 2, "21"}, {2, 2, "40"},
+      {0, 3, "8"},  // 19 less the 11 of the warm-up
+      {0, 4, "lux"}, {0, 5, "319.824"}, {0, 7, "319.824"},
+      {0, 10, "11 warm-up"}, {1, 10, "2 settling"}, {2, 10, "11 warm-up, 2 settling"},
+  };
+  for (const auto& c : cells)
+    EXPECT_EQ(table->item(c.row, c.column)->text(), QLatin1String(c.text)) << c.row << "," << c.column;
   EXPECT_FALSE(report->findChild<QLabel*>(QStringLiteral("lblRestart"))->isVisibleTo(report));
 }
 
