@@ -1,6 +1,8 @@
 #include "core/FileNames.h"
 
-#include <QStringDecoder>
+#include <QStringList>
+
+#include <dirent.h>
 
 namespace corvane {
 
@@ -70,6 +72,33 @@ QByteArray EncodeFileName(const QString& name) {
   }
   bytes += name.mid(run).toUtf8();
   return bytes;
+}
+
+QString ChosenFileName(const QString& shown) {
+  constexpr QChar kReplaced(0xFFFD);
+  if (!shown.contains(kReplaced)) return shown;
+  const QStringList parts = shown.split(QLatin1Char('/'));
+  QString path = parts.first();  // empty for an absolute path
+  for (qsizetype i = 1; i < parts.size(); ++i) {
+    QString part = parts[i];
+    if (part.contains(kReplaced)) {
+      QString found;
+      int matches = 0;
+      if (DIR* folder = ::opendir(path.isEmpty() ? "/" : EncodeFileName(path).constData())) {
+        while (const dirent* entry = ::readdir(folder)) {
+          const QByteArray name(entry->d_name);
+          if (QString::fromUtf8(name) == part) {
+            found = DecodeFileName(name);
+            ++matches;
+          }
+        }
+        ::closedir(folder);
+      }
+      if (matches == 1) part = found;
+    }
+    path += QLatin1Char('/') + part;
+  }
+  return path;
 }
 
 }  // namespace corvane

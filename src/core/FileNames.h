@@ -12,4 +12,10 @@ namespace corvane {
 QString DecodeFileName(const QByteArray& bytes);
 QByteArray EncodeFileName(const QString& name);
 
+// A path as Qt gives it back from a file dialog, where each byte that is not UTF-8
+// became U+FFFD, made the file it names again: each such part of it is looked up in
+// its folder among the names Qt shows the same way, and taken when exactly one does.
+// Any other path comes back as it was.
+QString ChosenFileName(const QString& shown);
+
 }  // namespace corvane

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "core/FileNames.h"
+
 namespace corvane {
 
 void KeepDialogHistoryOutOfUserSettings() {
@@ -59,7 +61,9 @@ QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode 
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
-  return files.isEmpty() ? QString() : files.first();
+  // Qt shows a name that is not UTF-8 with its bytes replaced: the file chosen is the
+  // one on the disk.
+  return files.isEmpty() ? QString() : ChosenFileName(files.first());
 }
 
 }  // namespace

@@ -79,6 +79,16 @@ TEST(FileNames, AreBytesBothWays) {
     EXPECT_STREQ(got, "one\r\ntwo\r\n");
     ::unlink((folder + "/" + bytes).constData());  // the folder's clean-up goes by Qt's names
   }
+
+  // What a file dialog gives back for a name that is not UTF-8 is the file on the disk
+  // again; two names Qt shows alike stay as shown.
+  const QByteArray one = folder + "/d\xff.txt";
+  const QByteArray twins[] = {folder + "/e\xff.txt", folder + "/e\xfe.txt"};
+  for (const QByteArray& name : {one, twins[0], twins[1]}) ::close(::open(name.constData(), O_WRONLY | O_CREAT, 0600));
+  EXPECT_EQ(EncodeFileName(ChosenFileName(QString::fromUtf8(one))), one);
+  EXPECT_EQ(ChosenFileName(QString::fromUtf8(twins[0])), QString::fromUtf8(twins[0]));
+  EXPECT_EQ(ChosenFileName(dir.path() + "/plain.txt"), dir.path() + "/plain.txt");
+  for (const QByteArray& name : {one, twins[0], twins[1]}) ::unlink(name.constData());
 }
 
 TEST(TextFileWriter, ReplaceThatFailsPartWayLeavesThePreviousFileWhole) {
