@@ -17,6 +17,7 @@
 #include "core/ProgramEvents.h"
 #include "core/TextRules.h"
 #include "measure/Recording.h"
+#include "measure/RotatingLog.h"
 #include "measure/RunningStatistics.h"
 #include "measure/SampleLog.h"
 #include "measure/SampleTiming.h"
@@ -140,6 +141,14 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   if (parser.isSet(QStringLiteral("duration")) && !(durationMs = DurationMs(Option(parser, "duration"))))
     return UsageError(QStringLiteral("Invalid value for --duration: \"%1\" (a whole number and s, m or h: 30s, 10m, 8h)")
                           .arg(Option(parser, "duration")));
+  std::optional<LogRotation> rotation;
+  if (parser.isSet(QStringLiteral("log-rotate"))) {
+    if (!(rotation = ParseLogRotation(Option(parser, "log-rotate"))))
+      return UsageError(QStringLiteral("Invalid value for --log-rotate: \"%1\" (a time such as 1h or 30m, or a size such "
+                                       "as 100MB)")
+                            .arg(Option(parser, "log-rotate")));
+    if (log.isEmpty()) return UsageError(QStringLiteral("--log-rotate needs --log FILE (a name pattern)."));
+  }
   std::optional<std::int64_t> summaryMs;
   if (parser.isSet(QStringLiteral("summary")) && !(summaryMs = DurationMs(Option(parser, "summary"))))
     return UsageError(QStringLiteral("Invalid value for --summary: \"%1\" (a whole number and s, m or h: 30s, 1m, 1h)")
@@ -276,7 +285,19 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   // The sample log, as "Log Every Sample…" keeps it; a file it cannot open is said on
   // standard error and refused before the collection.
   if (const auto gone = goneInSetUp()) return *gone;
-  if (!log.isEmpty() && !panel.openSampleLog(log)) return exitcode::Usage;
+  // With --log-rotate the log is a series of files, each a sample log of its own.
+  std::unique_ptr<RotatingLog> rotating;
+  if (rotation) {
+    SampleLog::Options options;
+    options.stopRequest = p.env.stopRequest;
+    rotating = std::make_unique<RotatingLog>(log, QString::fromStdString(p.link.BoardPath),
+                                             QString::fromStdString(p.link.BoardSerial), QDateTime::currentDateTime(),
+                                             *rotation, options, [](const QString& message) { PrintLine(stderr, message); });
+    if (!rotating->open()) return exitcode::Usage;
+    p.measure.SampleSinks.push_back(rotating.get());
+  } else if (!log.isEmpty() && !panel.openSampleLog(log)) {
+    return exitcode::Usage;
+  }
   // Every sample on standard output as it is taken, through a queue and a writer thread
   // of its own as the sample log's rows go: a slow reader never delays a sample.
   std::unique_ptr<SampleLog> rows;
@@ -309,7 +330,8 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
     std::erase(p.measure.SampleSinks, summaries.get());
     summaries->flush();
   }
-  const bool logWhole = panel.closeSampleLog();
+  if (rotating) std::erase(p.measure.SampleSinks, rotating.get());
+  const bool logWhole = rotating ? rotating->close() : panel.closeSampleLog();
   bool streamWhole = true;
   if (rows) {
     std::erase(p.measure.SampleSinks, rows.get());

@@ -69,6 +69,10 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                                        QStringLiteral("Also append every sample as a row of the sample log (CSV, with "
                                                       "the board's path) to this file."),
                                        QStringLiteral("file")),
+                    QCommandLineOption(QStringLiteral("log-rotate"),
+                                       QStringLiteral("Split the log by time (1h) or size (100MB) into files named from "
+                                                      "the --log pattern: {board}, {serial}, {date}, {time}."),
+                                       QStringLiteral("t|size")),
                     QCommandLineOption(QStringLiteral("summary"),
                                        QStringLiteral("Each period (1m, 1h), the statistics of its samples: on standard "
                                                       "error, or as a JSON object in the jsonl rows."),

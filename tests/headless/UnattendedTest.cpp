@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -381,6 +383,46 @@ TEST_F(Unattended, SummariesEachPeriodAddUpToTheRun) {
 
   Child refused({"collect", "--simulate", "--samples", "20", "--summary", "1m"});
   EXPECT_EQ(refused.finish().status, 2);
+}
+
+// --log-rotate: by time on the virtual clock, five files of two minutes whose rows
+// together are those of one unrotated run, each whole with its header; by size, files
+// that stay under the size, numbered when the pattern gives them one name.
+TEST_F(Unattended, ALogRotatedByTimeOrSizeHoldsEveryRowOnce) {
+  const QStringList run = {"collect", "--simulate", "--sim-virtual-time", "--duration", "10m"};
+  ASSERT_EQ(Child(run + QStringList{"--log", path("one.csv")}).finish().status, 0);
+  const int unrotated = LogLines(path("one.csv")).size() - 1;
+  ASSERT_GT(unrotated, 1000);
+  const Ended e = Child(run + QStringList{"--log-rotate", "2m", "--log", path("run-{board}-{date}-{time}.csv")}).finish();
+  ASSERT_EQ(e.status, 0) << e.err.toStdString();
+  QStringList files = QDir(dir.path()).entryList({"run-sim-1-*.csv"}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 5) << files.join(' ').toStdString();
+  qint64 rows = 0, nextIndex = 0;
+  for (const QString& name : files) {
+    int cut = 0;
+    const QList<QByteArray> lines = LogLines(dir.filePath(name), &cut);
+    EXPECT_EQ(cut, 0);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("index,time_ms,")) << name.toStdString();
+    EXPECT_EQ(lines[1].split(',').first().toLongLong(), nextIndex) << name.toStdString();
+    nextIndex = lines.last().split(',').first().toLongLong() + 1;
+    rows += lines.size() - 1;
+  }
+  EXPECT_EQ(rows, unrotated);
+
+  const Ended sized = Child({"collect", "--simulate", "--sim-virtual-time", "--samples", "3000", "--log-rotate", "100kB",
+                             "--log", path("size-{date}.csv")})
+                          .finish();
+  ASSERT_EQ(sized.status, 0) << sized.err.toStdString();
+  files = QDir(dir.path()).entryList({"size-*.csv"}, QDir::Files, QDir::Name);
+  ASSERT_GE(files.size(), 2) << files.join(' ').toStdString();
+  rows = 0;
+  for (const QString& name : files) {
+    EXPECT_LE(QFileInfo(dir.filePath(name)).size(), 100000) << name.toStdString();
+    rows += LogLines(dir.filePath(name)).size() - 1;
+  }
+  EXPECT_EQ(rows, 3000);
+  EXPECT_EQ(Child({"collect", "--simulate", "--samples", "30", "--log-rotate", "1h"}).finish().status, 2);
 }
 
 // The windowed program: SIGTERM and SIGHUP act as the panel's "Exit" (the link shut
