@@ -328,7 +328,7 @@ void LogPlot::paint(QPainter& p, QSize size, const LogView& view, const std::vec
     // The trace: each column from the lowest to the highest sample in it.
     const std::size_t visible = last - first;
     const double rowsPerColumn = static_cast<double>(visible) / std::max(1, columns);
-    p.setPen(QPen(SeriesColour(k), 1, rowsPerColumn > 1.5 ? Qt::SolidLine : SeriesStyle(k)));
+    p.setPen(QPen(SeriesColour(k), 1, SeriesStyle(k)));
     QPolygon line;
     if (rowsPerColumn <= 1.5) {
       // Few rows: the samples themselves, joined.
