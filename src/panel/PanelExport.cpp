@@ -68,6 +68,7 @@ void frmLXQ6540::mnuSaveChartPng_Click() {
   QWidget* labels = surface_.widget(QStringLiteral("Picture2"));
   QWidget* graph = surface_.widget(QStringLiteral("Picture1"));
   const QColor background = labels ? labels->palette().color(labels->backgroundRole()) : QColor(240, 240, 240);
+  drawWaitingTrace();  // the chart as the steps taken so far left it, not as the last frame showed it
   const QString error = SaveChartPictures(p_.graph, graph ? graph->pos() : QPoint(52, 20), background, path);
   // Said either way: the panel's status line is hidden in the compact view.
   p_.env.dialogs->message(error.isEmpty() ? QStringLiteral("Chart saved to %1 and %2").arg(path, DoubleSizePath(path))

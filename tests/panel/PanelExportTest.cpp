@@ -89,6 +89,28 @@ TEST_F(PanelExportTest, ChartIsSavedAndReadBackWithItsGridAndTrace) {
   }
 }
 
+// On screen a step waits for the next frame to be drawn; the saved chart holds it all
+// the same.
+TEST_F(PanelExportTest, ChartSavedOnScreenHoldsTheStepsTakenSinceTheLastFrame) {
+  auto& g = p().graph;
+  panel().show();
+  rig().rig.settle();
+  panel().RestoreScreen();
+  g.TraceStart = 403;
+  g.TraceY[403] = 60;
+  panel().ScrollTrace();
+  ASSERT_GE(g.TraceStepsFrom, 0);  // not drawn yet
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("chart.png"));
+  rig().rig.dialogs.paths.push_back(path);
+  saveChart()->trigger();
+  const QImage one(path);
+  ASSERT_FALSE(one.isNull());
+  const QPoint at = rig().widget(QStringLiteral("Picture1"))->pos();
+  EXPECT_EQ(one.pixel(at + QPoint(402, 60)) | 0xFF000000u, qRgb(255, 0, 0));
+}
+
 TEST_F(PanelExportTest, CancelWritesNothingAndAFailureShowsTheReason) {
   saveChart()->trigger();  // cancelled
   EXPECT_TRUE(rig().rig.dialogs.messages.isEmpty());
