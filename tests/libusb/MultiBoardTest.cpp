@@ -538,5 +538,44 @@ TEST(MultiBoardProgramTest, EveryWindowedProgramHearsTheUnplugOfItsOwnBoard) {
   }
 }
 
+// A chip that stops answering for a while, from a few samples into the collection's
+// first eleven (which make no block) to a few samples into the block: the failed reads
+// the run counts are those of the block, from its first sample on, as the sample log's
+// statuses show them.
+TEST(MultiBoardProgramTest, FailedReadsOfABlockAreCountedFromItsFirstSample) {
+  ThreeBoardBus rig;
+  QTemporaryDir dir;
+  const QString block = dir.filePath(QStringLiteral("block.txt"));
+  const QString log = dir.filePath(QStringLiteral("log.csv"));
+  sim::SimBoard& firmware = rig.firmwareOf("1-2");
+  const auto wordReads = [&] {
+    int n = 0;
+    for (const auto& c : firmware.sensorCommands()) n += c == std::vector<std::uint8_t>{2, 0x89, 2};
+    return n;
+  };
+  auto run = start(collectArgs(block, 20, 30) +
+                   QStringList{QStringLiteral("--board"), QStringLiteral("1-2"), QStringLiteral("--log"), log});
+  ASSERT_TRUE(eventually([&] { return wordReads() >= 3; }, std::chrono::seconds(60))) << sayings({run.get()});
+  firmware.setChipPresent(false);
+  ASSERT_TRUE(eventually([&] { return wordReads() >= 16; }, std::chrono::seconds(60))) << sayings({run.get()});
+  firmware.setChipPresent(true);
+  const ProgramRun ran = finish(*run);
+  EXPECT_EQ(ran.status, 1) << ran.err.toStdString();
+
+  // The statuses as logged: index, then the status in the sixth field.
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  int failedBefore = 0, failedInBlock = 0;
+  for (const QByteArray& line : f.readAll().split('\n').mid(1)) {
+    const QList<QByteArray> fields = line.trimmed().split(',');
+    if (fields.size() < 6) continue;
+    const bool failed = fields[5] == "fail";
+    (fields[0].toInt() < 11 ? failedBefore : failedInBlock) += failed;
+  }
+  ASSERT_GT(failedBefore, 0) << "the chip was gone before the block began";
+  ASSERT_GT(failedInBlock, 0);
+  EXPECT_TRUE(ran.err.contains(QStringLiteral("%1 of 20 reads failed").arg(failedInBlock))) << ran.err.toStdString();
+}
+
 }  // namespace
 }  // namespace corvane::test
