@@ -47,19 +47,10 @@ struct Outcome {
   int failedCalls = 0;
 };
 
-// The program as a user who is not root can start it: the build tree may lie in a
-// folder only its owner can enter (a clone made inside `mktemp -d`), so such runs start
-// a copy of the program in a temporary folder anyone may enter.
+// The program as a user who is not root can start it.
 QString ProgramFor(As as) {
   if (as != As::Unprivileged) return QStringLiteral(CORVANE_APP_PATH);
-  static QTemporaryDir dir;
-  static const QString copy = [] {
-    const QString path = dir.filePath(QStringLiteral("corvane-als"));
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    QFile::copy(QStringLiteral(CORVANE_APP_PATH), path);
-    ::chmod(QFile::encodeName(path).constData(), 0755);
-    return path;
-  }();
+  static const QString copy = CopyAnyoneMayRun(QStringLiteral(CORVANE_APP_PATH));
   return copy;
 }
 

@@ -1,11 +1,17 @@
 #include "support/OtherUser.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
 
 #include <csignal>
 
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +22,17 @@ bool RunningAsRoot() { return ::geteuid() == 0; }
 void DropRootInChild() {
   if (::geteuid() != 0) return;
   if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUid) != 0 || ::setuid(kOtherUid) != 0) ::_exit(127);
+}
+
+QString CopyAnyoneMayRun(const QString& file) {
+  static std::vector<std::unique_ptr<QTemporaryDir>> folders;
+  folders.push_back(std::make_unique<QTemporaryDir>());
+  const QTemporaryDir& dir = *folders.back();
+  const QString path = dir.filePath(QFileInfo(file).fileName());
+  ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+  QFile::copy(file, path);
+  ::chmod(QFile::encodeName(path).constData(), 0755);
+  return path;
 }
 
 namespace {

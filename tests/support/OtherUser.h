@@ -27,4 +27,10 @@ void LimitFileSize(long bytes);
 // For QProcess::setChildProcessModifier: drops root's rights in the started program.
 void DropRootInChild();
 
+// A copy of `file`, readable and runnable by anyone, in a temporary folder anyone may
+// enter (kept until the tests end): the build tree may lie in a folder only its owner
+// can enter (a clone made inside `mktemp -d`), and a test may start the program as
+// another user.
+QString CopyAnyoneMayRun(const QString& file);
+
 }  // namespace corvane::test

@@ -40,6 +40,12 @@ struct PacedLabel {
     settle();
     label->installEventFilter(&counter);
   }
+  // `ms` on the program's clock, then a new text and the events it makes.
+  void changeAfter(int ms, const char* text) {
+    clock.advance(ms);
+    label->setText(QString::fromLatin1(text));
+    settle();
+  }
   FakeClock clock{1000};
   QWidget window;
   QLabel* label = nullptr;
@@ -152,9 +158,7 @@ TEST(RepaintPacer, WorkBeforeEachFrameRunsInOrderWhileItsOwnerLives) {
 // the future to wait for: the next change is painted at once.
 TEST(RepaintPacer, ClockSetBackPaintsTheNextChangeAtOnce) {
   PacedLabel paced(1000000);
-  paced.clock.advance(1000000);
-  paced.label->setText(QStringLiteral("1"));
-  settle();
+  paced.changeAfter(1000000, "1");
   ASSERT_EQ(paced.counter.paints, 1);
   paced.clock.advance(-500);
   paced.label->setText(QStringLiteral("2"));
@@ -167,13 +171,9 @@ TEST(RepaintPacer, ClockSetBackPaintsTheNextChangeAtOnce) {
 // exactly the frame's end as well as after it.
 TEST(RepaintPacer, HeldFrameIsPaintedOnTheFirstEventPassAtItsEnd) {
   PacedLabel paced(1000000);
-  paced.clock.advance(1000000);
-  paced.label->setText(QStringLiteral("1"));
-  settle();
+  paced.changeAfter(1000000, "1");
   ASSERT_EQ(paced.counter.paints, 1);
-  paced.clock.advance(10);
-  paced.label->setText(QStringLiteral("2"));
-  settle();
+  paced.changeAfter(10, "2");
   ASSERT_EQ(paced.counter.paints, 1);
   paced.clock.advance(1000000 - 11);  // a millisecond before the end: still held
   settle();
@@ -187,13 +187,9 @@ TEST(RepaintPacer, HeldFrameIsPaintedOnTheFirstEventPassAtItsEnd) {
 // program's clock standing still, the pacer's timer paints it.
 TEST(RepaintPacer, HeldFrameWaitsOnlyForTheRestOfItsFrame) {
   PacedLabel paced(2000);
-  paced.clock.advance(2000);
-  paced.label->setText(QStringLiteral("1"));
-  settle();
+  paced.changeAfter(2000, "1");
   ASSERT_EQ(paced.counter.paints, 1);
-  paced.clock.advance(1900);  // 100 ms of the frame left
-  paced.label->setText(QStringLiteral("2"));
-  settle();
+  paced.changeAfter(1900, "2");  // 100 ms of the frame left
   ASSERT_EQ(paced.counter.paints, 1);
   QElapsedTimer waited;
   waited.start();

@@ -116,6 +116,16 @@ Written* SlotFor(int fd) {
   return slot;
 }
 
+// fdatasync and fsync alike.
+using SyncCall = int (*)(int);
+int Sync(const char* call, SyncCall real, int fd) {
+  char name[512];
+  if (settings.fdatasyncError == 0 || !Chosen(fd, name, sizeof name)) return real(fd);
+  Say(call, name);
+  errno = settings.fdatasyncError;
+  return -1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -146,23 +156,13 @@ ssize_t write(int fd, const void* data, size_t size) {
 }
 
 int fdatasync(int fd) {
-  using Sync = int (*)(int);
-  static const Sync real = Next<Sync>("fdatasync");
-  char name[512];
-  if (settings.fdatasyncError == 0 || !Chosen(fd, name, sizeof name)) return real(fd);
-  Say("fdatasync", name);
-  errno = settings.fdatasyncError;
-  return -1;
+  static const SyncCall real = Next<SyncCall>("fdatasync");
+  return Sync("fdatasync", real, fd);
 }
 
 int fsync(int fd) {
-  using Sync = int (*)(int);
-  static const Sync real = Next<Sync>("fsync");
-  char name[512];
-  if (settings.fdatasyncError == 0 || !Chosen(fd, name, sizeof name)) return real(fd);
-  Say("fsync", name);
-  errno = settings.fdatasyncError;
-  return -1;
+  static const SyncCall real = Next<SyncCall>("fsync");
+  return Sync("fsync", real, fd);
 }
 
 int socket(int domain, int type, int protocol) {

@@ -1,12 +1,10 @@
 #pragma once
 // The failing-calls library (FailingCalls.cpp) put into a program's environment: the
 // program then finds the chosen calls failing on the chosen files.
-#include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
-#include <QTemporaryDir>
 
-#include <sys/stat.h>
+#include "support/OtherUser.h"
 
 namespace corvane::test {
 
@@ -18,17 +16,9 @@ struct FailingCalls {
   long long after = 0;
 };
 
-// The library, where any user may read it: the build tree may lie in a folder only its
-// owner can enter, and a test may start the program as another user.
+// The library, where any user may read it (a test may start the program as another user).
 inline QString FailingCallsLibrary() {
-  static QTemporaryDir dir;
-  static const QString copy = [] {
-    const QString path = dir.filePath(QStringLiteral("libfailing_calls.so"));
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    QFile::copy(QStringLiteral(CORVANE_FAILING_CALLS_LIBRARY), path);
-    ::chmod(QFile::encodeName(path).constData(), 0755);
-    return path;
-  }();
+  static const QString copy = CopyAnyoneMayRun(QStringLiteral(CORVANE_FAILING_CALLS_LIBRARY));
   return copy;
 }
 
