@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 tools/setup.sh bench
 cmake --preset release >/dev/null
 cmake --build --preset release --target corvane_bench corvane_startup_probe corvane_loop_reference corvane-als >/dev/null
+# The screen-reader client of the accessibility rows (not built where Qt has no D-Bus module).
+cmake --build --preset release --target corvane_a11y_wait_client >/dev/null 2>&1 || true
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 # The form's pass at 100 000 rows runs under the X server only (below).
@@ -273,6 +275,9 @@ env_x = start_x_server()
 x_loop_rows(env_x)
 x_startup_rows(env_x)
 x_form_rows(env_x)
+# Accessibility requests while collecting (tools/bench_a11y.py).
+exec(open(os.path.join("tools", "bench_a11y.py")).read())
+a11y_wait_rows(os.path.join("build", "release", "corvane-als"), os.path.join("build", "release", "corvane_a11y_wait_client"), env_x)
 
 width = max(len(r[0]) for r in rows)
 print("%-*s  %12s  %-4s  %10s  %7s  %s" % (width, "figure", "value", "unit", "target", "ratio", ""))

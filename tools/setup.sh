@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those that are missing.
 # Usage: tools/setup.sh [run|test|smoke|bench|fuzz|package]   (test adds the test tools, smoke adds
-# Xvfb, a window manager and the qt6ct platform theme, bench Google Benchmark and Xvfb, fuzz clang with libFuzzer, package man (to check the manual page) and the
+# Xvfb, a window manager and the qt6ct platform theme, bench Google Benchmark, Xvfb and an accessibility bus, fuzz clang with libFuzzer, package man (to check the manual page) and the
 # package checkers)
 set -euo pipefail
 purpose=${1:-run}
@@ -11,7 +11,8 @@ case "$purpose" in
   # mosquitto and its clients: the MQTT feed test's broker, publisher and subscriber.
   test) packages+=(libgtest-dev libbenchmark-dev umockdev libumockdev-dev mosquitto mosquitto-clients) ;;
   smoke) packages+=(libgtest-dev xvfb xauth x11-apps imagemagick xdotool openbox qt6ct) ;;
-  bench) packages+=(libgtest-dev libbenchmark-dev xvfb) ;;
+  # dbus-daemon (dbus-run-session) and at-spi2-core: the private session and accessibility bus of the accessibility rows.
+  bench) packages+=(libgtest-dev libbenchmark-dev xvfb dbus-daemon at-spi2-core) ;;
   # libclang-rt-14-dev is only recommended by clang: named here so it comes in.
   fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev) ;;
   package) packages+=(man-db dpkg-dev file desktop-file-utils appstream lintian) ;;
