@@ -44,6 +44,7 @@ void postStartupLamp(Program& p, const QString& lamp, int colour) {
 // kAttachWaitPasses passes, or after kAttachWaitMs, whichever comes first.
 void waitForAttach(Program& p) {
   const std::int64_t start = p.env.clock ? p.env.clock->nowMs() : 0;
+  std::int64_t lastOffer = 0;
   for (int pass = 0; pass < kAttachWaitPasses; ++pass) {
     LetEventsRun(p);
     if (p.link.UsbAttached) {
@@ -51,7 +52,14 @@ void waitForAttach(Program& p) {
       return;
     }
     if (!p.env.clock) continue;
-    if (p.env.clock->nowMs() - start >= kAttachWaitMs || StopRequested(p)) return;
+    const std::int64_t waited = p.env.clock->nowMs() - start;
+    if (waited >= kAttachWaitMs || StopRequested(p)) return;
+    // Once a second the boards passed over are offered again: one another program has
+    // let go meanwhile is taken.
+    if (p.env.usb && waited / 1000 > lastOffer) {
+      lastOffer = waited / 1000;
+      p.env.usb->offerBoardsAgain();
+    }
     p.env.clock->sleepMs(1);  // a real clock is not spun
   }
 }

@@ -37,6 +37,7 @@ class TracingUsbLibrary : public UsbLibrary {
   std::string boardPath(UsbHandle device) const override { return inner_.boardPath(device); }
   std::string boardSerial(UsbHandle device) const override { return inner_.boardSerial(device); }
   int boardsPresent() const override { return inner_.boardsPresent(); }
+  void offerBoardsAgain() override { inner_.offerBoardsAgain(); }
 
   // Called once, with the system's reason, when the sink first refuses a line; it may
   // run on the library's notification thread.

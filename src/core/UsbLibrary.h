@@ -111,6 +111,11 @@ class UsbLibrary {
   }
   // How many matching boards are plugged in now, taken or not; 0 when unknown.
   virtual int boardsPresent() const { return 0; }
+
+  // With no board taken, offers the boards present again (on the library's own thread), so
+  // a board another program has let go since it was passed over is taken. The library is
+  // told only of boards that arrive, not of boards released.
+  virtual void offerBoardsAgain() {}
 };
 
 }  // namespace corvane

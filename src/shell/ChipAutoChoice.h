@@ -41,6 +41,7 @@ class AttachWatchUsbLibrary : public UsbLibrary {
   std::string boardPath(UsbHandle device) const override { return inner_.boardPath(device); }
   std::string boardSerial(UsbHandle device) const override { return inner_.boardSerial(device); }
   int boardsPresent() const override { return inner_.boardsPresent(); }
+  void offerBoardsAgain() override { inner_.offerBoardsAgain(); }
 
  private:
   UsbLibrary& inner_;

@@ -272,6 +272,16 @@ void frmStartup::Form_Load() {
   letEventsRun();
   attachWaitOver_ = true;
   updateBoardHint();
+  if (!freedBoards_) {
+    freedBoards_ = new QTimer(this);
+    freedBoards_->setInterval(1000);
+    connect(freedBoards_, &QTimer::timeout, this, [this] {
+      if (p_.link.UsbAttached || !isVisible() || !p_.env.usb) return;
+      p_.env.usb->offerBoardsAgain();
+      updateBoardHint();
+    });
+    freedBoards_->start();
+  }
   p_.shell.DeviceType.clear();
   cboTypeSelect_->clear();
   cboTypeSelect_->addItems(ChipTypeItems());

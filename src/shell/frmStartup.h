@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 
 #include "core/Program.h"
@@ -103,6 +104,9 @@ class frmStartup : public QMainWindow {
   QSize sizeWithoutHint_;
   bool complete_ = false;
   bool attachWaitOver_ = false;
+  // Once a second while the form shows without a board: boards another program has let
+  // go are offered again, and the lamps and the hint follow.
+  QTimer* freedBoards_ = nullptr;
   QPointer<frmAbout2> about_;
   QPointer<frmScriptFormat> scriptFormat_;
   std::function<void()> endProgram_;

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -462,6 +463,23 @@ TEST(MultiBoardProgramTest, BoardChoiceOnAHeldBoardIsRefusedWithTheMessageAndNoB
   EXPECT_FALSE(rig.firmwareOf("1-4.2").sensorCommands().empty());
 }
 
+// A board another program lets go while a program waits for it is taken in that wait:
+// the library hears only of boards that arrive, so the waiting program offers the boards
+// it passed over again once a second.
+TEST(MultiBoardProgramTest, ABoardLetGoWhileAProgramWaitsIsTaken) {
+  ThreeBoardBus rig;
+  auto holder = std::make_unique<Program1>("1-2");
+  ASSERT_EQ(holder->init(), usbstatus::Success);
+  ASSERT_EQ(holder->path(), "1-2");
+  auto waiting = start({QStringLiteral("registers"), QStringLiteral("--board"), QStringLiteral("1-2")});
+  QThread::msleep(300);
+  holder.reset();  // the other program ends
+  const ProgramRun run = finish(*waiting);
+  EXPECT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("R0 Opr"))) << run.out.toStdString();
+  EXPECT_EQ(run.err.count(QString::fromStdString(BoardHeldText("1-2"))), 1) << run.err.toStdString();
+}
+
 TEST(MultiBoardProgramTest, UnpluggingOneBoardEndsOnlyTheCollectionOnIt) {
   ThreeBoardBus rig;
   QTemporaryDir dir;
@@ -578,4 +596,32 @@ TEST(MultiBoardProgramTest, FailedReadsOfABlockAreCountedFromItsFirstSample) {
 }
 
 }  // namespace
+// The start-up form waiting without a board takes one that another program lets go,
+// within about a second, as a board that arrives: the lamps show it and the chip-type
+// choice (--chip) goes on to the panel, whose load writes the chip's registers.
+TEST(MultiBoardProgramTest, TheStartUpFormTakesABoardLetGoWhileItWaits) {
+  ThreeBoardBus rig;
+  QTemporaryDir dir;
+  auto holder = std::make_unique<Program1>("1-2");
+  ASSERT_EQ(holder->init(), usbstatus::Success);
+  const QString trace = dir.filePath(QStringLiteral("startup.trace"));
+  auto run = start({QStringLiteral("--board"), QStringLiteral("1-2"), QStringLiteral("--chip"), QStringLiteral("LXQ6540"),
+                    QStringLiteral("--usb-trace"), trace},
+                   true);
+  const auto traced = [&trace] {
+    QFile f(trace);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  // Past its attach wait, with the board still held.
+  QThread::msleep(3000);
+  ASSERT_EQ(run->state(), QProcess::Running);
+  EXPECT_FALSE(traced().contains(QStringLiteral("OUT pipe=2"))) << traced().toStdString();
+  holder.reset();
+  EXPECT_TRUE(eventually([&] { return traced().count(QStringLiteral("OUT pipe=2")) >= 4; }, std::chrono::seconds(10)))
+      << traced().toStdString();
+  EXPECT_EQ(rig.board("1-2").claimedInterfaces(), 1);
+  run->kill();
+  run->waitForFinished(5000);
+}
+
 }  // namespace corvane::test

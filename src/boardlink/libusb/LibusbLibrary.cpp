@@ -274,9 +274,11 @@ struct LibusbLibrary::Impl {
     if (offerOnce(board, choice, &held)) return true;
     if (held) {
       const std::string text = BoardHeldText(board.path);
-      std::fprintf(stderr, "%s\n", text.c_str());
-      std::fflush(stderr);
       std::lock_guard lock(mutex);
+      if (openFailure != text) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+      }
       openFailure = text;
     }
     return false;
@@ -657,6 +659,19 @@ std::string LibusbLibrary::boardPath(UsbHandle device) const {
 std::string LibusbLibrary::boardSerial(UsbHandle device) const {
   auto open = impl_->find(device);
   return open ? open->serial : std::string();
+}
+
+void LibusbLibrary::offerBoardsAgain() {
+  libusb_context* ctx = nullptr;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->ctx || !impl_->enumerated || impl_->taken != 0 || impl_->stopping.load()) return;
+    // The same step as the end of the enumeration: the free boards offered in order.
+    impl_->work.push_back({LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED, nullptr});
+    ++impl_->workQueued;
+    ctx = impl_->ctx;
+  }
+  libusb_interrupt_event_handler(ctx);
 }
 
 int LibusbLibrary::boardsPresent() const {

@@ -36,6 +36,7 @@ class LibusbLibrary : public UsbLibrary {
   std::string boardPath(UsbHandle device) const override;
   std::string boardSerial(UsbHandle device) const override;
   int boardsPresent() const override;
+  void offerBoardsAgain() override;
 
   // For checks that nothing is left behind.
   bool eventThreadRunning() const;
