@@ -19,8 +19,9 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$2" --simulate --chip LXQ6540 >/dev/null 2>&
 program=$!
 "$3" "$4" "$5" "$6"
 status=$?
-kill "$program" "$launcher" 2>/dev/null
+kill "$program" 2>/dev/null
 wait "$program" 2>/dev/null
+kill "$launcher" 2>/dev/null
 exit $status
 """
     env = {k: v for k, v in env_x.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
@@ -52,7 +53,8 @@ def a11y_wait_rows(program, client, env_x):
         if isinstance(r, str):
             print("accessibility request rows at %s skipped: %s" % (tag, r))
             continue
-        label = "X: a11y request while collecting, %s, bursts of %d" % (tag, A11Y_PER_BURST)
+        label = "X: a11y requests, %s, bursts of %d" % (tag, A11Y_PER_BURST)
+        info(label + ": wait before Start (median)", r["idle_wait_median_ms"], "ms")
         info(label + ": pass period (median)", r["period_ms"], "ms")
-        info(label + ": wait (max)", r["wait_max_ms"], "ms")
-        upper(label + ": wait (median)", r["wait_median_ms"], "ms", r["period_ms"] / 2)
+        info(label + ": wait while collecting (max)", r["wait_max_ms"], "ms")
+        upper(label + ": wait while collecting (median)", r["wait_median_ms"], "ms", r["period_ms"] / 2)

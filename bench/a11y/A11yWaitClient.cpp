@@ -2,7 +2,8 @@
 // runs in, it finds the program's panel, optionally chooses 16-bit resolution, presses
 // "Start", and then, while the collection runs, sends bursts of requests at once (the
 // text of "Measured Loop Time") at random moments of the pass. It prints the wait of
-// every request (send to reply), as median and maximum, and the measured pass period.
+// every request (send to reply), as median and maximum, and the measured pass period,
+// and, as the reference, the median wait of the same requests before "Start".
 //   corvane_a11y_wait_client RESOLUTION_CAPTION|- BURSTS REQUESTS_PER_BURST
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -116,6 +117,44 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Bursts of requests at once (the text of "Measured Loop Time"), each burst at a moment
+// spread evenly over the pass: the pause runs from the last answer (an event point) over
+// whole passes. Returns the waits (ms); the pass periods the answers read go to `periods`.
+std::vector<double> bursts(QDBusConnection& bus, const Ref& loopTime, int count, int perBurst,
+                           std::vector<double>* periods, int* refused) {
+  std::vector<double> waits;
+  QRandomGenerator random(20270105);
+  for (int b = 0; b < count; ++b) {
+    const double period = periods->empty() ? 10.0 : std::max(1.0, median(*periods));
+    pause(static_cast<int>(random.bounded(4.0 * period)));
+    std::vector<QElapsedTimer> sent(static_cast<std::size_t>(perBurst));
+    int answered = 0;
+    QEventLoop loop;
+    for (int k = 0; k < perBurst; ++k) {
+      sent[static_cast<std::size_t>(k)].start();
+      auto* watcher = new QDBusPendingCallWatcher(
+          bus.asyncCall(call(loopTime, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1}),
+                        10000),
+          &loop);
+      QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&, k](QDBusPendingCallWatcher* w) {
+        waits.push_back(static_cast<double>(sent[static_cast<std::size_t>(k)].nsecsElapsed()) / 1e6);
+        const QDBusMessage reply = w->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+          bool ok = false;
+          const double p = reply.arguments().first().toString().trimmed().toDouble(&ok);
+          if (ok && p > 0) periods->push_back(p);
+        } else {
+          ++*refused;
+        }
+        w->deleteLater();
+        if (++answered == perBurst) loop.quit();
+      });
+    }
+    loop.exec();
+  }
+  return waits;
+}
+
 int fail(const char* what) {
   std::fprintf(stderr, "a11y wait client: %s\n", what);
   return 1;
@@ -127,7 +166,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc != 4) return fail("usage: RESOLUTION_CAPTION|- BURSTS REQUESTS_PER_BURST");
   const QString resolution = QString::fromLocal8Bit(argv[1]);
-  const int bursts = std::max(1, atoi(argv[2]));
+  const int burstCount = std::max(1, atoi(argv[2]));
   const int perBurst = std::max(1, atoi(argv[3]));
   qDBusRegisterMetaType<Ref>();
   qDBusRegisterMetaType<QList<Ref>>();
@@ -161,6 +200,10 @@ int main(int argc, char** argv) {
     if (!found) pause(200);
   }
   if (!found) return fail("the panel's \"Start\" did not appear on the accessibility bus");
+  // The same requests before the collection: the wait of an idle program.
+  std::vector<double> idlePeriods;
+  int refused = 0;
+  const std::vector<double> idle = bursts(bus, loopTime, 20, perBurst, &idlePeriods, &refused);
   if (resolution != QLatin1String("-")) {
     if (!press(bus, bits)) return fail("the resolution option did not take its action");
     pause(800);
@@ -172,41 +215,12 @@ int main(int argc, char** argv) {
   for (const Ref& application : children(bus, registry))
     if (find(bus, application, QStringLiteral("Measured Loop Time"), &loopTime, true)) found = true;
   if (!found) return fail("\"Measured Loop Time\" went from the accessibility bus");
+  std::vector<double> periods;
+  const std::vector<double> waits = bursts(bus, loopTime, burstCount, perBurst, &periods, &refused);
 
-  const QString textIface = QStringLiteral("org.a11y.atspi.Text");
-  std::vector<double> waits, periods;
-  int refused = 0;
-  QRandomGenerator random(20270105);
-  for (int b = 0; b < bursts; ++b) {
-    // A burst starts at a moment spread evenly over the pass: the pause runs from the
-    // last answer (an event point) over whole passes.
-    const double period = periods.empty() ? 10.0 : std::max(1.0, median(periods));
-    pause(static_cast<int>(random.bounded(4.0 * period)));
-    std::vector<QElapsedTimer> sent(static_cast<std::size_t>(perBurst));
-    int answered = 0;
-    QEventLoop loop;
-    for (int k = 0; k < perBurst; ++k) {
-      sent[static_cast<std::size_t>(k)].start();
-      auto* watcher = new QDBusPendingCallWatcher(
-          bus.asyncCall(call(loopTime, textIface, QStringLiteral("GetText"), {0, -1}), 10000), &loop);
-      QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&, k](QDBusPendingCallWatcher* w) {
-        waits.push_back(static_cast<double>(sent[static_cast<std::size_t>(k)].nsecsElapsed()) / 1e6);
-        const QDBusMessage reply = w->reply();
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-          bool ok = false;
-          const double period = reply.arguments().first().toString().trimmed().toDouble(&ok);
-          if (ok && period > 0) periods.push_back(period);
-        } else {
-          ++refused;
-        }
-        w->deleteLater();
-        if (++answered == perBurst) loop.quit();
-      });
-    }
-    loop.exec();
-  }
   if (refused > 0) return fail("the program refused requests");
-  std::printf("requests %zu\nburst %d\nwait_median_ms %.3f\nwait_max_ms %.3f\nperiod_ms %.3f\n", waits.size(),
-              perBurst, median(waits), *std::max_element(waits.begin(), waits.end()), median(periods));
+  std::printf("requests %zu\nburst %d\nidle_wait_median_ms %.3f\nwait_median_ms %.3f\nwait_max_ms %.3f\nperiod_ms %.3f\n",
+              waits.size(), perBurst, median(idle), median(waits), *std::max_element(waits.begin(), waits.end()),
+              median(periods));
   return 0;
 }
