@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -120,6 +121,7 @@ HeadlessBoard::HeadlessBoard(const LaunchOptions& options, bool plugged, std::un
     simulated->faults().withholdReplies = options.simFaults.repliesWithheld;
     simulated->faults().shortReplyBytes = options.simFaults.shortReplyBytes;
     simulated->faults().unplugAfterTransfers = options.simFaults.unplugAfterTransfers;
+    simulated->faults().replugAfterMs = options.simFaults.replugAfterMs;
     if (options.simFaults.chipSilent)
       for (const auto& board : simBoards_->boards) board->setChipPresent(false);
     backend_ = std::move(simulated);
@@ -147,6 +149,27 @@ QString HeadlessBoard::boardChoiceFailure() const {
 }
 
 bool HeadlessBoard::boardGone() const { return program_.link.UsbDetached || !program_.link.UsbAttached; }
+
+bool HeadlessBoard::awaitReturn(std::int64_t waitMs, const std::function<bool()>& stop) {
+  Program& p = program_;
+  const std::string path = p.link.BoardPath;
+  const std::string serial = p.link.BoardSerial;
+  const auto same = [&] { return p.link.BoardPath == path || (!serial.empty() && p.link.BoardSerial == serial); };
+  const std::int64_t start = clock_->nowMs();
+  std::int64_t lastOffer = 0;
+  for (;;) {
+    LetEventsRun(p);
+    if (!boardGone() && p.link.UsbLinkReady && same()) return true;
+    const std::int64_t waited = clock_->nowMs() - start;
+    if (waited >= waitMs || Interrupted() || (stop && stop())) return false;
+    if (p.env.usb && waited / 1000 > lastOffer) {
+      lastOffer = waited / 1000;
+      p.env.usb->offerBoardsAgain();
+      continue;
+    }
+    clock_->sleepMs(std::min<std::int64_t>(100, waitMs - waited));
+  }
+}
 
 HeadlessBoard::~HeadlessBoard() {
   if (program_.link.hDriver != 0) UsbShutdown(program_);

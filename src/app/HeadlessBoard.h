@@ -114,6 +114,12 @@ class HeadlessBoard {
   // missing).
   bool boardGone() const;
 
+  // Waits up to `waitMs` for the board that went away (the same port path or serial)
+  // to be back with its link open, in slices of at most 100 ms, letting events run;
+  // once a second the boards passed over are offered again. True when it is back;
+  // false past the wait, on a stop signal, or when `stop` says so.
+  bool awaitReturn(std::int64_t waitMs, const std::function<bool()>& stop = nullptr);
+
   // What the attached boards say about a board not taken (BoardChoiceFailure).
   QString boardChoiceFailure() const;
 

@@ -16,6 +16,7 @@
 #include "app/Subcommands.h"
 #include "core/ProgramEvents.h"
 #include "core/TextRules.h"
+#include "measure/Collection.h"
 #include "measure/Recording.h"
 #include "measure/RotatingLog.h"
 #include "measure/RunningStatistics.h"
@@ -153,6 +154,17 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   if (parser.isSet(QStringLiteral("summary")) && !(summaryMs = DurationMs(Option(parser, "summary"))))
     return UsageError(QStringLiteral("Invalid value for --summary: \"%1\" (a whole number and s, m or h: 30s, 1m, 1h)")
                           .arg(Option(parser, "summary")));
+  const bool reconnect = parser.isSet(QStringLiteral("reconnect"));
+  std::int64_t reconnectWaitMs = 60000;
+  if (parser.isSet(QStringLiteral("reconnect-wait"))) {
+    const auto wait = DurationMs(Option(parser, "reconnect-wait"));
+    if (!wait)
+      return UsageError(QStringLiteral("Invalid value for --reconnect-wait: \"%1\" (a whole number and s, m or h: 30s, "
+                                       "10m, 1h)")
+                            .arg(Option(parser, "reconnect-wait")));
+    if (!reconnect) return UsageError(QStringLiteral("--reconnect-wait needs --reconnect."));
+    reconnectWaitMs = *wait;
+  }
   if (summaryMs && block) return UsageError(QStringLiteral("--summary needs --log or --format (a long run)."));
   const bool samplesSet = parser.isSet(QStringLiteral("samples"));
   if (samplesSet && durationMs) return UsageError(QStringLiteral("--samples or --duration, not both: each ends the run."));
@@ -207,11 +219,35 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   if (const auto failed = board.start(*address)) return *failed;
   Program& p = board.program();
   p.shell.DeviceType = ChipTypeForIndex(request.options.chipIndex > 0 ? request.options.chipIndex : 1);
-  // A board gone while the panel is set up ends the run at once: every step after it
-  // would only fail, and what it collected would not be readings.
+  // With --reconnect, the board gone is waited for; back, the line says how long it was
+  // away. False past the wait (said too) or when the run was stopped meanwhile.
+  const auto awaitBoard = [&](const std::function<bool()>& stop) {
+    const QString path = QString::fromStdString(p.link.BoardPath);
+    const std::int64_t since = SteadyUs(p);
+    if (board.awaitReturn(reconnectWaitMs, stop)) {
+      PrintLine(stderr, QStringLiteral("Board %1 was away for %2 s; its settings are written again and the collection "
+                                       "goes on.")
+                            .arg(path)
+                            .arg(static_cast<double>(SteadyUs(p) - since) / 1e6, 0, 'f', 1));
+      return true;
+    }
+    if (!Interrupted() && !(stop && stop()))
+      PrintLine(stderr, QStringLiteral("Board %1 did not come back within %2 s.")
+                            .arg(path)
+                            .arg(static_cast<double>(reconnectWaitMs) / 1000.0, 0, 'g', 6));
+    return false;
+  };
+  // A board gone while the panel is set up ends the run at once (unless it comes back
+  // in the wait of --reconnect): every step after it would only fail, and what it
+  // collected would not be readings. The collection's start writes its settings.
   const auto goneInSetUp = [&]() -> std::optional<int> {
     LetEventsRun(p);  // the detach's own message is said here
     if (!board.boardGone()) return std::nullopt;
+    if (reconnect && awaitBoard(nullptr)) {
+      MarkNextSampleResumed(p.measure);
+      return std::nullopt;
+    }
+    if (reconnect && Interrupted()) return InterruptedStatus();
     PrintLine(stderr, QStringLiteral("The board went away while the collection was set up: nothing was collected."));
     return exitcode::ReadFailed;
   };
@@ -282,6 +318,15 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   board.pump().onEvents = [&] {
     if (p.measure.CollectRunning && (done() || Interrupted() || stdoutput::Failed())) panel.cmdStopData_Click();
   };
+  // The sample that found the board gone, and the time it is away, are no samples: the
+  // board back, the collection goes on with its settings written again.
+  if (reconnect)
+    p.measure.AwaitLostBoard = [&] {
+      LetEventsRun(p);
+      if (!board.boardGone()) return false;
+      if (awaitBoard([&] { return done() || stdoutput::Failed(); })) ResumeCollection(p);
+      return true;
+    };
   // The sample log, as "Log Every Sample…" keeps it; a file it cannot open is said on
   // standard error and refused before the collection.
   if (const auto gone = goneInSetUp()) return *gone;
@@ -326,6 +371,7 @@ int RunCollectSubcommand(const LaunchRequest& request, const QCommandLineParser&
   if (rows) p.measure.SampleSinks.push_back(rows.get());
   panel.cmdCollectData_Click();
   board.pump().onEvents = nullptr;
+  p.measure.AwaitLostBoard = nullptr;
   if (summaries) {
     std::erase(p.measure.SampleSinks, summaries.get());
     summaries->flush();

@@ -77,6 +77,12 @@ std::vector<SubcommandEntry> MakeSubcommands() {
                                        QStringLiteral("Each period (1m, 1h), the statistics of its samples: on standard "
                                                       "error, or as a JSON object in the jsonl rows."),
                                        QStringLiteral("d")),
+                    QCommandLineOption(QStringLiteral("reconnect"),
+                                       QStringLiteral("When the board leaves, wait for the same board (port path or "
+                                                      "serial) to come back, write the settings again and go on.")),
+                    QCommandLineOption(QStringLiteral("reconnect-wait"),
+                                       QStringLiteral("How long --reconnect waits for the board (default 60s)."),
+                                       QStringLiteral("d")),
                     QCommandLineOption(QStringLiteral("duration"),
                                        QStringLiteral("End the collection after this time: 30s, 10m, 8h."),
                                        QStringLiteral("d")),

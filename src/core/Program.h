@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -243,6 +244,12 @@ struct MeasureState {
   // Set by whoever brings a lost board back: the next sample taken, in this run or the
   // next one started, is marked `resumed`.
   bool ResumeNextSample = false;
+  // A run that waits for a lost board (collect --reconnect): called when a pass's
+  // transfer failed or its loop was ended. False when the board is still there (a
+  // failed read, or "Stop"); true when the pass is no sample, the board being gone: it
+  // came back and the collection goes on (CollectRunning), or the wait ended without
+  // it. The windows leave it empty: a board gone ends their collection.
+  std::function<bool()> AwaitLostBoard;
   // Set by "Automatic Re-Scale" for the run it starts.
   bool RescaleRestartPending = false;
   std::int32_t SampleIndex = 0;

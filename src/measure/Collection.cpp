@@ -194,6 +194,14 @@ void endSteps(Program& p, CollectionForm& form) {
 
 }  // namespace
 
+void ResumeCollection(Program& p) {
+  p.tx.BusBusy = false;
+  WriteRegisterRow(p, 1);
+  WriteRegisterRow(p, 0);
+  MarkNextSampleResumed(p.measure);
+  p.measure.CollectRunning = true;
+}
+
 bool PaceUntil(Program& p, std::int32_t deadline) {
   for (;;) {
     const std::int32_t now = clock32(p);
@@ -234,6 +242,15 @@ void RunCollection(Program& p, CollectionForm& form) {
     const std::int64_t takenUtcMs = p.env.clock ? p.env.clock->wallMs() : 0;
     Record_AD_Peak_Measurements(p, ui);
     if (ui.isChecked(QStringLiteral("ChkSampleInt"))) form.sampleInterruptPin();
+    // A pass in which a transfer found the board gone (a detach ends the loop) takes
+    // no sample; a run that waits for the board goes on from here once it is back.
+    if ((taken.failed || !m.CollectRunning) && m.AwaitLostBoard && m.AwaitLostBoard()) {
+      if (!m.CollectRunning) break;
+      stamp = previous = clock32(p);
+      deadline = stamp;
+      p.tx.BusBusy = false;
+      continue;
+    }
 
     if (m.CollectRunning) {
       m.timing.IntervalMs = interval;

@@ -34,6 +34,10 @@ class CollectionForm {
 // the end steps. Returns when the loop has ended.
 void RunCollection(Program& p, CollectionForm& form);
 
+// A lost board back during a collection: the collection's settings (the register rows
+// the start writes) written again, the next sample marked `resumed`, the loop running.
+void ResumeCollection(Program& p);
+
 // One pass's pacing wait (signed 32-bit millisecond times): sleeps until 3 ms before the
 // deadline, ends once the clock is no more than 4 ms before it. False when a stop
 // request (runs without windows) ended it early.

@@ -241,7 +241,7 @@ bool readLatency(const QCommandLineParser& parser, int& out, QString* error) {
 }
 
 // --sim-fault LIST: no-answer, time-out, short=N (0 to 64 bytes), unplug=N (after N
-// transfers), separated by commas.
+// transfers), replug=MS (that board back MS ms after it was pulled out), separated by commas.
 bool readFaults(const QCommandLineParser& parser, SimFaultOptions& out, QString* error) {
   if (!parser.isSet(kSimFault)) return true;
   const QString text = parser.value(kSimFault);
@@ -267,12 +267,20 @@ bool readFaults(const QCommandLineParser& parser, SimFaultOptions& out, QString*
       out.shortReplyBytes = number(item, 64);
     } else if (item.startsWith(QLatin1String("unplug=")) && number(item, 1000000) >= 0) {
       out.unplugAfterTransfers = number(item, 1000000);
+    } else if (item.startsWith(QLatin1String("replug=")) && number(item, 86400000) >= 0) {
+      out.replugAfterMs = number(item, 86400000);
     } else {
       *error = QStringLiteral("Invalid value for --%1: \"%2\" (no-answer, time-out, short=BYTES, unplug=TRANSFERS, "
-                              "separated by commas)")
+                              "replug=MS, separated by commas)")
                    .arg(kSimFault, item);
       return false;
     }
+  }
+  if (out.replugAfterMs >= 0 && out.unplugAfterTransfers < 0) {
+    *error = QStringLiteral("Invalid value for --%1: \"%2\" (replug=MS brings back the board unplug=TRANSFERS "
+                            "pulled out: give both)")
+                 .arg(kSimFault, text);
+    return false;
   }
   return true;
 }
@@ -356,7 +364,8 @@ LaunchRequest ParseLaunchOptions(QCommandLineParser& parser, const QStringList& 
   parser.addOption({kSimFault,
                     QStringLiteral("Simulated board faults, separated by commas: no-answer (status 0 in every "
                                    "reply), time-out (every reply withheld), short=BYTES (replies cut to that "
-                                   "length), unplug=TRANSFERS (pulled out after that many transfers)."),
+                                   "length), unplug=TRANSFERS (pulled out after that many transfers), replug=MS (the board "
+                                   "unplug pulled out back that many milliseconds later)."),
                     QStringLiteral("list")});
   parser.addOption({kSimVirtualTime,
                     QStringLiteral("Simulated board, subcommands only: run on a virtual clock that passes every wait "

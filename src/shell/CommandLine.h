@@ -22,6 +22,7 @@ struct SimFaultOptions {
   bool repliesWithheld = false;   // every reply times out
   int shortReplyBytes = -1;       // >= 0: replies carry at most this many bytes
   int unplugAfterTransfers = -1;  // >= 0: the board is pulled out after this many transfers
+  int replugAfterMs = -1;         // >= 0: and comes back this many milliseconds later
 };
 
 struct LaunchOptions {

@@ -293,6 +293,7 @@ std::uint32_t SimulatedUsbLibrary::Transfer(UsbHandle device, std::uint32_t pipe
     firmware = usableFirmware(device);
     if (firmware == nullptr || !interfaceSelected_) return usbstatus::InvalidHandle;
     if (faults_.unplugAfterTransfers >= 0) pullOut = faults_.unplugAfterTransfers-- == 0;
+    if (pullOut && faults_.replugAfterMs >= 0) replugAtMs_ = clock_.nowMs() + faults_.replugAfterMs;
     latency = faults_.latencyMs;
     if (faults_.timeoutNextTransfers > 0) {
       --faults_.timeoutNextTransfers;
@@ -395,6 +396,15 @@ void SimulatedUsbLibrary::plug() {
 }
 
 void SimulatedUsbLibrary::unplug() { bench_->unplug(controlledBoard()); }
+
+void SimulatedUsbLibrary::offerBoardsAgain() {
+  {
+    std::lock_guard lock(mutex_);
+    if (replugAtMs_ < 0 || clock_.nowMs() < replugAtMs_) return;
+    replugAtMs_ = -1;
+  }
+  plug();
+}
 
 int SimulatedUsbLibrary::boardInUse() const {
   std::lock_guard lock(mutex_);

@@ -67,6 +67,7 @@ struct UsbFaults {
   bool failDeviceInfo = false;       // GetDeviceInfo fails
   bool withholdReplies = false;      // IN transfers time out (after the time-out passes)
   int unplugAfterTransfers = -1;     // >= 0: the board is pulled out after this many more transfers
+  int replugAfterMs = -1;            // >= 0: a board pulled out so comes back this long after
 };
 
 class SimulatedUsbLibrary : public UsbLibrary {
@@ -91,6 +92,8 @@ class SimulatedUsbLibrary : public UsbLibrary {
   std::string boardPath(UsbHandle device) const override;
   std::string boardSerial(UsbHandle device) const override;
   int boardsPresent() const override;
+  // A board the unplug fault pulled out is plugged in again once its time has come.
+  void offerBoardsAgain() override;
 
   // Plug and unplug the board this library controls: the one in use, else the one it
   // used last (the first at the start). When the library is up, the notification runs
@@ -131,6 +134,7 @@ class SimulatedUsbLibrary : public UsbLibrary {
   std::unique_ptr<SimBench> ownBench_;
   SimBench* bench_;
   UsbFaults faults_;
+  std::int64_t replugAtMs_ = -1;  // when the board the unplug fault pulled out comes back
 
   mutable std::mutex mutex_;
   std::uint16_t vendorId_;

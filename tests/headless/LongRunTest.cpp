@@ -171,6 +171,11 @@ TEST_F(LongRun, RefusedOptions) {
       {{"--log", "--format", "csv", "--samples", "3"}, "--log needs a file name, not the option \"--format\"."},
       {{"--log", log, "--format", "csv", "--samples", "3", "--usb-trace", dir.filePath("./run.csv")},
        "--log names the same file as --usb-trace"},
+      {{"--log", log, "--duration", "1s", "--reconnect-wait", "5s"}, "--reconnect-wait needs --reconnect."},
+      {{"--log", log, "--duration", "1s", "--reconnect", "--reconnect-wait", "5"}, "Invalid value for --reconnect-wait: \"5\""},
+      {{"--log", log, "--duration", "1s", "--reconnect", "--reconnect-wait", "0s"}, "Invalid value for --reconnect-wait"},
+      {{"--log", log, "--duration", "1s", "--sim-fault", "replug=300"}, "replug=MS brings back the board unplug=TRANSFERS"},
+      {{"--log", log, "--duration", "1s", "--sim-fault", "unplug=9,replug=x"}, "Invalid value for --sim-fault: \"replug=x\""},
   };
   for (const Case& c : cases) {
     const Outcome run = RunProgram(QStringList{"collect", "--simulate", "--sim-virtual-time"} + c.args);

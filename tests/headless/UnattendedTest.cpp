@@ -335,6 +335,57 @@ TEST_F(Unattended, RowsThatFoundTheQueueFullAreCountedAndStatusTwo) {
 
 // --summary on the virtual clock: one summary a period, whose counts add up to the
 // log's rows; in the jsonl stream each period's object comes right after its last row.
+// --reconnect: the board pulled out 400 transfers in and back 3 s later. The pass that
+// found it gone and its absence are no rows; the first sample back is `resumed`, the
+// indexes run on, the run reaches its time and is a success. A wait shorter than the
+// absence ends the run as a lost board always did (status 1); so does a run without it.
+TEST_F(Unattended, AReconnectedBoardGoesOnWithItsSettings) {
+  const QStringList run = {"collect",  "--simulate", "--sim-virtual-time", "--sim-fault", "unplug=400,replug=3000",
+                           "--duration", "60s", "--range", "4000"};
+  const QString log = path("rc.csv");
+  const Ended back = Child(run + QStringList{"--reconnect", "--log", log}).finish();
+  ASSERT_EQ(back.status, 0) << back.err.toStdString();
+  EXPECT_EQ(back.err.count("Board sim-1 was away for 3.0 s"), 1) << back.err.toStdString();
+  EXPECT_TRUE(back.err.contains("1 resumed, 0 failed")) << back.err.toStdString();
+  const QList<QByteArray> lines = LogLines(log);
+  ASSERT_GT(lines.size(), 1000);
+  int resumed = 0;
+  double lastMs = 0, gapMs = 0;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QList<QByteArray> row = lines[i].split(',');
+    ASSERT_GT(row.size(), 7) << lines[i].toStdString();
+    EXPECT_EQ(row[0].toLongLong(), i - 1) << "indexes run on";
+    EXPECT_NE(row[5], "fail") << lines[i].toStdString();
+    EXPECT_EQ(row[7], "4000") << "the range is written again";
+    const double ms = row[1].toDouble();
+    if (row[5] == "resumed") {
+      ++resumed;
+      gapMs = ms - lastMs;
+    }
+    lastMs = ms;
+  }
+  EXPECT_EQ(resumed, 1);
+  EXPECT_GE(gapMs, 3000.0) << "no row for the absence";
+  EXPECT_GE(lastMs, 60000.0);
+
+  const Ended tooShort = Child(run + QStringList{"--reconnect", "--reconnect-wait", "2s", "--log", path("short.csv")}).finish();
+  EXPECT_EQ(tooShort.status, 1) << tooShort.err.toStdString();
+  EXPECT_TRUE(tooShort.err.contains("Board sim-1 did not come back within 2 s.")) << tooShort.err.toStdString();
+  EXPECT_TRUE(tooShort.err.contains("0 failed")) << tooShort.err.toStdString();
+  const Ended without = Child(run + QStringList{"--log", path("without.csv")}).finish();
+  EXPECT_EQ(without.status, 1) << without.err.toStdString();
+  EXPECT_EQ(LogLines(path("without.csv")).size(), LogLines(path("short.csv")).size());
+
+  // Gone while the panel is set up: waited for the same way; the block is written.
+  const QString block = path("b.txt");
+  const Ended setUp = Child({"collect", "--simulate", "--sim-virtual-time", "--sim-fault", "unplug=3,replug=1500",
+                             "--reconnect", "--samples", "20", "--range", "4000", "--out", block})
+                          .finish();
+  EXPECT_EQ(setUp.status, 0) << setUp.err.toStdString();
+  EXPECT_TRUE(setUp.err.contains("Board sim-1 was away for")) << setUp.err.toStdString();
+  EXPECT_TRUE(ReadAll(block).contains(", Qty 20\r\n")) << ReadAll(block).toStdString();
+}
+
 TEST_F(Unattended, SummariesEachPeriodAddUpToTheRun) {
   const QString log = path("l.csv");
   Child run({"collect", "--simulate", "--sim-virtual-time", "--sim-vary", "--duration", "10m", "--summary", "1m", "--log", log});

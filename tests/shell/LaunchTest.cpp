@@ -235,16 +235,18 @@ TEST(CommandLine, SubcommandTakesItsOwnOptionsAndArguments) {
 
   // The simulated board's faults and its virtual clock, for a run without windows.
   const LaunchRequest faulty =
-      parse({"script", "a", "--simulate", "--sim-virtual-time", "--sim-fault", "no-answer, short=3,unplug=40"}, entries);
+      parse({"script", "a", "--simulate", "--sim-virtual-time", "--sim-fault", "no-answer, short=3,unplug=40,replug=250"}, entries);
   ASSERT_EQ(faulty.outcome, LaunchRequest::Outcome::Run) << faulty.text.toStdString();
   EXPECT_TRUE(faulty.options.simVirtualTime);
   EXPECT_TRUE(faulty.options.simFaults.chipSilent);
   EXPECT_FALSE(faulty.options.simFaults.repliesWithheld);
   EXPECT_EQ(faulty.options.simFaults.shortReplyBytes, 3);
   EXPECT_EQ(faulty.options.simFaults.unplugAfterTransfers, 40);
+  EXPECT_EQ(faulty.options.simFaults.replugAfterMs, 250);
   EXPECT_FALSE(run.options.simVirtualTime);
   EXPECT_EQ(run.options.simFaults.shortReplyBytes, -1);
   EXPECT_EQ(run.options.simFaults.unplugAfterTransfers, -1);
+  EXPECT_EQ(run.options.simFaults.replugAfterMs, -1);
 
   const LaunchRequest help = parse({"--help"}, entries);
   EXPECT_TRUE(help.text.contains(QStringLiteral("Runs a script: corvane-als script test.txt --simulate")));
