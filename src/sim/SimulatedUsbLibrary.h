@@ -92,7 +92,8 @@ class SimulatedUsbLibrary : public UsbLibrary {
   std::string boardPath(UsbHandle device) const override;
   std::string boardSerial(UsbHandle device) const override;
   int boardsPresent() const override;
-  // A board the unplug fault pulled out is plugged in again once its time has come.
+  // A board the unplug fault pulled out is plugged in again once its time has come: a
+  // waiting program's look for boards (once a second) finds it back.
   void offerBoardsAgain() override;
 
   // Plug and unplug the board this library controls: the one in use, else the one it
