@@ -23,24 +23,12 @@
 namespace corvane::test {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  QByteArray out, err;
-};
+using Outcome = ProgramOutcome;
 
 Outcome RunProgram(const QStringList& args, const FailingCalls& faults = {}) {
-  QProcess program;
   QProcessEnvironment env = EnvironmentWithoutDisplay();
   if (!faults.path.isEmpty()) AddFailingCalls(env, faults);
-  program.setProcessEnvironment(env);
-  program.setStandardInputFile(QProcess::nullDevice());
-  program.start(QStringLiteral(CORVANE_APP_PATH), args);
-  Outcome run;
-  if (!program.waitForFinished(60000)) return run;
-  run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-  run.out = program.readAllStandardOutput();
-  run.err = program.readAllStandardError();
-  return run;
+  return RunWithoutDisplay(QStringLiteral(CORVANE_APP_PATH), args, env);
 }
 
 QByteArray ReadAll(const QString& path) {

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "support/ChildProcess.h"
+#include "support/HeldFifo.h"
 
 namespace corvane::test {
 namespace {
@@ -191,19 +192,6 @@ TEST_F(Unattended, CtrlCInsideALongPacingWaitEndsTheRunAtOnce) {
   EXPECT_EQ(LogLines(log).size(), 1) << "a pass stopped in its wait takes no sample";
   EXPECT_TRUE(e.err.contains("interrupted after 0 samples")) << e.err.toStdString();
 }
-
-// A FIFO that a reader holds open and never reads, as a hung network share behaves.
-struct HeldFifo {
-  explicit HeldFifo(const QString& path) : path(path) {
-    if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
-      reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
-  }
-  ~HeldFifo() {
-    if (reader >= 0) ::close(reader);
-  }
-  QString path;
-  int reader = -1;
-};
 
 // A log that stops taking data is given up with its message; the run ends at its time
 // with status 2.

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "measure/SampleLog.h"
+#include "support/HeldFifo.h"
 
 namespace corvane::test {
 namespace {
@@ -302,19 +303,6 @@ TEST(SampleLog, FileSizeLimitStopsTheWriterOnce) {
 
 namespace corvane::test {
 namespace {
-
-// A FIFO that a reader holds open and never reads, as a hung network share behaves.
-struct HeldFifo {
-  explicit HeldFifo(const QString& path) : path(path) {
-    if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
-      reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
-  }
-  ~HeldFifo() {
-    if (reader >= 0) ::close(reader);
-  }
-  QString path;
-  int reader = -1;
-};
 
 // Rows the file does not take for the give-up time: the log is given up once, with the
 // rows written and not; the rows after it are not queued, and the close does not wait.

@@ -26,27 +26,11 @@
 #include "support/RecordingDialogs.h"
 #include "viewer/frmLogViewer.h"
 #include "support/KeyboardWalk.h"
+#include "support/ViewerLog.h"
 #include "ui/Lamp.h"
 
 namespace corvane::test {
 namespace {
-
-// A small sample log of two segments in `dir`, for the log viewer.
-inline QString ViewerLog(const QTemporaryDir& dir) {
-  const QString path = dir.filePath(QStringLiteral("walk.csv"));
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return path;
-  f.write("index,time_ms,raw_count,value,unit,status,operation,range,bits,interval_ms,board\r\n");
-  for (int i = 0; i < 200; ++i)
-    f.write(QStringLiteral("%1,%2.000,%3,%3,lux,%4,als,%5,16,10,\r\n")
-                .arg(i)
-                .arg(i * 10)
-                .arg(400 + i % 7)
-                .arg(i < 11 ? QStringLiteral("warm-up") : QStringLiteral("ok"))
-                .arg(i < 100 ? 1000 : 4000)
-                .toLatin1());
-  return path;
-}
 
 // Roles the desktop's accessibility bridge reads out as "unknown" or as "filler".
 bool ReadOutAsNothing(QAccessible::Role role) {

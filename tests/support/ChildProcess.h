@@ -27,9 +27,10 @@ struct ProgramOutcome {
   QByteArray out, err;
 };
 
-inline ProgramOutcome RunWithoutDisplay(const QString& program, const QStringList& args) {
+inline ProgramOutcome RunWithoutDisplay(const QString& program, const QStringList& args,
+                                        const QProcessEnvironment& env = EnvironmentWithoutDisplay()) {
   QProcess child;
-  child.setProcessEnvironment(EnvironmentWithoutDisplay());
+  child.setProcessEnvironment(env);
   child.setStandardInputFile(QProcess::nullDevice());
   child.start(program, args);
   ProgramOutcome run;
