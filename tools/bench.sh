@@ -200,18 +200,21 @@ def start_to_window_ms(command, env=env):
     out = subprocess.run(command, env=env, capture_output=True, text=True, timeout=60).stdout
     shown = [int(line.split()[1]) for line in out.splitlines() if line.startswith("startup_window_us ")]
     return (shown[0] - t0) / 1000.0 if shown else None
-program_starts, bare_starts = [], []
-for _ in range(STARTUP_ROUNDS):
-    for command, starts in (([sys.argv[2], "--simulate"], program_starts), ([bare_probe], bare_starts)):
-        shown_ms = start_to_window_ms(command)
-        if shown_ms is not None:
-            starts.append(shown_ms)
-program_start = statistics.median(program_starts) if program_starts else None
-bare_start = statistics.median(bare_starts) if bare_starts else None
-info("start to start-up window (median of %d)" % STARTUP_ROUNDS, program_start, "ms")
-info("start to bare Qt window beside it (median of %d)" % STARTUP_ROUNDS, bare_start, "ms")
-upper("start to first window", program_start if bare_start is not None else None, "ms",
-      1.5 * bare_start + 20.0 if bare_start is not None else 20.0)
+def startup_rows(env, prefix, program_caption, bare_caption, figure):
+    program_starts, bare_starts = [], []
+    for _ in range(STARTUP_ROUNDS):
+        for command, starts in (([sys.argv[2], "--simulate"], program_starts), ([bare_probe], bare_starts)):
+            shown_ms = start_to_window_ms(command, env)
+            if shown_ms is not None:
+                starts.append(shown_ms)
+    program_start = statistics.median(program_starts) if program_starts else None
+    bare_start = statistics.median(bare_starts) if bare_starts else None
+    info("%s%s (median of %d)" % (prefix, program_caption, STARTUP_ROUNDS), program_start, "ms")
+    info("%s%s (median of %d)" % (prefix, bare_caption, STARTUP_ROUNDS), bare_start, "ms")
+    upper(prefix + figure, program_start if bare_start is not None else None, "ms",
+          1.5 * bare_start + 20.0 if bare_start is not None else 20.0)
+
+startup_rows(env, "", "start to start-up window", "start to bare Qt window beside it", "start to first window")
 
 # Under a real X server, an Xvfb of this run's own: the loop against its floor and a bare
 # program blitting a chart-sized picture, start-up to the first window mapped, and the
@@ -244,18 +247,8 @@ def x_loop_rows(env_x):
         upper("X: loop, %s: CPU / blit reference (median)" % tag, med(got["over_ref"]), "x", 1.25)
 
 def x_startup_rows(env_x):
-    program_starts, bare_starts = [], []
-    for _ in range(STARTUP_ROUNDS):
-        for command, starts in (([sys.argv[2], "--simulate"], program_starts), ([bare_probe], bare_starts)):
-            shown_ms = start_to_window_ms(command, env_x)
-            if shown_ms is not None:
-                starts.append(shown_ms)
-    program_start = statistics.median(program_starts) if program_starts else None
-    bare_start = statistics.median(bare_starts) if bare_starts else None
-    info("X: start to start-up window mapped (median of %d)" % STARTUP_ROUNDS, program_start, "ms")
-    info("X: start to bare QMainWindow mapped beside it (median of %d)" % STARTUP_ROUNDS, bare_start, "ms")
-    upper("X: start to first window mapped", program_start if bare_start is not None else None, "ms",
-          1.5 * bare_start + 20.0 if bare_start is not None else 20.0)
+    startup_rows(env_x, "X: ", "start to start-up window mapped", "start to bare QMainWindow mapped beside it",
+                 "start to first window mapped")
 
 def x_form_rows(env_x):
     out = subprocess.run([sys.argv[3], "--benchmark_filter=BM_FormRunAllSteps/", "--benchmark_format=json"], env=env_x,
