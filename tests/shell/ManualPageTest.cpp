@@ -7,25 +7,20 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include "support/ChildProcess.h"
+
 namespace corvane::test {
 namespace {
 
+// What a child wrote, as text.
 struct Finished {
   int status = -1;
   QString out, err;
 };
 
 Finished Start(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
-  QProcess process;
-  process.setProcessEnvironment(env);
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.start(program, args);
-  Finished run;
-  if (!process.waitForFinished(30000)) return run;
-  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = QString::fromUtf8(process.readAllStandardOutput());
-  run.err = QString::fromUtf8(process.readAllStandardError());
-  return run;
+  const ProgramOutcome run = RunWithoutDisplay(program, args, env);
+  return {run.status, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
 }
 
 // The page as plain text, with what man and the formatter said about it.
