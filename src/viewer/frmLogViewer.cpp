@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -116,7 +117,10 @@ void frmLogViewer::buildControls() {
   table_->setHorizontalHeaderLabels(LogTableHeader());
   table_->verticalHeader()->hide();
   table_->setTabKeyNavigation(false);
-  table_->setMinimumHeight(4 * table_->fontMetrics().height());
+  // Room for the header, the span shown and three segments, and the horizontal scroll bar.
+  table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
+                           4 * table_->verticalHeader()->defaultSectionSize() +
+                           table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * table_->frameWidth());
   column->addWidget(plot_, 4);
   column->addWidget(table_, 1);
 
