@@ -8,6 +8,7 @@
 
 // Before Qt: its keyword macros would clash with the emulator's glib headers.
 #include "EmulatedRig.h"
+#include "libusb/LibusbLog.h"
 
 #include <QFile>
 #include <QProcess>
@@ -176,6 +177,13 @@ TEST(MultiBoardTest, ProgramsStartingTogetherWhileTheListRunsEachTakeADifferentB
       taken.insert(programs[k].path());
     }
     EXPECT_EQ(taken, (std::set<std::string>{"1-2", "1-4.2", "1-10"}));
+    // Three programs of one process racing for one board: the emulated bus answers a
+    // claim it loses, or its kernel-driver question, with an error libusb logs. Those are
+    // the races this test is about; any other line libusb logs still fails it.
+    for (const std::string& line : TakeLibusbLog())
+      EXPECT_TRUE(line.find("[claim_interface]") != std::string::npos ||
+                  line.find("[op_kernel_driver_active]") != std::string::npos)
+          << line;
   }
 }
 
